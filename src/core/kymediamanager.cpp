@@ -1,0 +1,8 @@
+#include "kymediamanager.h"
+
+KyMediaManager::KyMediaManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KyMediaManager::~KyMediaManager() = default;

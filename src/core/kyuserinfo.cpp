@@ -1,0 +1,166 @@
+#include "kyuserinfo.h"
+
+#include <QByteArray>
+#include <QDebug>
+#include <QStringList>
+
+namespace {
+
+qint64 minutesBetween(const QDateTime &start, const QDateTime &end)
+{
+    return (end.toSecsSinceEpoch() - start.toSecsSinceEpoch()) / 60;
+}
+
+QDateTime parseServiceTime(const QString &text)
+{
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+} // namespace
+
+KyCourseInfo::KyCourseInfo() = default;
+
+void KyCourseInfo::setCourseData(const QVariantMap &data)
+{
+    roomId = data.value(QStringLiteral("room_id"), -1).toInt();
+    roomAlias = data.value(QStringLiteral("room_alias"), QString()).toString();
+    token = data.value(QStringLiteral("token"), QString()).toString();
+    lessonId = data.value(QStringLiteral("LessonId"), -1).toInt();
+    courseType = data.value(QStringLiteral("Type"), -1).toInt();
+    startTime = parseServiceTime(data.value(QStringLiteral("StartTime"), QString()).toString());
+    endTime = parseServiceTime(data.value(QStringLiteral("EndTime"), QString()).toString());
+    studentGuid = data.value(QStringLiteral("StudentGuid"), QString()).toString();
+    studentName = data.value(QStringLiteral("StudentName"), QString()).toString();
+    teacherId = data.value(QStringLiteral("TeacherId"), -1).toInt();
+    teacherRealName = data.value(QStringLiteral("TeacherRealName"), QString()).toString();
+    roomCallbackUrl = data.value(QStringLiteral("room_callback_url"), QString()).toString();
+    roomEncryption = data.value(QStringLiteral("room_encryption"), false).toBool();
+    roomName = data.value(QStringLiteral("room_name"), QString()).toString();
+    roomPassword = data.value(QStringLiteral("room_password"), QString()).toString();
+    roomScreenType = data.value(QStringLiteral("room_screen_type"), -1).toInt();
+    roomType = data.value(QStringLiteral("room_type"), 0).toInt();
+    contractHours = data.value(QStringLiteral("ContractHours"), contractHours).toInt();
+    durationMinutes = minutesBetween(startTime, endTime);
+    token2 = data.value(QStringLiteral("token2"), QString()).toString();
+}
+
+KyUserInfo::KyUserInfo()
+    : QObject(nullptr)
+{
+}
+
+KyUserInfo::KyUserInfo(const KyUserInfo &other)
+    : QObject(nullptr)
+    , courseInfo(other.courseInfo)
+    , loginInfo(other.loginInfo)
+    , onlineStatus(other.onlineStatus)
+    , businessLine(other.businessLine)
+    , deviceCode(other.deviceCode)
+    , clientVersion(other.clientVersion)
+    , recordInfo(other.recordInfo)
+{
+}
+
+KyUserInfo::~KyUserInfo() = default;
+
+KyUserInfo *KyUserInfo::instance()
+{
+    static KyUserInfo info;
+    return &info;
+}
+
+QString KyUserInfo::formatDateTimeString(const QString &text)
+{
+    QString result;
+    const QStringList parts = text.split(QLatin1Char(' '));
+    if (parts.size() >= 2) {
+        const QStringList date = parts.at(0).split(QLatin1Char('/'));
+        if (date.size() >= 3) {
+            result += QStringLiteral("%1/%2/%3")
+                          .arg(date.at(0).toInt(), 4, 10, QLatin1Char('0'))
+                          .arg(date.at(1).toInt(), 2, 10, QLatin1Char('0'))
+                          .arg(date.at(2).toInt(), 2, 10, QLatin1Char('0'));
+            const QStringList time = parts.at(1).split(QLatin1Char(':'));
+            if (time.size() >= 3) {
+                result += QStringLiteral(" %1:%2:%3")
+                              .arg(time.at(0).toInt(), 2, 10, QLatin1Char('0'))
+                              .arg(time.at(1).toInt(), 2, 10, QLatin1Char('0'))
+                              .arg(time.at(2).toInt(), 2, 10, QLatin1Char('0'));
+            }
+        }
+    }
+    return result.isEmpty() ? text : result;
+}
+
+bool KyUserInfo::analysisParam(const QString &url)
+{
+    courseInfo.roomType = 1;
+
+    const QStringList halves = url.split(QStringLiteral("//?"));
+    if (halves.size() != 2)
+        return false;
+
+    QString payload = halves.at(1);
+    payload.replace(QLatin1Char('-'), QLatin1Char('+'));
+    payload.replace(QLatin1Char('_'), QLatin1Char('/'));
+    payload.replace(QLatin1Char('.'), QLatin1Char('='));
+    QByteArray decoded = QByteArray::fromBase64(payload.toUtf8());
+    const int nul = decoded.indexOf('\0');
+    if (nul >= 0)
+        decoded.truncate(nul);
+    const QString params = QString::fromUtf8(decoded);
+
+    const QStringList pairs = params.split(QLatin1Char('&'));
+    {
+        // The tokens never reach the log.
+        QStringList shown;
+        for (const QString &pair : pairs) {
+            const QString key = pair.section(QLatin1Char('='), 0, 0);
+            if (pair.contains(QLatin1Char('=')) && (key == QLatin1String("token") || key == QLatin1String("token2")))
+                continue;
+            shown << pair;
+        }
+        qDebug() << "start by params are" << shown.join(QLatin1Char('&'));
+    }
+
+    const QString timeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    for (const QString &pair : pairs) {
+        const QStringList kv = pair.split(QLatin1Char('='));
+        if (kv.size() < 2)
+            continue;
+        const QString &key = kv.at(0);
+        const QString &value = kv.at(1);
+        if (key == QLatin1String("userId")) {
+            loginInfo.userId = value;
+        } else if (key == QLatin1String("nickName")) {
+            loginInfo.userName = value;
+            loginInfo.userNickName = value;
+        } else if (key == QLatin1String("userRole")) {
+            int role = value.toInt();
+            if (role == 6)
+                role = Global::Teacher;
+            else if (role == 7)
+                role = Global::Student;
+            loginInfo.userRole = role;
+        } else if (key == QLatin1String("roomId")) {
+            courseInfo.roomId = value.toInt();
+        } else if (key == QLatin1String("token")) {
+            courseInfo.token = value;
+        } else if (key == QLatin1String("token2")) {
+            courseInfo.token2 = value;
+        } else if (key == QLatin1String("lessonid")) {
+            courseInfo.lessonId = value.toInt();
+        } else if (key == QLatin1String("roomType")) {
+            courseInfo.roomType = value.toInt();
+        } else if (key.compare(QLatin1String("ContractHours"), Qt::CaseInsensitive) == 0) {
+            courseInfo.contractHours = value.toInt();
+        } else if (key.compare(QLatin1String("StartTime"), Qt::CaseInsensitive) == 0) {
+            courseInfo.startTime = QDateTime::fromString(formatDateTimeString(value), timeFormat);
+        } else if (key.compare(QLatin1String("EndTime"), Qt::CaseInsensitive) == 0) {
+            courseInfo.endTime = QDateTime::fromString(formatDateTimeString(value), timeFormat);
+        }
+    }
+
+    courseInfo.durationMinutes = minutesBetween(courseInfo.startTime, courseInfo.endTime);
+    return courseInfo.roomId != -1 && !loginInfo.userId.isEmpty();
+}

@@ -1,0 +1,186 @@
+#!/usr/bin/env node
+// Local double of the lesson service: scripted HTTP and HTTPS answers for every
+// service path, a request log of JSON lines, and (from routes/) further peers such
+// as the signaling server. Listens on 127.0.0.1 only.
+//
+//   node server.js --log FILE [--dir DIR] [--http-port N] [--https-port N] [--keep]
+// Without --keep it ends when its standard input closes (its parent is gone).
+//
+// Prints one JSON line on stdout once listening:
+//   {"http":"http://127.0.0.1:P","https":"https://localhost:Q","ca":"DIR/ca.pem", ...}
+// Control (on either port):
+//   POST /__control/script   {"POST /token": [answer, ...], ...}  queue answers per route
+//   POST /__control/reset    forget every queued answer
+//   GET  /__control/requests the request log as a JSON array
+// An answer is {"status":200,"json":{...}} or {"body":"text"} or {"bodyBase64":"..."},
+// with optional "headers", "delayMs", "noAnswer":true (never answers), "sticky":true
+// (stays queued), "destroy":true (drops the connection).
+'use strict';
+const http = require('http');
+const https = require('https');
+const fs = require('fs');
+const path = require('path');
+const os = require('os');
+const { execFileSync } = require('child_process');
+
+const args = process.argv.slice(2);
+function arg(name, def) {
+  const i = args.indexOf('--' + name);
+  return i >= 0 && i + 1 < args.length ? args[i + 1] : def;
+}
+const dir = arg('dir', fs.mkdtempSync(path.join(os.tmpdir(), 'kyservice.')));
+fs.mkdirSync(dir, { recursive: true });
+const logFile = arg('log', path.join(dir, 'requests.jsonl'));
+const httpPort = parseInt(arg('http-port', '0'), 10);
+const httpsPort = parseInt(arg('https-port', '0'), 10);
+
+// --- TLS material: a test CA and a certificate for localhost / 127.0.0.1 -------
+function makeTls(d) {
+  const ca = path.join(d, 'ca.pem'), caKey = path.join(d, 'ca.key');
+  const key = path.join(d, 'server.key'), csr = path.join(d, 'server.csr');
+  const crt = path.join(d, 'server.pem'), ext = path.join(d, 'server.ext');
+  if (!fs.existsSync(crt)) {
+    const q = { stdio: ['ignore', 'ignore', 'pipe'] };
+    execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2',
+      '-subj', '/CN=TekoClient Test CA', '-keyout', caKey, '-out', ca], q);
+    execFileSync('openssl', ['req', '-newkey', 'rsa:2048', '-nodes', '-subj', '/CN=localhost',
+      '-keyout', key, '-out', csr], q);
+    fs.writeFileSync(ext, 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' +
+      'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n');
+    execFileSync('openssl', ['x509', '-req', '-in', csr, '-CA', ca, '-CAkey', caKey,
+      '-CAcreateserial', '-days', '2', '-extfile', ext, '-out', crt], q);
+  }
+  return { ca, key: fs.readFileSync(key), cert: fs.readFileSync(crt) };
+}
+const tls = makeTls(dir);
+
+// --- request log ---------------------------------------------------------------
+const log = fs.openSync(logFile, 'a');
+function record(entry) {
+  fs.writeSync(log, JSON.stringify(Object.assign({ time: Date.now() }, entry)) + '\n');
+}
+
+// --- routes and scripted answers -------------------------------------------------
+const routes = new Map();          // "METHOD /path" -> handler(req, res, body)
+const prefixRoutes = [];           // [prefix, method, handler] for "/path/*"
+const scripts = new Map();         // "METHOD /path" -> [answer, ...]
+const app = {
+  dir, tls, record,
+  route(method, p, handler) {
+    if (p.endsWith('/*')) prefixRoutes.push([p.slice(0, -1), method, handler]);
+    else routes.set(method + ' ' + p, handler);
+  },
+  json(res, status, obj, headers) {
+    const text = JSON.stringify(obj);
+    res.writeHead(status, Object.assign({ 'Content-Type': 'application/json; charset=utf-8' }, headers || {}));
+    res.end(text);
+  },
+  servers: [],
+  ready: [],                      // functions(info) adding keys to the start line
+};
+
+function sendAnswer(req, res, a) {
+  if (a.noAnswer) return;                       // keep the socket open, never answer
+  if (a.destroy) { req.socket.destroy(); return; }
+  const go = () => {
+    const headers = Object.assign({}, a.headers || {});
+    let body;
+    if (a.json !== undefined) {
+      body = Buffer.from(JSON.stringify(a.json));
+      headers['Content-Type'] = headers['Content-Type'] || 'application/json; charset=utf-8';
+    } else if (a.bodyBase64 !== undefined) {
+      body = Buffer.from(a.bodyBase64, 'base64');
+    } else {
+      body = Buffer.from(a.body !== undefined ? String(a.body) : '');
+    }
+    res.writeHead(a.status || 200, headers);
+    res.end(body);
+  };
+  if (a.delayMs) setTimeout(go, a.delayMs); else go();
+}
+
+function findRoute(method, p) {
+  return routes.get(method + ' ' + p) || routes.get('* ' + p) ||
+    (prefixRoutes.find(([pre, m]) => p.startsWith(pre) && (m === method || m === '*')) || [])[2];
+}
+
+function control(req, res, p, body) {
+  if (p === '/__control/script') {
+    const s = JSON.parse(body.toString('utf8') || '{}');
+    for (const [k, list] of Object.entries(s)) {
+      const key = k.includes(' ') ? k : 'POST ' + k;
+      scripts.set(key, (scripts.get(key) || []).concat(Array.isArray(list) ? list : [list]));
+    }
+    return app.json(res, 200, { ok: true });
+  }
+  if (p === '/__control/reset') { scripts.clear(); return app.json(res, 200, { ok: true }); }
+  if (p === '/__control/requests') {
+    const lines = fs.readFileSync(logFile, 'utf8').split('\n').filter(Boolean).map(JSON.parse);
+    return app.json(res, 200, lines);
+  }
+  const h = findRoute(req.method, p);
+  if (h) return h(req, res, body);
+  app.json(res, 404, { error: 'unknown control' });
+}
+
+function handler(proto) {
+  return (req, res) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      const body = Buffer.concat(chunks);
+      const u = new URL(req.url, 'http://x');
+      const p = u.pathname;
+      if (p.startsWith('/__control/')) return control(req, res, p, body);
+      const query = {};
+      for (const [k, v] of u.searchParams) query[k] = v;
+      record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query,
+        headers: req.headers, body: body.toString('utf8'), bodyBase64: body.toString('base64') });
+      const key = req.method + ' ' + p;
+      const queue = scripts.get(key) || scripts.get('* ' + p);
+      if (queue && queue.length) {
+        const a = queue[0];
+        if (!a.sticky) queue.shift();
+        return sendAnswer(req, res, a);
+      }
+      const h = findRoute(req.method, p);
+      if (h) return h(req, res, body, query);
+      app.json(res, 404, { error: 'no such path', path: p });
+    });
+  };
+}
+
+// Route modules: each exports function(app).
+const routeDir = path.join(__dirname, 'routes');
+for (const f of fs.readdirSync(routeDir).filter((f) => f.endsWith('.js')).sort()) {
+  require(path.join(routeDir, f))(app);
+}
+
+const httpServer = http.createServer(handler('http'));
+const httpsServer = https.createServer({ key: tls.key, cert: tls.cert }, handler('https'));
+app.servers.push(httpServer, httpsServer);
+let pending = 2;
+function started() {
+  if (--pending) return;
+  const info = {
+    http: 'http://127.0.0.1:' + httpServer.address().port,
+    https: 'https://localhost:' + httpsServer.address().port,
+    httpPort: httpServer.address().port,
+    httpsPort: httpsServer.address().port,
+    ca: tls.ca, dir, log: logFile,
+  };
+  Promise.all(app.ready.map((f) => f(info))).then(() => {
+    process.stdout.write(JSON.stringify(info) + '\n');
+  });
+}
+app.httpServer = httpServer;
+app.httpsServer = httpsServer;
+httpServer.listen(httpPort, '127.0.0.1', started);
+httpsServer.listen(httpsPort, '127.0.0.1', started);
+
+process.on('SIGTERM', () => process.exit(0));
+process.on('SIGINT', () => process.exit(0));
+// End with the parent: a test that dies must not leave the double running.
+if (!args.includes('--keep')) process.stdin.on('end', () => process.exit(0));
+process.stdin.on('error', () => {});
+process.stdin.resume();
