@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <cstdint>
+
+#include "kycommon_export.h"
+
+struct SwsContext;
+
+// One I420 frame handed to the converter; the planes stay the caller's.
+struct KYCOMMON_EXPORT ConvertData
+{
+    uint8_t *data[4] = {nullptr, nullptr, nullptr, nullptr};
+    int linesize[4] = {0, 0, 0, 0};  // 0 in the first: tightly packed planes
+    int width = 0;
+    int height = 0;
+};
+
+// The converter's cache for the last frame size.
+struct KYCOMMON_EXPORT ConvertInfo
+{
+    ConvertInfo();
+    ~ConvertInfo();
+    void init();
+    void ClearData();
+
+    uint8_t *rgbaData[4];
+    int rgbaWidth;
+    int rgbaHeight;
+    int rgbaLinesize[4];
+    int rgbaBufferSize;
+    int yuvWidth;
+    int yuvHeight;
+    int yuvLinesize[4];
+    int yuvBufferSize;
+    SwsContext *scaler;
+
+private:
+    Q_DISABLE_COPY(ConvertInfo)
+};
+
+// I420 -> RGBA8888 conversion of video frames. One converter per frame source: it
+// caches its scaler for the last frame size and has no lock.
+class KYCOMMON_EXPORT KyYuv2Image : public QObject
+{
+    Q_OBJECT
+public:
+    explicit KyYuv2Image(QObject *parent = nullptr);
+    ~KyYuv2Image() override;
+
+    // Converts the frame; on success image becomes a new RGBA8888 picture of the
+    // frame's size. A frame whose line sizes cannot hold its width is refused.
+    bool convertYuvData(ConvertData &frame, QImage &image);
+    // One contiguous I420 buffer: Y, then U and V of ((width+1)/2) x ((height+1)/2).
+    bool convertYuvData(unsigned char *data, int width, int height, QImage &image);
+    // The same, refusing a buffer of size bytes that does not hold the whole frame.
+    bool convertYuvData(const unsigned char *data, qint64 size, int width, int height, QImage &image);
+
+    // Bytes of a tightly packed I420 frame of that size (chroma rounded up).
+    static qint64 i420Size(int width, int height);
+
+    ConvertInfo *info = nullptr;
+};
