@@ -1,0 +1,137 @@
+'use strict';
+// Default answers of the lesson service's HTTP interfaces, as on a plausible lesson
+// day: a token, a teacher and a student who can log in, three lessons in the coming
+// week, the class and recording calls succeeding, two selectable media lines.
+// Tests replace any of them per call with scripted answers (see server.js).
+//
+// Paths (the settings point every address at this server):
+//   POST /token                                   OAuth2 client credentials
+//   POST /Pomi/Login, /Pomi/LoginByPPId           main-API logins
+//   POST /Pomi/GetLessonRoomPage                  lesson page of the coming week
+//   POST /Pomi/CheckPoMiUpdate, /Pomi/AddPomiRoomIdLog
+//   GET  /PoMi/GetErpParameter, /Pomi/GetLastLessonAndLessonAppraiseInfo?roomId=N
+//   POST /login                                   user-centre login
+//   POST /teachingcenter/api/teaching-admin/timetable/list4Teacher, .../list
+//   POST /classApi/initClassInfo and the eleven /classApi/<step> calls
+//   POST /teko/agora-adapter/createchannel[4HWL], /teko/agora-adapter/leavechannel[4HWL]
+//   GET  /teko_pc/teko_client/online/config/appconfig.cfg
+//   GET  /service/getIpInfo2.php?ip=myip          IP lookup
+//   GET  /download/<name>?size=N                  N bytes of a fixed pattern
+module.exports = function (app) {
+  const pad = (n) => String(n).padStart(2, '0');
+  // "yyyy-MM-dd hh:mm:ss" in local time.
+  function stamp(d) {
+    return d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate()) + ' ' +
+      pad(d.getHours()) + ':' + pad(d.getMinutes()) + ':' + pad(d.getSeconds());
+  }
+  const now = () => stamp(new Date());
+  const bodyJson = (body) => { try { return JSON.parse(body.toString('utf8') || '{}'); } catch (e) { return {}; } };
+  const main = (data) => ({ Code: 0, Message: '', Data: data, ServerTime: now() });
+  const classOk = (body) => ({ head: { resCode: 'SUCCESS', resMessage: 'ok' }, body: body || {} });
+
+  // Three lessons: one that started five minutes ago, one this evening, one tomorrow.
+  function lessons() {
+    const t = Date.now();
+    const mk = (i, startOffsetMin, minutes) => {
+      const start = new Date(t + startOffsetMin * 60000);
+      const end = new Date(start.getTime() + minutes * 60000);
+      return {
+        room_id: 880001 + i, room_alias: 'Room ' + (i + 1), room_name: 'Speaking practice ' + (i + 1),
+        room_type: 1, room_screen_type: 1, room_encryption: false, room_password: '',
+        room_callback_url: '', token: 'demo-room-token-' + i, token2: 'demo-class-token-' + i,
+        LessonId: 5500 + i, Type: 1, StartTime: stamp(start), EndTime: stamp(end),
+        StudentGuid: '20001', StudentName: 'Demo Student', TeacherId: 10001,
+        TeacherRealName: 'Demo Teacher', ContractHours: 1,
+      };
+    };
+    return [mk(0, -5, 55), mk(1, 240, 55), mk(2, 24 * 60, 55)];
+  }
+
+  app.route('POST', '/token', (req, res) =>
+    app.json(res, 200, { access_token: 'demo-access-token', token_type: 'bearer', expires_in: 7200 }));
+
+  function mainLogin(req, res, body) {
+    const name = String(bodyJson(body).LoginName || 'demo');
+    const teacher = /teacher/i.test(name);
+    app.json(res, 200, main({
+      LoginResult: true, LoginId: teacher ? '10001' : '20001', LoginName: name,
+      RealName: teacher ? 'Demo Teacher' : 'Demo Student', LoginRole: teacher ? 1 : 2,
+    }));
+  }
+  app.route('POST', '/Pomi/Login', mainLogin);
+  app.route('POST', '/Pomi/LoginByPPId', mainLogin);
+
+  app.route('POST', '/Pomi/GetLessonRoomPage', (req, res, body) => {
+    const q = bodyJson(body);
+    const all = lessons();
+    const size = Number(q.PageSize) > 0 ? Number(q.PageSize) : all.length;
+    const index = Number(q.PageIndex) > 0 ? Number(q.PageIndex) : 1;
+    app.json(res, 200, main({ Count: all.length, Body: all.slice((index - 1) * size, index * size) }));
+  });
+  app.route('POST', '/Pomi/CheckPoMiUpdate', (req, res) => app.json(res, 200, main({ HasUpdate: false })));
+  app.route('POST', '/Pomi/AddPomiRoomIdLog', (req, res) => app.json(res, 200, main(null)));
+  app.route('GET', '/PoMi/GetErpParameter', (req, res) =>
+    app.json(res, 200, main({ Id: 1, PoMi_ForceStudentAppraise: false })));
+  app.route('GET', '/Pomi/GetLastLessonAndLessonAppraiseInfo', (req, res, body, query) => {
+    const end = new Date(Date.now() + 50 * 60000);
+    app.json(res, 200, main({
+      LastLessonAppraiseInfo: { LessonHasAppraise: true, LessonIsOnLine: 2, RoomId: 879999 },
+      LessonAppraiseInfo: { AppraiseUrl: 'http://127.0.0.1/appraise.html?roomId=' + (query.roomId || ''),
+        EndTime: stamp(end) },
+      LessonType: 1, IsFirstLesson: false,
+    }));
+  });
+
+  app.route('POST', '/login', (req, res, body) => {
+    const phone = String(bodyJson(body).phone || '');
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: {
+      ppid: '30001', name: 'Demo Learner', nickname: 'Learner', username: phone } });
+  });
+  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list4Teacher', (req, res) =>
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: lessons() }));
+  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list', (req, res) =>
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: { data: lessons(), total: 3, pageNum: 1 } }));
+
+  app.route('POST', '/classApi/initClassInfo', (req, res) => app.json(res, 200, classOk({
+    ucloudToken: 'demo-cloud-token', ucloudAppId: 'demo-cloud-app', bucket: 'demo-bucket', region: 'local' })));
+  for (const step of ['preStartLive', 'startRecord', 'updateLiveInfo', 'finStartLive', 'preStopLive',
+    'stopRecord', 'finStopLive', 'prePauseLive', 'finPauseLive', 'preRecoverLive', 'finRecoverLive']) {
+    app.route('POST', '/classApi/' + step, (req, res) => app.json(res, 200, classOk({})));
+  }
+
+  function recordStart(req, res, body) {
+    const channel = String((bodyJson(body).body || {}).channelName || 'room');
+    app.json(res, 200, classOk({ fileName: channel + '_' + Date.now() + '.mp4' }));
+  }
+  app.route('POST', '/teko/agora-adapter/createchannel', recordStart);
+  app.route('POST', '/teko/agora-adapter/createchannel4HWL', recordStart);
+  app.route('POST', '/teko/agora-adapter/leavechannel', (req, res) => app.json(res, 200, classOk({})));
+  app.route('POST', '/teko/agora-adapter/leavechannel4HWL', (req, res) => app.json(res, 200, classOk({})));
+
+  app.route('GET', '/teko_pc/teko_client/online/config/appconfig.cfg', (req, res) => app.json(res, 200, {
+    vendorInfo: [
+      { index: 2, name: 'Line 1', alias: 'agora', used: true },
+      { index: 4, name: 'Line 2', alias: 'tal', used: true },
+      { index: 1, name: 'Line 3', alias: 'pomi', used: false },
+    ] }));
+
+  app.route('GET', '/service/getIpInfo2.php', (req, res) =>
+    app.json(res, 200, { code: 0, data: { ip: '127.0.0.1', country: 'Local', region: '', city: '' } }));
+
+  // Bytes i % 251 for i in [0, size), sent in pieces so that progress shows.
+  app.route('GET', '/download/*', (req, res, body, query) => {
+    const size = Math.max(0, parseInt(query.size || '1024', 10) || 0);
+    const piece = 64 * 1024;
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': size });
+    let sent = 0;
+    const more = () => {
+      if (sent >= size) return res.end();
+      const n = Math.min(piece, size - sent);
+      const b = Buffer.alloc(n);
+      for (let i = 0; i < n; i++) b[i] = (sent + i) % 251;
+      sent += n;
+      if (res.write(b)) setImmediate(more); else res.once('drain', more);
+    };
+    more();
+  });
+};
