@@ -1,0 +1,67 @@
+#include "kyprocesscheck.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <limits.h>
+#include <unistd.h>
+
+namespace {
+
+const char kToolName[] = "KyLogUpLoad";
+
+// The real user id of a process from /proc/PID/status, or -1.
+qint64 realUid(const QString &procDir)
+{
+    QFile status(procDir + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    while (!status.atEnd()) {
+        const QByteArray line = status.readLine();
+        if (line.startsWith("Uid:")) {
+            const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+            bool ok = false;
+            const qint64 uid = fields.value(0).toLongLong(&ok);
+            return ok ? uid : -1;
+        }
+    }
+    return -1;
+}
+
+// The file name of a process's executable, empty when it cannot be read (another
+// user's process, a zombie, a kernel thread).
+QByteArray executableName(const QString &procDir)
+{
+    char target[PATH_MAX];
+    const QByteArray link = QFile::encodeName(procDir + QStringLiteral("/exe"));
+    const ssize_t n = ::readlink(link.constData(), target, sizeof(target) - 1);
+    if (n <= 0)
+        return QByteArray();
+    QByteArray path(target, int(n));
+    const QByteArray deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+} // namespace
+
+bool checkProcessRunning(const qint64 &pid)
+{
+    const qint64 ownUid = qint64(::getuid());
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 other = entry.toLongLong(&isPid);
+        if (!isPid || other == pid)
+            continue;
+        const QString procDir = QStringLiteral("/proc/") + entry;
+        if (realUid(procDir) != ownUid)
+            continue;
+        if (executableName(procDir) == kToolName)
+            return true;
+    }
+    return false;
+}
