@@ -1,0 +1,153 @@
+#include "agoramediaeventhandler.h"
+
+#include <QDebug>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace {
+const int kErrorType = 3;
+const int kReportEvery = 4;    // peaks every fourth report
+const int kListLength = 6;     // six local levels per list
+const int kListMaximum = 32768;
+const int kDisconnectedState = 4;
+}
+
+AgoraMediaEventHandler::AgoraMediaEventHandler(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<QList<int>>("QList<int>");
+}
+
+AgoraMediaEventHandler::~AgoraMediaEventHandler() = default;
+
+bool AgoraMediaEventHandler::isReportedError(int code)
+{
+    switch (code) {
+    case 101:
+    case 1001:
+    case 1002:
+    case 1005:
+    case 1009:
+    case 1012:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int AgoraMediaEventHandler::levelOf(unsigned int volume)
+{
+    return int(qint16((qint64(volume) * 32767) / 255));
+}
+
+void AgoraMediaEventHandler::onJoinChannelSuccess(const char *channel, agora::rtc::uid_t uid, int elapsed)
+{
+    qInfo() << "********Agora:onJoinChannelSuccess:" << channel << ":" << uid << ":" << elapsed;
+    emit joinChannelSuccess();
+}
+
+void AgoraMediaEventHandler::onRejoinChannelSuccess(const char *channel, agora::rtc::uid_t uid, int elapsed)
+{
+    qInfo() << "********Agora:onRejoinChannelSuccess:" << channel << ":" << uid << ":" << elapsed;
+    emit rejoinChannelSuccess();
+}
+
+void AgoraMediaEventHandler::onLeaveChannel(const agora::rtc::RtcStats &)
+{
+    qInfo() << "********Agora:onLeaveChannel";
+}
+
+void AgoraMediaEventHandler::onUserOffline(agora::rtc::uid_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason)
+{
+    if (reason == agora::rtc::USER_OFFLINE_QUIT)
+        emit userOffline(uid);
+}
+
+void AgoraMediaEventHandler::onError(int err, const char *msg)
+{
+    qWarning() << "********Agora:onError:" << err << ":" << msg;
+    if (!isReportedError(err))
+        return;
+    emit error(QStringLiteral("Error code:") + QString::number(err), QString::fromLatin1(msg ? msg : ""),
+               kErrorType);
+}
+
+void AgoraMediaEventHandler::onConnectionStateChanged(agora::rtc::CONNECTION_STATE_TYPE state,
+                                                      agora::rtc::CONNECTION_CHANGED_REASON_TYPE reason)
+{
+    qInfo() << "********Agora:onConnectionStateChanged state:" << int(state) << " reason:" << int(reason);
+    if (int(state) == kDisconnectedState)
+        emit networkDisconnect();
+}
+
+void AgoraMediaEventHandler::onAudioVolumeIndication(const agora::rtc::AudioVolumeInfo *speakers,
+                                                     unsigned int speakerNumber, int totalVolume)
+{
+    if (!speakers || speakerNumber == 0)
+        return;
+    const agora::rtc::uid_t uid = speakers[0].uid;
+    if (uid == 1)
+        return;
+    if (uid != 0) {
+        m_remotePeak = std::max(m_remotePeak, levelOf(speakers[0].volume));
+        if (m_remoteCount++ >= kReportEvery - 1) {
+            emit remotePlayAudioVolumeChanged(m_remotePeak);
+            m_remotePeak = 0;
+            m_remoteCount = 0;
+        }
+        return;
+    }
+    const int level = levelOf(unsigned(std::max(totalVolume, 0)));
+    m_localPeak = std::max(m_localPeak, level);
+    if (m_localCount++ >= kReportEvery - 1) {
+        emit localRecordAudioVolumeChanged(m_localPeak);
+        m_localPeak = 0;
+        m_localCount = 0;
+    }
+    m_volumeList.append(level);
+    if (m_volumeList.size() >= kListLength) {
+        emit localRecordAudioVolumeListChanged(m_volumeList, kListMaximum);
+        m_volumeList.clear();
+    }
+}
+
+void AgoraMediaEventHandler::onLastmileQuality(int quality)
+{
+    emit lastmileQuality(quality);
+}
+
+void AgoraMediaEventHandler::onAudioDeviceStateChanged(const char *deviceId, int deviceType, int deviceState)
+{
+    QMetaObject::invokeMethod(this, "deviceStateChanged", Qt::QueuedConnection,
+                              Q_ARG(QString, QString::fromLatin1(deviceId ? deviceId : "")),
+                              Q_ARG(int, deviceType), Q_ARG(int, deviceState));
+}
+
+void AgoraMediaEventHandler::onVideoDeviceStateChanged(const char *deviceId, int deviceType, int deviceState)
+{
+    onAudioDeviceStateChanged(deviceId, deviceType, deviceState);
+}
+
+void AgoraMediaEventHandler::onUserMuteVideo(agora::rtc::uid_t uid, bool muted)
+{
+    qInfo() << "******CAgoraMediaEventHandler::onUserMuteVideo" << uid << (muted ? "true" : "false");
+    emit userMuteVideo(uid, muted);
+}
+
+void AgoraMediaEventHandler::onFirstRemoteVideoDecoded(agora::rtc::uid_t uid, int width, int height, int elapsed)
+{
+    qInfo() << "******CAgoraMediaEventHandler::onFirstRemoteVideoDecoded" << uid << width << height << elapsed;
+    emit firstRemoteVideoDecoded(uid);
+}
+
+void AgoraMediaEventHandler::onNetworkQuality(agora::rtc::uid_t uid, int txQuality, int)
+{
+    if (uid == 0)
+        emit networkQuality(txQuality);
+}
+
+void AgoraMediaEventHandler::onRtcStats(const agora::rtc::RtcStats &stats)
+{
+    emit networkBitRate(stats.txKBitRate, stats.rxKBitRate);
+}
