@@ -1,11 +1,150 @@
 #include "kylog.h"
 
+#include "QBreakpadHandler.h"
+#include "kylogcrash_p.h"
+
+#include <global.h>
+#include <kyoption.h>
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
+
+#include <stdio.h>
+#include <time.h>
+
+namespace {
+
+// Longest wait for the log lock while a crash is being reported.
+constexpr int kCrashLockWaitMs = 250;
+
+QAtomicInt g_crashHandling;
+
+// Telemetry sampling counters of the whole process.
+int g_bandNums = 5;
+QMap<quint32, int> g_rtcpMap;
+
+KyLog *logObject();
+
+// The local time "yyyy-MM-dd hh:mm:ss-z" (z: milliseconds without leading zeros).
+// The date part is formatted once per second and thread.
+QString nowText()
+{
+    thread_local qint64 cachedSecond = -1;
+    thread_local char cachedText[32];
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    if (ts.tv_sec != cachedSecond) {
+        struct tm local;
+        const time_t seconds = ts.tv_sec;
+        localtime_r(&seconds, &local);
+        strftime(cachedText, sizeof(cachedText), "%Y-%m-%d %H:%M:%S-", &local);
+        cachedSecond = ts.tv_sec;
+    }
+    return QLatin1String(cachedText) + QString::number(int(ts.tv_nsec / 1000000));
+}
+
+QString fileStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+}
+
+QString levelWord(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return QStringLiteral("[Debug]");
+    case QtWarningMsg:
+        return QStringLiteral("[Warning]");
+    case QtCriticalMsg:
+        return QStringLiteral("[Critical]");
+    case QtFatalMsg:
+        return QStringLiteral("[Fatal]");
+    case QtInfoMsg:
+        return QStringLiteral("[Info]");
+    }
+    return QString();
+}
+
+uchar levelCode(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return 2;
+    case QtWarningMsg:
+        return 4;
+    case QtCriticalMsg:
+        return 5;
+    case QtInfoMsg:
+        return 1;
+    case QtFatalMsg:
+        break;
+    }
+    return 0;
+}
+
+QString baseName(const QString &path)
+{
+    return QFileInfo(path).baseName();
+}
+
+bool openAppend(QFile *file)
+{
+    return file->open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+// Hides all but the first and the last two characters of a contact detail.
+QString masked(const QString &text)
+{
+    if (text.size() <= 4)
+        return QString(text.size(), QLatin1Char('*'));
+    return text.left(2) + QString(text.size() - 4, QLatin1Char('*')) + text.right(2);
+}
+
+QString compact(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+namespace KyLogCrash {
+void enterCrashHandling()
+{
+    g_crashHandling.storeRelease(1);
+}
+
+bool crashHandling()
+{
+    return g_crashHandling.loadAcquire() != 0;
+}
+} // namespace KyLogCrash
+
+namespace {
+KyLog *logObject()
+{
+    return KyLog::instance();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The object
 
 KyLog *KyLog::instance()
 {
@@ -31,13 +170,219 @@ KyLog::KyLog()
     logId = QUuid::createUuid().toString().remove(QLatin1Char('{')).remove(QLatin1Char('}'));
 }
 
-KyLog::~KyLog() { closeFile(); }
+KyLog::~KyLog()
+{
+    // Messages from later static destructors go to Qt's default output.
+    qInstallMessageHandler(nullptr);
+    closeFile();
+    delete logFile;
+    delete sdkLogFile;
+    delete sdkErrorLogFile;
+    delete httpLogFile;
+    delete uploadSettings;
+}
 
-void outputMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-void KyLog::initializeLog(const QString &) {}
-void KyLog::install_log(const QString &) {}
-void KyLog::reportLog(const QString &, const QString &, const QString &, QtMsgType) {}
-void KyLog::write_log(const QString &) {}
+void KyLog::initializeLog(const QString &version)
+{
+    clientVersion = version;
+    clientVersion.remove(QLatin1Char('V'));
+    startUpload();
+    delete uploadSettings;
+    uploadSettings = new QSettings(KyOption::getUploadPath(), QSettings::IniFormat);
+    uploadSettings->setIniCodec("UTF-8");
+
+    // Report servers: deployment configuration in the settings file.
+    QSettings settings(KyOption::getSettingFile(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    errorReportUrl = settings.value(QStringLiteral("Url/ErrorReportUrl")).toString().trimmed();
+    monitorUrl = settings.value(QStringLiteral("Url/ProblemReportUrl")).toString().trimmed();
+
+    install_log(KyOption::getDataPath() + QStringLiteral("/logs"));
+    showLog = true;
+    reportEnabled = true;
+    setNameSpace(QCoreApplication::organizationName());
+    setVersion(version);
+}
+
+void KyLog::install_log(const QString &dir)
+{
+    const QString resources = KyOption::getDataPath();
+    QBreakpadHandler *crash = Singleton<QBreakpadHandler>::instance();
+    crash->setDumpPath(resources + QStringLiteral("/logs/crashes"));
+    crash->setUploadPath(QString());
+    crash->setLaunchPath(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/TekoClient")));
+    crash->setDumpRecordPath(QDir::toNativeSeparators(resources + QStringLiteral("/config/setting.ini")));
+
+    logPath = dir;
+    QDir().mkpath(dir);
+    removeLogs(dir);
+
+    logFilePath = QStringLiteral("%1/%2.log").arg(dir, fileStamp());
+    sdkLogFilePath = QStringLiteral("%1/sdk_%2.log").arg(dir, fileStamp());
+    sdkErrorLogFilePath = QStringLiteral("%1/sdk-error_%2.log").arg(dir, fileStamp());
+    httpLogFilePath = QStringLiteral("%1/http_%2.log").arg(dir, fileStamp());
+
+    if (uploadSettings) {
+        uploadSettings->beginGroup(QStringLiteral("system"));
+        QStringList files = uploadSettings->value(QStringLiteral("logfiles")).toStringList();
+        files << logFilePath << sdkLogFilePath << sdkErrorLogFilePath;
+        uploadSettings->setValue(QStringLiteral("logfiles"), files);
+        uploadSettings->setValue(QStringLiteral("httppath"), httpLogFilePath);
+        const QString infoPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+            + QStringLiteral("/binfo.txt");
+        uploadSettings->setValue(QStringLiteral("infopath"), infoPath);
+        uploadSettings->endGroup();
+        uploadSettings->sync();
+    }
+
+    delete logFile;
+    delete sdkLogFile;
+    delete sdkErrorLogFile;
+    delete httpLogFile;
+    logFile = new QFile(logFilePath);
+    openAppend(logFile);
+    sdkLogFile = new QFile(sdkLogFilePath);
+    openAppend(sdkLogFile);
+    sdkErrorLogFile = new QFile(sdkErrorLogFilePath);
+    openAppend(sdkErrorLogFile);
+    httpLogFile = new QFile(httpLogFilePath);
+    openAppend(httpLogFile);
+
+    qInstallMessageHandler(outputMessage);
+    normalLogTimer->start();
+
+    writeFileGroup(httpLogFilePath);
+    writeFileGroup(sdkLogFilePath);
+    writeFileGroup(sdkErrorLogFilePath);
+    writeFileGroup(logFilePath);
+}
+
+void KyLog::writeFileGroup(const QString &path)
+{
+    if (!uploadSettings)
+        return;
+    uploadSettings->beginGroup(baseName(path));
+    uploadSettings->setValue(QStringLiteral("path"), path);
+    uploadSettings->endGroup();
+    uploadSettings->sync();
+}
+
+// ---------------------------------------------------------------------------
+// The message handler and the main log
+
+void outputMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg
+        && (text.contains(QLatin1String("libpng")) || text.contains(QLatin1String("QBackingStore::endPaint()"))))
+        return;
+    if (text.contains(QLatin1String("QPainter::setRenderHint")))
+        return;
+
+    const QString place = QLatin1Char('[') + QString::fromUtf8(context.file ? context.file : "")
+        + QStringLiteral("][") + QString::number(context.line) + QStringLiteral("][")
+        + QString::fromUtf8(context.function ? context.function : "") + QLatin1Char(']');
+    const QString head = levelWord(type) + QLatin1Char('[') + nowText() + QLatin1Char(']');
+    logObject()->reportLog(head, place, text, type);
+}
+
+void KyLog::reportLog(const QString &head, const QString &place, const QString &text, QtMsgType type)
+{
+    if (!text.contains(QLatin1String("pm_log"))) {
+        write_log(head + place + text + QStringLiteral("\r\n"));
+        return;
+    }
+
+    // A report line of the in-house media and signaling SDK.
+    QString copy = text;
+    copy.remove(QStringLiteral("pm_log"));
+    const int upload = getStrInt(copy, QStringLiteral("$#$"), QStringLiteral("upload speed:%1KB/s"));
+    const int download = getStrInt(copy, QStringLiteral("#$#"), QStringLiteral("download speed:%1KB/s"));
+    const int clientType = getStrInt(copy, QStringLiteral("$$"), QString());
+    const int count = getStrInt(copy, QStringLiteral("@@"), QStringLiteral("count:%1"));
+
+    QString clientWord;
+    switch (clientType) {
+    case 0:
+    case 3:
+        clientWord = QStringLiteral("pm_client");
+        break;
+    case 1:
+        clientWord = QStringLiteral("signal_client");
+        break;
+    case 2:
+        clientWord = QStringLiteral("media_client");
+        break;
+    default:
+        break;
+    }
+    QString eventWord;
+    if (count < 1)
+        eventWord = QStringLiteral("pm_error");
+    else if (clientType == 1)
+        eventWord = QStringLiteral("signal_reconnect");
+    else if (clientType == 2)
+        eventWord = QStringLiteral("media_reconnect");
+
+    copy.remove(QStringLiteral("\\n"));
+    copy.remove(QLatin1Char('\\'));
+
+    const QString record = head + place + clientWord + QStringLiteral("   ") + eventWord
+        + QStringLiteral("  ") + copy + QStringLiteral("\r\n");
+    if (reportEnabled) {
+        QString server;
+        if (clientType == 1)
+            server = signalServerInfo;
+        else if (clientType == 2)
+            server = mediaServerInfo;
+        reportHttpLog(levelCode(type), uchar(clientType), 2, appKey, classId, clientWord, platform,
+                      QStringLiteral("v1.0.0"), clientVersion, osName, userId, eventWord, place + copy,
+                      server, QStringLiteral("0"), upload, download, count, 0,
+                      int(elapsedTimer.elapsed() / 1000));
+    }
+    write_log(record);
+}
+
+void KyLog::write_log(const QString &record)
+{
+    // The record goes to the file in UTF-8 whatever the locale.
+    QByteArray bytes = record.toUtf8();
+    bytes.append('\n');
+    const QByteArray echo = showLog ? record.toLocal8Bit() + '\n' : QByteArray();
+
+    if (KyLogCrash::crashHandling()) {
+        // The stopped thread may hold the lock: wait briefly, then drop the record.
+        if (!mutex.tryLock(kCrashLockWaitMs))
+            return;
+    } else {
+        mutex.lock();
+    }
+    if (showLog) {
+        fwrite(echo.constData(), 1, size_t(echo.size()), stderr);
+        fflush(stderr);
+    }
+    if (logFile && logFile->isOpen()) {
+        logFile->write(bytes);
+        logFile->flush();
+    }
+    mutex.unlock();
+}
+
+void KyLog::sdkLog(const QString &info)
+{
+    if (!sdkLogFile || !sdkLogFile->isOpen())
+        return;
+    sdkLogFile->write((nowText() + QLatin1Char(' ') + info + QLatin1Char('\n')).toUtf8());
+    sdkLogFile->flush();
+}
+
+void KyLog::sdkErrorLog(const QString &info)
+{
+    if (!sdkErrorLogFile || !sdkErrorLogFile->isOpen())
+        return;
+    sdkErrorLogFile->write((info + QLatin1Char('\n')).toUtf8());
+    sdkErrorLogFile->flush();
+}
+
 QString KyLog::getPath() const { return logPath; }
 QString KyLog::getFilePath() const { return logFilePath; }
 QString KyLog::getSdkFilePath() const { return sdkLogFilePath; }
@@ -49,52 +394,597 @@ void KyLog::SetUcloudLogFilePath(const QString &path) { ucloudLogFilePath = path
 QString KyLog::GetUcloudLogFilePath() const { return ucloudLogFilePath; }
 void KyLog::setShowLog(bool show) { showLog = show; }
 void KyLog::setServerOffsetTime(qint64 ms) { serverOffsetTime = ms; }
-void KyLog::closeFile() {}
-void KyLog::removeLogs(const QString &) {}
-void KyLog::removeSdkLogs(const QString &) {}
-void KyLog::setUserInfo(const QString &, const QString &, int, const QString &) {}
-void KyLog::setRoomInfo(const QString &, const QString &, const QString &, const QString &, const QString &, const QString &) {}
-void KyLog::writeAllInfo(const QString &, const QVariant &) {}
-void KyLog::setNameSpace(const QString &) {}
-void KyLog::setVersion(const QString &) {}
-void KyLog::writeIniInfo(const QString &, const QString &, const QVariant &) {}
-void KyLog::setUploadLogPath(const QString &) {}
-void KyLog::startUpload() {}
-void KyLog::updateNetwork(int, int) {}
-void KyLog::setSignalServerInfo(const QString &) {}
-void KyLog::setMediaServerInfo(const QString &) {}
-int KyLog::getStrInt(QString &, const QString &, const QString &) { return 0; }
-void KyLog::reportHttpLog(uchar, uchar, uchar, const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, int, int, int, int, int) {}
-bool KyLog::tekoCreatWorkList(TEKOLOG_FeedbackNode, const QString &, const QString &, const QString &) { return false; }
-bool KyLog::tekoLog(TEKOLOG_FeedbackNode, const QVariantList &) { return false; }
-bool KyLog::tekoReportBasicInfo(const QString &, const QString &, const QString &, const QString &, const QString &, const QString &, int) { return false; }
-bool KyLog::logError(const QString &, const QString &, int, const QString &, long) { return false; }
-bool KyLog::pomiErrorLog(long, const QString &) { return false; }
-QNetworkRequest KyLog::generateNewRequest(const QString &) { return QNetworkRequest(); }
-QString KyLog::num2str(int value, int width) const { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
-void KyLog::setLogServers(const QVariantList &) {}
+
+void KyLog::closeFile()
+{
+    for (QFile *file : {logFile, sdkLogFile, sdkErrorLogFile, httpLogFile}) {
+        if (file)
+            file->close();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Retention
+
+namespace {
+
+void removeOldFiles(const QString &dir, const QString &markerName, const QStringList &filters,
+                    const QString &stampFormat, const QStringList &prefixes)
+{
+    QDir folder(dir);
+    const QStringList names = folder.entryList(filters, QDir::Files | QDir::Readable | QDir::NoDotAndDotDot,
+                                               QDir::Name);
+    const QDate today = QDate::currentDate();
+    for (const QString &name : names) {
+        if (name.contains(QLatin1String("dat")) && name != markerName) {
+            QFile::remove(dir + QLatin1Char('/') + name);
+            continue;
+        }
+        QString stamp = name.section(QLatin1Char('.'), 0, 0);
+        for (const QString &prefix : prefixes)
+            stamp.remove(prefix);
+        const QDateTime opened = QDateTime::fromString(stamp, stampFormat);
+        if (opened.isValid() && opened.date().daysTo(today) > 2)
+            QFile::remove(dir + QLatin1Char('/') + name);
+    }
+    QFile marker(dir + QLatin1Char('/') + markerName);
+    if (marker.open(QIODevice::WriteOnly)) {
+        marker.write("1");
+        marker.close();
+    }
+}
+
+} // namespace
+
+void KyLog::removeLogs(const QString &dir)
+{
+    const QString markerName = QDate::currentDate().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".dat");
+    if (QFile::exists(dir + QLatin1Char('/') + markerName))
+        return;
+    removeOldFiles(dir, markerName, {QStringLiteral("*.*")}, QStringLiteral("yyyy_MM_dd_hh_mm_ss"),
+                   {QStringLiteral("crash_"), QStringLiteral("http_"), QStringLiteral("sdk_")});
+}
+
+void KyLog::removeSdkLogs(const QString &dir)
+{
+    const QString markerName = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".dat");
+    if (QFile::exists(dir + QLatin1Char('/') + markerName))
+        return;
+    removeOldFiles(dir, markerName, {QStringLiteral("*.log"), QStringLiteral("*.dat")},
+                   QStringLiteral("yyyyMMddhhmmss"), {});
+}
+
+// ---------------------------------------------------------------------------
+// Upload registry and identity
+
+void KyLog::setUserInfo(const QString &userId, const QString &loginName, int role, const QString &nickname)
+{
+    this->nickname = nickname;
+    this->loginName = loginName;
+    this->userId = userId;
+    this->role = role;
+    if (role == Global::Student)
+        studentId = userId;
+    writeAllInfo(QStringLiteral("nickname"), nickname);
+    writeAllInfo(QStringLiteral("loginName"), loginName);
+}
+
+void KyLog::setRoomInfo(const QString &lessonId, const QString &roomName, const QString &startTime,
+                        const QString &teacherName, const QString &studentName, const QString &studentId)
+{
+    classId = lessonId;
+    this->roomName = roomName;
+    this->startTime = startTime;
+    this->studentId = studentId;
+    if (role == Global::Teacher) {
+        ownName = teacherName;
+        peerTrueName = studentName;
+        peerName = studentName;
+    } else if (role == Global::Student) {
+        nickname = studentName;
+        ownName = studentName;
+        peerName = teacherName;
+    } else {
+        nickname.clear();
+        ownName.clear();
+        peerTrueName.clear();
+        peerName.clear();
+    }
+    writeIniInfo(QStringLiteral("room"), lessonId, roomName);
+}
+
+void KyLog::writeAllInfo(const QString &key, const QVariant &value)
+{
+    if (!uploadSettings)
+        return;
+    writeIniInfo(QStringLiteral("system"), key, value);
+    for (const QString &path : {httpLogFilePath, sdkLogFilePath, sdkErrorLogFilePath, logFilePath}) {
+        if (!path.isEmpty())
+            writeIniInfo(baseName(path), key, value);
+    }
+}
+
+void KyLog::setNameSpace(const QString &name)
+{
+    nameSpace = name.isEmpty() ? QStringLiteral("pomi") : name;
+    writeAllInfo(QStringLiteral("namespace"), name);
+}
+
+void KyLog::setVersion(const QString &version)
+{
+    if (!version.isEmpty())
+        writeAllInfo(QStringLiteral("version"), version);
+}
+
+void KyLog::writeIniInfo(const QString &group, const QString &key, const QVariant &value)
+{
+    if (!uploadSettings)
+        return;
+    uploadSettings->beginGroup(group);
+    uploadSettings->setValue(key, value);
+    uploadSettings->endGroup();
+    uploadSettings->sync();
+}
+
+void KyLog::setUploadLogPath(const QString &path)
+{
+    delete uploadSettings;
+    uploadSettings = new QSettings(path, QSettings::IniFormat);
+    uploadSettings->setIniCodec("UTF-8");
+}
+
+void KyLog::startUpload()
+{
+    closeFile();
+}
+
+// ---------------------------------------------------------------------------
+// HTTP and telemetry log
+
+qint64 KyLog::serverNowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch() + serverOffsetTime;
+}
+
+QVariantMap KyLog::identityKeys() const
+{
+    QVariantMap keys;
+    keys.insert(QStringLiteral("namespace"), nameSpace);
+    keys.insert(QStringLiteral("nickname"), nickname);
+    keys.insert(QStringLiteral("os"), osName);
+    keys.insert(QStringLiteral("platform"), platform);
+    keys.insert(QStringLiteral("role"), role);
+    keys.insert(QStringLiteral("room_sdk_id"), classId);
+    keys.insert(QStringLiteral("sdk"), 5);
+    keys.insert(QStringLiteral("user_id"), userId);
+    return keys;
+}
+
+void KyLog::writeHttpLine(const QVariantMap &line)
+{
+    if (!httpLogFile || !httpLogFile->isOpen())
+        return;
+    QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(line)).toJson(QJsonDocument::Compact);
+    bytes.append('\n');
+    httpLogFile->write(bytes);
+    httpLogFile->flush();
+}
+
+void KyLog::httpLog(const QString &request_args, const QString &request_type, const QString &request_url,
+                    const QString &reply_args, qlonglong request_begintime, qlonglong request_endtime,
+                    int http_code, const QString &error_info)
+{
+    QVariantMap line = identityKeys();
+    if (!error_info.isEmpty())
+        line.insert(QStringLiteral("error_info"), error_info);
+    line.insert(QStringLiteral("http_code"), http_code);
+    line.insert(QStringLiteral("log_type"), 0);
+    line.insert(QStringLiteral("reply_args"), reply_args);
+    line.insert(QStringLiteral("request_args"), request_args);
+    line.insert(QStringLiteral("request_begintime"), request_begintime);
+    line.insert(QStringLiteral("request_endtime"), request_endtime);
+    line.insert(QStringLiteral("request_type"), request_type);
+    line.insert(QStringLiteral("request_url"), request_url);
+    writeHttpLine(line);
+}
+
+void KyLog::onNormalLog()
+{
+    QVariantMap line = identityKeys();
+    line.insert(QStringLiteral("cpu"), QVariantMap{{QStringLiteral("info"), QString()}});
+    line.insert(QStringLiteral("log_type"), 1);
+    line.insert(QStringLiteral("memory"),
+                QVariantMap{{QStringLiteral("max"), QString()}, {QStringLiteral("used"), QString()}});
+    line.insert(QStringLiteral("packet_download_kbps"), qlonglong(recvBandwidth));
+    line.insert(QStringLiteral("packet_loss_rate"), QVariantList(packetLossMap.values()));
+    line.insert(QStringLiteral("packet_upload_kbps"), qlonglong(sendBandwidth));
+    line.insert(QStringLiteral("timestamp"), serverNowMs());
+    writeHttpLine(line);
+}
+
+void KyLog::updateMediaList(QVariantList list)
+{
+    mediaList = list;
+}
+
+void KyLog::onBandWidthChanged(long send_bandwidth, long recv_bandwidth)
+{
+    sendBandwidth = send_bandwidth;
+    recvBandwidth = recv_bandwidth;
+    if (g_bandNums-- != 0)
+        return;
+    sdkLog(QStringLiteral("BandWidth: send:%1,    recv:%2 \n").arg(send_bandwidth).arg(recv_bandwidth));
+    g_bandNums = 5;
+}
+
+void KyLog::onRtcpStatus(uint streamId, uint cumulative_lost, uint fraction_lost, uint jitter, bool upload)
+{
+    QVariantMap entry;
+    entry.insert(upload ? QStringLiteral("upload_loss_rate") : QStringLiteral("download_loss_rate"), fraction_lost);
+    entry.insert(QStringLiteral("stream_id"), streamId);
+    packetLossMap.insert(QString::number(streamId), entry);
+
+    int counter;
+    auto it = g_rtcpMap.find(streamId);
+    if (it == g_rtcpMap.end()) {
+        counter = 3;
+    } else if (it.value() != 0) {
+        counter = it.value() - 1;
+    } else {
+        sdkLog((upload ? QStringLiteral("send: ") : QStringLiteral("recv: "))
+               + QStringLiteral("streamId:%1,  cumulative_lost:%2,  fraction_lost:%3, jitter:%4 \n")
+                     .arg(streamId)
+                     .arg(cumulative_lost)
+                     .arg(fraction_lost)
+                     .arg(jitter));
+        counter = 4;
+    }
+    g_rtcpMap.insert(streamId, counter);
+}
+
+void KyLog::updateNetwork(int type, int quality)
+{
+    networkType = type;
+    networkQuality = quality;
+}
+
+void KyLog::setSignalServerInfo(const QString &info) { signalServerInfo = info; }
+void KyLog::setMediaServerInfo(const QString &info) { mediaServerInfo = info; }
+
+int KyLog::getStrInt(QString &text, const QString &marker, const QString &format)
+{
+    if (!text.contains(marker))
+        return 0;
+    const QStringList parts = text.split(marker, Qt::KeepEmptyParts);
+    const int value = parts.value(1).toInt();
+    const int first = text.indexOf(marker);
+    const int last = text.lastIndexOf(marker);
+    const int end = last + marker.size();
+    text.replace(first, end - first, format.isEmpty() ? QString() : format.arg(value));
+    return value;
+}
+
+void KyLog::reportHttpLog(uchar Level, uchar CType, uchar Trigger, const QString &AppKey, const QString &RoomId,
+                          const QString &CDesc, const QString &Device, const QString &SVer, const QString &CVer,
+                          const QString &OS, const QString &UserSid, const QString &LogTitle,
+                          const QString &LogData, const QString &Server, const QString &CIP, int VUpload,
+                          int VDownload, int ReconnCnt, int Timestamp, int ElapsedTime)
+{
+    // The record is assembled for a collector that this client does not send to.
+    QJsonObject record;
+    record.insert(QStringLiteral("Level"), int(Level));
+    record.insert(QStringLiteral("CType"), int(CType));
+    record.insert(QStringLiteral("Trigger"), int(Trigger));
+    record.insert(QStringLiteral("AppKey"), AppKey);
+    record.insert(QStringLiteral("RoomId"), RoomId);
+    record.insert(QStringLiteral("CDesc"), CDesc);
+    record.insert(QStringLiteral("Device"), Device);
+    record.insert(QStringLiteral("SVer"), SVer);
+    record.insert(QStringLiteral("CVer"), CVer);
+    record.insert(QStringLiteral("OS"), OS);
+    record.insert(QStringLiteral("ProdDesc"), QCoreApplication::applicationName());
+    record.insert(QStringLiteral("UserSid"), UserSid);
+    record.insert(QStringLiteral("LogTitle"), LogTitle);
+    record.insert(QStringLiteral("LogData"), LogData);
+    record.insert(QStringLiteral("Server"), Server);
+    record.insert(QStringLiteral("CIP"), CIP);
+    record.insert(QStringLiteral("VUpload"), VUpload);
+    record.insert(QStringLiteral("VDownload"), VDownload);
+    record.insert(QStringLiteral("ReconnCnt"), ReconnCnt);
+    record.insert(QStringLiteral("Timestamp"), Timestamp);
+    record.insert(QStringLiteral("ElapsedTime"), ElapsedTime);
+    Q_UNUSED(record)
+}
+
+// ---------------------------------------------------------------------------
+// Reports
+
+QNetworkRequest KyLog::generateNewRequest(const QString &path)
+{
+    QNetworkRequest request(QUrl(errorReportUrl + path, QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    return request;
+}
+
+QNetworkReply *KyLog::postReport(const QNetworkRequest &request, const QByteArray &body,
+                                 const QByteArray &logged, const char *handler)
+{
+    QNetworkReply *reply = networkManager->post(request, body);
+    const qint64 start = serverNowMs();
+    connect(reply, SIGNAL(finished()), this, handler);
+    reply->setProperty("updata", QString::fromUtf8(logged));
+    reply->setProperty("type", QStringLiteral("POST"));
+    reply->setProperty("start", start);
+    return reply;
+}
+
+bool KyLog::tekoCreatWorkList(TEKOLOG_FeedbackNode node, const QString &remark, const QString &qq,
+                              const QString &phone)
+{
+    const QString roleText = QString::number(role);
+    QJsonObject userInfo;
+    userInfo.insert(QStringLiteral("phone"), phone);
+    userInfo.insert(QStringLiteral("qq"), qq);
+    userInfo.insert(QStringLiteral("studentGuid"), studentId);
+    if (role == Global::Teacher) {
+        userInfo.insert(QStringLiteral("studentEname"), peerName);
+        userInfo.insert(QStringLiteral("studentTrueName"), peerTrueName);
+        userInfo.insert(QStringLiteral("teacherEname"), ownName);
+        userInfo.insert(QStringLiteral("teacherId"), userId);
+        userInfo.insert(QStringLiteral("teacherTrueName"), nickname);
+    } else {
+        userInfo.insert(QStringLiteral("studentEname"), ownName);
+        userInfo.insert(QStringLiteral("studentTrueName"), nickname);
+        userInfo.insert(QStringLiteral("teacherEname"), peerName);
+        userInfo.insert(QStringLiteral("teacherTrueName"), peerTrueName);
+    }
+    QJsonObject body;
+    body.insert(QStringLiteral("classId"), classId);
+    body.insert(QStringLiteral("createdBy"), roleText);
+    body.insert(QStringLiteral("drawStatus"), QStringLiteral("0"));
+    body.insert(QStringLiteral("exceptionId"), QStringLiteral("0"));
+    body.insert(QStringLiteral("feedbackNode"), QString::number(int(node)));
+    body.insert(QStringLiteral("feedbackSourceType"), roleText);
+    body.insert(QStringLiteral("feedbacktime"), QString::number(serverNowMs()));
+    body.insert(QStringLiteral("createdTime"), QString::number(serverNowMs()));
+    body.insert(QStringLiteral("loguuid"), logId);
+    body.insert(QStringLiteral("problemRoleType"), roleText);
+    body.insert(QStringLiteral("problemStatus"), QStringLiteral("0"));
+    body.insert(QStringLiteral("userInfo"), userInfo);
+    body.insert(QStringLiteral("userRemark"), remark);
+    body.insert(QStringLiteral("username"), nickname);
+
+    // The logs are uploaded: the user's contact details appear there masked only.
+    QJsonObject maskedInfo = userInfo;
+    maskedInfo.insert(QStringLiteral("phone"), masked(phone));
+    maskedInfo.insert(QStringLiteral("qq"), masked(qq));
+    QJsonObject maskedBody = body;
+    maskedBody.insert(QStringLiteral("userInfo"), maskedInfo);
+    const QString loggedBody = compact(maskedBody);
+    qDebug().noquote().nospace() << "tekoCreatWorkList param is " << loggedBody;
+
+    if (monitorUrl.isEmpty()) {
+        qWarning("The problem report is not sent: no report server is configured (setting Url/ProblemReportUrl)");
+        return false;
+    }
+    const QNetworkRequest request = [&] {
+        QNetworkRequest r(QUrl(monitorUrl + QStringLiteral("/monitor/addWorkorder"), QUrl::TolerantMode));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        return r;
+    }();
+    qDebug().noquote().nospace() << "tekoCreatWorkList url is " << request.url().toString();
+    postReport(request, QJsonDocument(body).toJson(QJsonDocument::Compact), loggedBody.toUtf8(),
+               SLOT(onTekoCreatWorkList()));
+    return true;
+}
+
+bool KyLog::tekoLog(TEKOLOG_FeedbackNode node, const QVariantList &items)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("classId"), classId);
+    body.insert(QStringLiteral("currentClassTime"), startTime);
+    body.insert(QStringLiteral("feedbackNode"), QString::number(int(node)));
+    body.insert(QStringLiteral("loguuid"), logId);
+    body.insert(QStringLiteral("problemRoleType"), QString::number(role));
+    body.insert(QStringLiteral("studentGuid"), (role == Global::Teacher || role == -1) ? QString() : userId);
+    body.insert(QStringLiteral("userId"), role == Global::Teacher ? userId : QString());
+    body.insert(QStringLiteral("userName"), nickname);
+    qDebug().noquote() << "dimension is" << compact(body);
+
+    QJsonArray data;
+    for (const QVariant &item : items) {
+        QVariantMap map = item.toMap();
+        map.insert(QStringLiteral("itemRecordTime"), QString::number(serverNowMs()));
+        data.append(QJsonObject::fromVariantMap(map));
+    }
+    body.insert(QStringLiteral("data"), data);
+
+    if (monitorUrl.isEmpty()) {
+        qWarning("The equipment report is not sent: no report server is configured (setting Url/ProblemReportUrl)");
+        return false;
+    }
+    QNetworkRequest request(QUrl(monitorUrl + QStringLiteral("/monitor/addMonitorLogEquipment"), QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    postReport(request, bytes, bytes, SLOT(onTekoLog()));
+    return true;
+}
+
+bool KyLog::tekoReportBasicInfo(const QString &text1, const QString &text2, const QString &text3,
+                                const QString &text4, const QString &text5, const QString &text6, int number)
+{
+    Q_UNUSED(text2)
+    basicInfoArg = text2;
+    basicInfoNumber = number;
+    auto item = [this](int itemNumber, const QVariant &context, bool present) {
+        QVariantMap map;
+        map.insert(QStringLiteral("itemNumber"), num2str(itemNumber, 4));
+        map.insert(QStringLiteral("itemContext"), context);
+        map.insert(QStringLiteral("itemStatus"), present ? QStringLiteral("0") : QStringLiteral("1"));
+        map.insert(QStringLiteral("itemContextCode"),
+                   present ? QStringLiteral("0") : num2str(itemNumber * 10000 + 1, 8));
+        return QVariant(map);
+    };
+    QVariantList items;
+    items << item(1, text1, !text1.isEmpty()) << item(2, clientVersion, !clientVersion.isEmpty())
+          << item(3, text3, !text3.isEmpty()) << item(4, text4, !text4.isEmpty())
+          << item(5, text5, !text5.isEmpty()) << item(7, text6, !text6.isEmpty())
+          << item(6, number, number >= 1);
+    return KyLog::instance()->tekoLog(FeedbackBasicInfo, items);
+}
+
+bool KyLog::logError(const QString &roomId, const QString &userId, int role, const QString &message, long type)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("message"), message);
+    body.insert(QStringLiteral("namespace"), nameSpace);
+    if (role >= 0)
+        body.insert(QStringLiteral("role"), role);
+    if (!roomId.isEmpty())
+        body.insert(QStringLiteral("room_sdk_id"), roomId);
+    body.insert(QStringLiteral("sdk"), QStringLiteral("5"));
+    body.insert(QStringLiteral("type"), qint64(type));
+    if (!userId.isEmpty())
+        body.insert(QStringLiteral("user_id"), userId);
+    if (!loginName.isEmpty())
+        body.insert(QStringLiteral("username"), loginName);
+    if (errorReportUrl.isEmpty()) {
+        qWarning("The error report is not sent: no report server is configured (setting Url/ErrorReportUrl)");
+        return false;
+    }
+    postReport(generateNewRequest(QStringLiteral("/v1/error/report")), QJsonDocument(body).toJson(QJsonDocument::Indented),
+               QJsonDocument(body).toJson(QJsonDocument::Compact), SLOT(onLog()));
+    return true;
+}
+
+bool KyLog::pomiErrorLog(long code, const QString &message)
+{
+    qCritical().noquote() << "pm_log" << QString::number(code) << QStringLiteral("\"%1\"").arg(message);
+    return logError(classId, userId, role, message, code);
+}
+
+bool KyLog::updateReconnect(QVariantMap info)
+{
+    QJsonObject body = QJsonObject::fromVariantMap(info);
+    body.insert(QStringLiteral("namespace"), nameSpace);
+    body.insert(QStringLiteral("nickname"), nickname);
+    body.insert(QStringLiteral("role"), role);
+    body.insert(QStringLiteral("room_sdk_id"), classId);
+    body.insert(QStringLiteral("sdk"), QStringLiteral("5"));
+    body.insert(QStringLiteral("user_id"), userId);
+    if (errorReportUrl.isEmpty()) {
+        qWarning("The reconnect report is not sent: no report server is configured (setting Url/ErrorReportUrl)");
+        return false;
+    }
+    const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    postReport(generateNewRequest(QStringLiteral("/v1/uploadreconnect")), bytes, bytes, SLOT(onLog()));
+    return true;
+}
+
+QString KyLog::num2str(int value, int width) const
+{
+    return QString::number(value).rightJustified(width, QLatin1Char('0'));
+}
+
+void KyLog::setLogServers(const QVariantList &servers)
+{
+    Q_UNUSED(servers)
+}
+
 bool KyLog::isSetServers() const { return serversSet; }
 void KyLog::startReport() { reportEnabled = true; }
 void KyLog::stopReport() { reportEnabled = false; }
-void KyLog::deleteReply(QNetworkReply *reply) { reply->deleteLater(); }
-void KyLog::setReportUrls(const QString &e, const QString &m) { errorReportUrl = e; monitorUrl = m; }
-void KyLog::sdkLog(const QString &) {}
-void KyLog::sdkErrorLog(const QString &) {}
-void KyLog::httpLog(const QString &, const QString &, const QString &, const QString &, qlonglong, qlonglong, int, const QString &) {}
-void KyLog::updateMediaList(QVariantList list) { mediaList = list; }
-bool KyLog::updateReconnect(QVariantMap) { return false; }
-void KyLog::onBandWidthChanged(long, long) {}
-void KyLog::onRtcpStatus(uint, uint, uint, uint, bool) {}
-void KyLog::onReportFinished() {}
-void KyLog::onLog() {}
-void KyLog::onNormalLog() {}
-void KyLog::onGetSysInfo() {}
-void KyLog::onTekoLog() {}
-void KyLog::onTekoCreatWorkList() {}
-qint64 KyLog::serverNowMs() const { return 0; }
-void KyLog::writeHttpLine(const QVariantMap &) {}
-QVariantMap KyLog::identityKeys() const { return {}; }
-QNetworkReply *KyLog::postReport(const QNetworkRequest &, const QByteArray &, const QByteArray &, const char *) { return nullptr; }
-void KyLog::handleReplyFormA(QNetworkReply *) {}
-void KyLog::handleReplyFormB(QNetworkReply *) {}
-void KyLog::writeFileGroup(const QString &) {}
+
+void KyLog::deleteReply(QNetworkReply *reply)
+{
+    if (reply)
+        reply->deleteLater();
+}
+
+void KyLog::setReportUrls(const QString &errorUrl, const QString &problemUrl)
+{
+    errorReportUrl = errorUrl;
+    monitorUrl = problemUrl;
+}
+
+namespace {
+QString answerText(QNetworkReply *reply)
+{
+    QByteArray data = reply->readAll();
+    const int zero = data.indexOf('\0');
+    if (zero >= 0)
+        data.truncate(zero);
+    return QString::fromUtf8(data);
+}
+
+const char *errorName(QNetworkReply::NetworkError error)
+{
+    return QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+}
+} // namespace
+
+void KyLog::handleReplyFormA(QNetworkReply *reply)
+{
+    const QString body = answerText(reply);
+    KyLog::instance()->httpLog(reply->property("updata").toString(), reply->property("type").toString(),
+                               reply->url().toString(), body, reply->property("start").toLongLong(),
+                               serverNowMs(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                               reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (reply->error() != QNetworkReply::NoError)
+        qDebug().noquote() << "data:" << body << reply->errorString() << errorName(reply->error());
+    reply->deleteLater();
+}
+
+void KyLog::handleReplyFormB(QNetworkReply *reply)
+{
+    const QString body = answerText(reply);
+    qDebug().noquote() << "data:" << body;
+    KyLog::instance()->httpLog(reply->property("updata").toString(), reply->property("type").toString(),
+                               reply->url().toString(), body, reply->property("start").toLongLong(),
+                               serverNowMs(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                               reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+    if (reply->error() != QNetworkReply::NoError)
+        qDebug().noquote() << reply->errorString() << errorName(reply->error());
+    reply->deleteLater();
+}
+
+void KyLog::onReportFinished()
+{
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        handleReplyFormA(reply);
+}
+
+void KyLog::onLog()
+{
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        handleReplyFormA(reply);
+}
+
+void KyLog::onTekoLog()
+{
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        handleReplyFormB(reply);
+}
+
+void KyLog::onTekoCreatWorkList()
+{
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        handleReplyFormB(reply);
+}
+
+void KyLog::onGetSysInfo()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    const QString path = QDir::toNativeSeparators(folder + QStringLiteral("/binfo.txt"));
+    QDir().mkpath(folder);
+    qDebug() << path;
+    if (QFile::exists(path))
+        return;
+    QProcess process;
+    process.setProgram(QStringLiteral("system_profiler"));
+    process.setArguments({QStringLiteral("SPHardwareDataType"), QStringLiteral("SPCameraDataType"),
+                          QStringLiteral("SPAudioDataType")});
+    process.setStandardOutputFile(path);
+    const bool started = process.startDetached();
+    qDebug() << path << started;
+}

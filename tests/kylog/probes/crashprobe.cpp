@@ -1,0 +1,95 @@
+// Crashes in a chosen way after logging has been started the way the client starts
+// it (which also arms the crash capture).
+//   kylog_crashprobe <null|abort|fpe|trap|thread|twothreads|lockheld>
+#include <kylog.h>
+
+#include <exception_handler.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <atomic>
+#include <signal.h>
+#include <stdlib.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_ready{0};
+
+void nullWrite()
+{
+    volatile int *p = nullptr;
+    *p = 42;
+}
+
+int divide(volatile int a, volatile int b)
+{
+    return a / b;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("null");
+    if (mode == QLatin1String("hang") && argc > 2) {
+        // The bare exception handler with a callback that never returns.
+        static google_breakpad::ExceptionHandler handler(
+            argv[2], nullptr,
+            [](const char *, const char *, void *, bool) {
+                for (;;)
+                    pause();
+                return true;
+            },
+            nullptr, true, nullptr);
+        google_breakpad::ExceptionHandler::set_callback_timeout_ms(2000);
+        nullWrite();
+        return 3;
+    }
+    KyLog::instance()->initializeLog(QStringLiteral("3.2.0"));
+    qDebug() << "crash probe ready" << mode;
+
+    if (mode == QLatin1String("null")) {
+        nullWrite();
+    } else if (mode == QLatin1String("abort")) {
+        abort();
+    } else if (mode == QLatin1String("fpe")) {
+        qDebug() << divide(1, 0);
+    } else if (mode == QLatin1String("trap")) {
+        __asm__ volatile("int3");
+    } else if (mode == QLatin1String("thread")) {
+        std::thread worker([] { nullWrite(); });
+        worker.join();
+    } else if (mode == QLatin1String("twothreads")) {
+        // Both threads crash at the same moment.
+        auto crash = [] {
+            ++g_ready;
+            while (g_ready.load() < 2) {
+            }
+            nullWrite();
+        };
+        std::thread a(crash);
+        std::thread b(crash);
+        a.join();
+        b.join();
+    } else if (mode == QLatin1String("lockheld")) {
+        // A thread blocks inside a log write (standard error is a pipe nobody
+        // reads) and so holds the log lock while another thread crashes.
+        int fds[2];
+        if (pipe(fds) != 0)
+            return 2;
+        dup2(fds[1], 2);
+        std::thread writer([] {
+            const QString big(4096, QLatin1Char('x'));
+            for (;;)
+                qDebug().noquote() << big;
+        });
+        writer.detach();
+        usleep(500 * 1000);
+        nullWrite();
+    }
+    return 3;
+}
