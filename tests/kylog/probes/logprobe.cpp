@@ -1,1 +1,110 @@
-int main() { return 0; }
+// Starts logging the way the client does and then exercises it.
+//   kylog_logprobe init [version]        start logging only
+//   kylog_logprobe records               the message table (sites printed on stdout)
+//   kylog_logprobe threads <n> <count>   n threads logging count records each
+//   kylog_logprobe identity              start logging, log in and choose a lesson
+//   kylog_logprobe http                  exchange lines and one telemetry line
+#include <kylog.h>
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QTimer>
+
+#include <stdio.h>
+#include <vector>
+
+namespace {
+
+// One line per logged message on stdout: where it was logged.
+void site(const char *level, int line, const char *function, const QString &text)
+{
+    const QJsonObject o{{QStringLiteral("level"), QLatin1String(level)},
+                        {QStringLiteral("file"), QStringLiteral(__FILE__)},
+                        {QStringLiteral("line"), line},
+                        {QStringLiteral("function"), QLatin1String(function)},
+                        {QStringLiteral("text"), text}};
+    fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
+    fputc('\n', stdout);
+    fflush(stdout);
+}
+
+#define LOG_SITE(macro, level, text) do { macro().noquote() << (text); site(level, __LINE__, Q_FUNC_INFO, text); } while (0)
+
+void logTable()
+{
+    LOG_SITE(qDebug, "debug", QStringLiteral("a debug message"));
+    LOG_SITE(qInfo, "info", QStringLiteral("an info message"));
+    LOG_SITE(qWarning, "warning", QStringLiteral("a warning message"));
+    LOG_SITE(qCritical, "critical", QStringLiteral("a critical message"));
+    LOG_SITE(qDebug, "debug", QStringLiteral("中文日志：课堂已连接"));
+    // Dropped by the filters.
+    LOG_SITE(qWarning, "warning", QStringLiteral("libpng warning: iCCP: known incorrect sRGB profile"));
+    LOG_SITE(qWarning, "warning", QStringLiteral("QBackingStore::endPaint() called with active painter"));
+    LOG_SITE(qInfo, "info", QStringLiteral("QPainter::setRenderHint: Painter must be active"));
+    LOG_SITE(qCritical, "critical", QStringLiteral("x QPainter::setRenderHint y"));
+    // Kept: the filters look at the level too.
+    LOG_SITE(qDebug, "debug", QStringLiteral("libpng debug line"));
+    LOG_SITE(qInfo, "info", QStringLiteral("libpng info line"));
+    LOG_SITE(qCritical, "critical", QStringLiteral("QBackingStore::endPaint() critical"));
+    // Report lines of the in-house SDK.
+    LOG_SITE(qDebug, "debug", QStringLiteral("pm_log plain failure"));
+    LOG_SITE(qWarning, "warning", QStringLiteral("pm_log $$1$$ @@3@@ link lost"));
+    LOG_SITE(qDebug, "debug", QStringLiteral("pm_log $#$120$#$ #$#80#$#"));
+    LOG_SITE(qInfo, "info", QStringLiteral("pm_log$$2$$@@1@@ media\\n back\\slash"));
+    LOG_SITE(qCritical, "critical", QStringLiteral("pm_log $$7$$ other"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("init");
+    KyLog *log = KyLog::instance();
+    log->initializeLog(mode == QLatin1String("init") && argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                                                 : QStringLiteral("3.2.0"));
+
+    if (mode == QLatin1String("records")) {
+        logTable();
+    } else if (mode == QLatin1String("threads") && argc > 3) {
+        log->setShowLog(false);
+        const int threads = atoi(argv[2]);
+        const int count = atoi(argv[3]);
+        std::vector<QThread *> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.push_back(QThread::create([t, count] {
+                for (int i = 0; i < count; ++i)
+                    qDebug("thread %d record %d %s", t, i, "padding padding padding padding padding");
+            }));
+            workers.back()->start();
+        }
+        for (QThread *w : workers) {
+            w->wait();
+            delete w;
+        }
+    } else if (mode == QLatin1String("identity")) {
+        log->setUserInfo(QStringLiteral("u-1"), QStringLiteral("login-1"), 2, QStringLiteral("Nick"));
+        log->setRoomInfo(QStringLiteral("42"), QStringLiteral("数学 Room"), QStringLiteral("1700000000000"),
+                         QStringLiteral("Teacher T"), QStringLiteral("Student S"), QStringLiteral("s-9"));
+    } else if (mode == QLatin1String("http")) {
+        log->setUserInfo(QStringLiteral("u-7"), QStringLiteral("login-7"), 1, QStringLiteral("Teacher Nick"));
+        log->setRoomInfo(QStringLiteral("77"), QStringLiteral("room"), QStringLiteral("1"), QStringLiteral("T"),
+                         QStringLiteral("S"), QStringLiteral("s-1"));
+        log->setServerOffsetTime(-3000);
+        log->httpLog(QStringLiteral("{\"a\":1}"), QStringLiteral("POST"), QStringLiteral("https://h/x"),
+                     QStringLiteral("{\"Code\":0}"), 100, 200, 200, QStringLiteral("OK"));
+        log->httpLog(QString(), QStringLiteral("GET"), QStringLiteral("/bare"), QString(), 300, 301, 0);
+        log->onRtcpStatus(9, 1, 11, 2, true);
+        log->onRtcpStatus(10, 1, 12, 2, true);
+        log->onRtcpStatus(9, 1, 13, 2, false); // replaces the entry of stream 9
+        for (int i = 0; i < 13; ++i)
+            log->onBandWidthChanged(100 + i, 200 + i);
+        // One telemetry line, then stop.
+        QTimer::singleShot(5600, &app, &QCoreApplication::quit);
+        return app.exec();
+    }
+    return 0;
+}

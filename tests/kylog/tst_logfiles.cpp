@@ -1,0 +1,330 @@
+// The log files of a run, written by a probe program that starts logging the way
+// the client does: names, record format, filters, the in-house SDK lines, many
+// threads, retention, the upload registry and the HTTP/telemetry log.
+#include "kylogtestutil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace KyLogTest;
+
+namespace {
+
+const char kProbe[] = "kylog_logprobe";
+
+void clearLogs()
+{
+    QDir dir(logsDir());
+    for (const QString &n : dir.entryList(QDir::Files))
+        dir.remove(n);
+    QDir(crashDir()).removeRecursively();
+    QFile::remove(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"));
+}
+
+// Files of the log folder with their prefix before the time stamp.
+QMultiMap<QString, QString> runFiles()
+{
+    QMultiMap<QString, QString> byPrefix;
+    static const QRegularExpression re(
+        QStringLiteral("^(|sdk_|sdk-error_|http_)(\\d{4}_\\d{2}_\\d{2}_\\d{2}_\\d{2}_\\d{2})\\.log$"));
+    for (const QString &n : QDir(logsDir()).entryList(QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch m = re.match(n);
+        if (m.hasMatch())
+            byPrefix.insert(m.captured(1), m.captured(2));
+    }
+    return byPrefix;
+}
+
+QString onlyMainLog()
+{
+    const QStringList logs = mainLogs();
+    return logs.size() == 1 ? logs.first() : QString();
+}
+
+QList<QJsonObject> jsonLines(const QByteArray &text, QStringList *raw = nullptr)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        lines << QJsonDocument::fromJson(line).object();
+        if (raw)
+            *raw << QString::fromUtf8(line);
+    }
+    return lines;
+}
+
+ProbeResult runAt(const QString &when, const QStringList &args)
+{
+    QStringList all{when, KyTest::macosDir() + QLatin1Char('/') + QLatin1String(kProbe)};
+    all << args;
+    ProbeResult r;
+    QProcess p;
+    p.start(QStringLiteral("faketime"), all);
+    r.finished = p.waitForFinished(30000);
+    r.code = p.exitCode();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+} // namespace
+
+class TestLogFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { clearLogs(); }
+
+    void recordsOfARun();
+    void manyThreadsGiveWholeRecords();
+    void retention();
+    void registryAfterTwoStarts();
+    void httpAndTelemetryLines();
+};
+
+void TestLogFiles::recordsOfARun()
+{
+    // A C locale: the main log is UTF-8 all the same.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    const ProbeResult r = runProbe(QLatin1String(kProbe), {QStringLiteral("records")}, 30000, env);
+    QVERIFY(r.finished);
+    QCOMPARE(r.code, 0);
+
+    // Four files named by their opening time, at most a second apart.
+    const QMultiMap<QString, QString> files = runFiles();
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(QSet<QString>(files.keyBegin(), files.keyEnd()),
+             (QSet<QString>{QString(), QStringLiteral("sdk_"), QStringLiteral("sdk-error_"), QStringLiteral("http_")}));
+    const QDateTime first = QDateTime::fromString(files.value(QString()), QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
+    QVERIFY(first.isValid());
+    for (const QString &stamp : files)
+        QVERIFY(qAbs(QDateTime::fromString(stamp, QStringLiteral("yyyy_MM_dd_hh_mm_ss")).secsTo(first)) <= 1);
+
+    // What the probe expects each message to become (absent: dropped).
+    const QHash<QString, QString> reworked{
+        {QStringLiteral("libpng warning: iCCP: known incorrect sRGB profile"), QString()},
+        {QStringLiteral("QBackingStore::endPaint() called with active painter"), QString()},
+        {QStringLiteral("QPainter::setRenderHint: Painter must be active"), QString()},
+        {QStringLiteral("x QPainter::setRenderHint y"), QString()},
+        {QStringLiteral("pm_log plain failure"), QStringLiteral("pm_client   pm_error   plain failure")},
+        {QStringLiteral("pm_log $$1$$ @@3@@ link lost"), QStringLiteral("signal_client   signal_reconnect    count:3 link lost")},
+        {QStringLiteral("pm_log $#$120$#$ #$#80#$#"),
+         QStringLiteral("pm_client   pm_error   upload speed:120KB/s download speed:80KB/s")},
+        {QStringLiteral("pm_log$$2$$@@1@@ media\\n back\\slash"), QStringLiteral("media_client   media_reconnect  count:1 media backslash")},
+        {QStringLiteral("pm_log $$7$$ other"), QStringLiteral("   pm_error    other")},
+    };
+    static const QHash<QString, QString> words{{QStringLiteral("debug"), QStringLiteral("[Debug]")},
+                                               {QStringLiteral("info"), QStringLiteral("[Info]")},
+                                               {QStringLiteral("warning"), QStringLiteral("[Warning]")},
+                                               {QStringLiteral("critical"), QStringLiteral("[Critical]")}};
+    QStringList expected;
+    for (const QJsonObject &s : jsonLines(r.out)) {
+        const QString text = s.value(QStringLiteral("text")).toString();
+        QString shown = reworked.contains(text) ? reworked.value(text) : text;
+        if (shown.isEmpty())
+            continue;
+        const QString file = s.value(QStringLiteral("file")).toString();
+        const QString function = s.value(QStringLiteral("function")).toString();
+        QVERIFY(!file.isEmpty() && !function.isEmpty());
+        expected << words.value(s.value(QStringLiteral("level")).toString()) + QStringLiteral("[TIME][") + file
+                + QStringLiteral("][") + QString::number(s.value(QStringLiteral("line")).toInt())
+                + QStringLiteral("][") + function + QStringLiteral("]") + shown;
+    }
+    QCOMPARE(expected.size(), 13);
+
+    const QByteArray log = KyTest::readFile(onlyMainLog());
+    QVERIFY(log.endsWith("\r\n\n"));
+    QStringList records = QString::fromUtf8(log).split(QStringLiteral("\r\n\n"));
+    records.removeLast();
+    static const QRegularExpression time(QStringLiteral(
+        "^(\\[[A-Za-z]+\\])\\[(\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2})-(0|[1-9]\\d{0,2})\\]"));
+    QStringList got;
+    for (QString record : records) {
+        const QRegularExpressionMatch m = time.match(record);
+        QVERIFY2(m.hasMatch(), qPrintable(record));
+        QVERIFY(qAbs(QDateTime::fromString(m.captured(2), QStringLiteral("yyyy-MM-dd hh:mm:ss")).secsTo(first)) <= 2);
+        record.replace(m.capturedStart(2), m.capturedLength(2) + 1 + m.capturedLength(3), QStringLiteral("TIME"));
+        got << record;
+    }
+    QCOMPARE(got, expected);
+    QVERIFY(log.contains(QStringLiteral("]中文日志：课堂已连接\r\n\n").toUtf8()));
+
+    // Standard error echoes each record followed by one more line feed.
+    QVERIFY(r.err.contains(QByteArray("]a debug message\r\n\n")));
+}
+
+void TestLogFiles::manyThreadsGiveWholeRecords()
+{
+    const int threads = 8;
+    const int count = 2000;
+    const ProbeResult r = runProbe(QLatin1String(kProbe),
+                                   {QStringLiteral("threads"), QString::number(threads), QString::number(count)}, 60000);
+    QVERIFY(r.finished);
+    QCOMPARE(r.code, 0);
+    const QByteArray log = KyTest::readFile(onlyMainLog());
+    QList<QByteArray> records = log.split('\n');
+    static const QRegularExpression whole(QStringLiteral(
+        "^\\[Debug\\]\\[[0-9: -]+\\]\\[[^\\]]+logprobe.cpp\\]\\[\\d+\\]\\[[^\\]]+\\]thread (\\d+) record (\\d+) "
+        "padding padding padding padding padding\\r$"));
+    QSet<QString> seen;
+    for (int i = 0; i + 1 < records.size(); i += 2) {
+        const QRegularExpressionMatch m = whole.match(QString::fromUtf8(records.at(i)));
+        QVERIFY2(m.hasMatch(), records.at(i).constData());
+        QVERIFY(records.at(i + 1).isEmpty());
+        seen.insert(m.captured(1) + QLatin1Char('/') + m.captured(2));
+    }
+    QCOMPARE(seen.size(), threads * count);
+}
+
+void TestLogFiles::retention()
+{
+    auto touch = [](const QString &name) { QVERIFY(KyTest::writeFile(logsDir() + QLatin1Char('/') + name, "x")); };
+    const QStringList opened1st{QStringLiteral("2026_03_01_10_00_00.log"), QStringLiteral("sdk_2026_03_01_10_00_00.log"),
+                                QStringLiteral("http_2026_03_01_10_00_00.log"), QStringLiteral("crash_2026_03_01_10_00_00.log")};
+    for (const QString &n : opened1st)
+        touch(n);
+    touch(QStringLiteral("sdk-error_2026_03_01_10_00_00.log")); // no opening time after the prefixes
+    touch(QStringLiteral("readme.txt"));
+    touch(QStringLiteral("2026_03_02.dat")); // yesterday's day marker
+    QVERIFY(KyTest::writeFile(crashDir() + QStringLiteral("/2026_03_01_10_00_00.dmp"), "x"));
+
+    // The third: two days back is kept; yesterday's marker goes.
+    QCOMPARE(runAt(QStringLiteral("2026-03-03 09:00:00"), {QStringLiteral("init")}).code, 0);
+    QDir dir(logsDir());
+    for (const QString &n : opened1st)
+        QVERIFY2(dir.exists(n), qPrintable(n));
+    QVERIFY(!dir.exists(QStringLiteral("2026_03_02.dat")));
+    QCOMPARE(KyTest::readFile(logsDir() + QStringLiteral("/2026_03_03.dat")), QByteArray("1"));
+
+    // The fourth: three days back is deleted, at the first start of the day only.
+    touch(QStringLiteral("notes.data")); // contains "dat": goes with the markers
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 08:00:00"), {QStringLiteral("init")}).code, 0);
+    for (const QString &n : opened1st)
+        QVERIFY2(!dir.exists(n), qPrintable(n));
+    QVERIFY(!dir.exists(QStringLiteral("notes.data")));
+    QVERIFY(!dir.exists(QStringLiteral("2026_03_03.dat")));
+    QVERIFY(dir.exists(QStringLiteral("2026_03_04.dat")));
+    QVERIFY(dir.exists(QStringLiteral("sdk-error_2026_03_01_10_00_00.log")));
+    QVERIFY(dir.exists(QStringLiteral("readme.txt")));
+    QVERIFY(dir.exists(QStringLiteral("2026_03_03_09_00_00.log"))); // the run of the third is young
+    QVERIFY(QFile::exists(crashDir() + QStringLiteral("/2026_03_01_10_00_00.dmp")));
+
+    touch(QStringLiteral("2026_02_01_10_00_00.log"));
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 18:00:00"), {QStringLiteral("init")}).code, 0);
+    QVERIFY(dir.exists(QStringLiteral("2026_02_01_10_00_00.log")));
+}
+
+void TestLogFiles::registryAfterTwoStarts()
+{
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 10:00:00"), {QStringLiteral("init"), QStringLiteral("V3.2.0")}).code, 0);
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 10:00:07"), {QStringLiteral("identity")}).code, 0);
+
+    QSettings reg(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"), QSettings::IniFormat);
+    reg.setIniCodec("UTF-8");
+    const QStringList files = reg.value(QStringLiteral("system/logfiles")).toStringList();
+    QCOMPARE(files.size(), 6);
+    const QStringList names{QStringLiteral("2026_03_04_10_00_00.log"), QStringLiteral("sdk_2026_03_04_10_00_00.log"),
+                            QStringLiteral("sdk-error_2026_03_04_10_00_00.log"), QStringLiteral("2026_03_04_10_00_07.log"),
+                            QStringLiteral("sdk_2026_03_04_10_00_07.log"), QStringLiteral("sdk-error_2026_03_04_10_00_07.log")};
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(QFileInfo(files.at(i)).fileName(), names.at(i));
+        QCOMPARE(QFileInfo(files.at(i)).canonicalFilePath(), QFileInfo(logsDir() + QLatin1Char('/') + names.at(i)).canonicalFilePath());
+    }
+    QCOMPARE(QFileInfo(reg.value(QStringLiteral("system/httppath")).toString()).fileName(),
+             QStringLiteral("http_2026_03_04_10_00_07.log"));
+    QVERIFY(reg.value(QStringLiteral("system/infopath")).toString().endsWith(QStringLiteral("/binfo.txt")));
+
+    const QStringList groups{QStringLiteral("2026_03_04_10_00_00"), QStringLiteral("sdk_2026_03_04_10_00_00"),
+                             QStringLiteral("sdk-error_2026_03_04_10_00_00"), QStringLiteral("http_2026_03_04_10_00_00"),
+                             QStringLiteral("2026_03_04_10_00_07"), QStringLiteral("sdk_2026_03_04_10_00_07"),
+                             QStringLiteral("sdk-error_2026_03_04_10_00_07"), QStringLiteral("http_2026_03_04_10_00_07")};
+    for (int i = 0; i < groups.size(); ++i) {
+        const QString g = groups.at(i) + QLatin1Char('/');
+        QVERIFY2(reg.value(g + QStringLiteral("path")).toString().endsWith(QLatin1Char('/') + groups.at(i) + QStringLiteral(".log")),
+                 qPrintable(g));
+        QCOMPARE(reg.value(g + QStringLiteral("namespace"), QStringLiteral("unset")).toString(), QString());
+        // The version as given to each start, V included.
+        QCOMPARE(reg.value(g + QStringLiteral("version")).toString(), i < 4 ? QStringLiteral("V3.2.0") : QStringLiteral("3.2.0"));
+        // The identity of the second run only reaches its own groups.
+        QCOMPARE(reg.value(g + QStringLiteral("nickname")).toString(), i < 4 ? QString() : QStringLiteral("Nick"));
+        QCOMPARE(reg.value(g + QStringLiteral("loginName")).toString(), i < 4 ? QString() : QStringLiteral("login-1"));
+    }
+    QCOMPARE(reg.childGroups().size(), 10); // eight file groups, system, room
+    QCOMPARE(reg.value(QStringLiteral("system/nickname")).toString(), QStringLiteral("Nick"));
+    QCOMPARE(reg.value(QStringLiteral("system/version")).toString(), QStringLiteral("3.2.0"));
+    QCOMPARE(reg.value(QStringLiteral("room/42")).toString(), QStringLiteral("数学 Room"));
+}
+
+void TestLogFiles::httpAndTelemetryLines()
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const ProbeResult r = runProbe(QLatin1String(kProbe), {QStringLiteral("http")}, 30000);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(r.finished);
+    QCOMPARE(r.code, 0);
+    const QMultiMap<QString, QString> files = runFiles();
+    QStringList raw;
+    const QList<QJsonObject> lines
+        = jsonLines(KyTest::readFile(logsDir() + QStringLiteral("/http_") + files.value(QStringLiteral("http_")) + QStringLiteral(".log")), &raw);
+    QCOMPARE(lines.size(), 3);
+    // Compact, keys in ascending order: each line is its own canonical form.
+    for (int i = 0; i < lines.size(); ++i)
+        QCOMPARE(raw.at(i), QString::fromUtf8(QJsonDocument(lines.at(i)).toJson(QJsonDocument::Compact)));
+
+    const QJsonObject identity{{"namespace", "pomi"}, {"nickname", "Teacher Nick"}, {"os", ""}, {"platform", ""},
+                               {"role", 1}, {"room_sdk_id", "77"}, {"sdk", 5}, {"user_id", "u-7"}};
+    QJsonObject exchange = identity;
+    exchange.insert("error_info", "OK");
+    exchange.insert("http_code", 200);
+    exchange.insert("log_type", 0);
+    exchange.insert("reply_args", "{\"Code\":0}");
+    exchange.insert("request_args", "{\"a\":1}");
+    exchange.insert("request_begintime", 100);
+    exchange.insert("request_endtime", 200);
+    exchange.insert("request_type", "POST");
+    exchange.insert("request_url", "https://h/x");
+    QCOMPARE(lines.at(0), exchange);
+    QJsonObject bare = exchange;
+    bare.remove("error_info");
+    bare.insert("http_code", 0);
+    bare.insert("reply_args", "");
+    bare.insert("request_args", "");
+    bare.insert("request_begintime", 300);
+    bare.insert("request_endtime", 301);
+    bare.insert("request_type", "GET");
+    bare.insert("request_url", "/bare");
+    QCOMPARE(lines.at(1), bare);
+
+    QJsonObject telemetry = lines.at(2);
+    const qint64 stamp = qint64(telemetry.take("timestamp").toDouble());
+    QVERIFY(stamp >= before - 3000 && stamp <= after - 3000);
+    QJsonObject expected = identity;
+    expected.insert("cpu", QJsonObject{{"info", ""}});
+    expected.insert("log_type", 1);
+    expected.insert("memory", QJsonObject{{"max", ""}, {"used", ""}});
+    expected.insert("packet_download_kbps", 212);
+    expected.insert("packet_upload_kbps", 112);
+    expected.insert("packet_loss_rate", QJsonArray{QJsonObject{{"stream_id", 10}, {"upload_loss_rate", 12}},
+                                                   QJsonObject{{"download_loss_rate", 13}, {"stream_id", 9}}});
+    QCOMPARE(telemetry, expected);
+
+    // The bandwidth is sampled into the SDK log at the 6th and 12th report.
+    const QByteArray sdk = KyTest::readFile(logsDir() + QStringLiteral("/sdk_") + files.value(QStringLiteral("sdk_")) + QStringLiteral(".log"));
+    static const QRegularExpression sample(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}-\\d{1,3} (.*)$"));
+    QStringList samples;
+    for (const QString &line : QString::fromUtf8(sdk).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = sample.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        samples << m.captured(1);
+    }
+    QCOMPARE(samples, (QStringList{QStringLiteral("BandWidth: send:105,    recv:205 "),
+                                   QStringLiteral("BandWidth: send:111,    recv:211 ")}));
+}
+
+QTEST_GUILESS_MAIN(TestLogFiles)
+#include "tst_logfiles.moc"
