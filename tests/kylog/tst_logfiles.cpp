@@ -130,12 +130,13 @@ void TestLogFiles::recordsOfARun()
             continue;
         const QString file = s.value(QStringLiteral("file")).toString();
         const QString function = s.value(QStringLiteral("function")).toString();
-        QVERIFY(!file.isEmpty() && !function.isEmpty());
+        if (text != QLatin1String("no context here")) // gives the place [][0][]
+            QVERIFY(!file.isEmpty() && !function.isEmpty());
         expected << words.value(s.value(QStringLiteral("level")).toString()) + QStringLiteral("[TIME][") + file
                 + QStringLiteral("][") + QString::number(s.value(QStringLiteral("line")).toInt())
                 + QStringLiteral("][") + function + QStringLiteral("]") + shown;
     }
-    QCOMPARE(expected.size(), 13);
+    QCOMPARE(expected.size(), 14);
 
     const QByteArray log = KyTest::readFile(onlyMainLog());
     QVERIFY(log.endsWith("\r\n\n"));
@@ -153,6 +154,7 @@ void TestLogFiles::recordsOfARun()
     }
     QCOMPARE(got, expected);
     QVERIFY(log.contains(QStringLiteral("]中文日志：课堂已连接\r\n\n").toUtf8()));
+    QVERIFY(log.contains("][][0][]no context here\r\n\n"));
 
     // Standard error echoes each record followed by one more line feed.
     QVERIFY(r.err.contains(QByteArray("]a debug message\r\n\n")));

@@ -19,10 +19,10 @@
 namespace {
 
 // One line per logged message on stdout: where it was logged.
-void site(const char *level, int line, const char *function, const QString &text)
+void site(const char *level, int line, const char *function, const QString &text, const char *file = __FILE__)
 {
     const QJsonObject o{{QStringLiteral("level"), QLatin1String(level)},
-                        {QStringLiteral("file"), QStringLiteral(__FILE__)},
+                        {QStringLiteral("file"), QLatin1String(file)},
                         {QStringLiteral("line"), line},
                         {QStringLiteral("function"), QLatin1String(function)},
                         {QStringLiteral("text"), text}};
@@ -55,6 +55,9 @@ void logTable()
     LOG_SITE(qDebug, "debug", QStringLiteral("pm_log $#$120$#$ #$#80#$#"));
     LOG_SITE(qInfo, "info", QStringLiteral("pm_log$$2$$@@1@@ media\\n back\\slash"));
     LOG_SITE(qCritical, "critical", QStringLiteral("pm_log $$7$$ other"));
+    // A message without any context.
+    QMessageLogger(nullptr, 0, nullptr).debug("no context here");
+    site("debug", 0, "", QStringLiteral("no context here"), "");
 }
 
 } // namespace
