@@ -256,7 +256,7 @@ void AgoraMediaManager::stopPublish()
         AgoraMedia::instance()->engine->leaveChannel();
         m_joined = false;
     }
-    QTimer::singleShot(kStopFinishedDelayMs, this, [this] { emit stopFinished(); });
+    QTimer::singleShot(kStopFinishedDelayMs, Qt::PreciseTimer, this, [this] { emit stopFinished(); });
 }
 
 void AgoraMediaManager::stopPlay()
