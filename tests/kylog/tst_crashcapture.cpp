@@ -70,6 +70,7 @@ void TestCrashCapture::crashIsCaptured_data()
     QTest::addRow("division") << "fpe" << SIGFPE << "SIGFPE";
     QTest::addRow("trap") << "trap" << SIGTRAP << "SIGTRAP";
     QTest::addRow("null write in a thread") << "thread" << SIGSEGV << "SIGSEGV";
+    QTest::addRow("stack overflow") << "overflow" << SIGSEGV << "SIGSEGV";
 }
 
 void TestCrashCapture::crashIsCaptured()

@@ -3,6 +3,7 @@
 #include "kytest.h"
 #include "servicedouble.h"
 
+#include <QBreakpadHandler.h>
 #include <QBreakpadHttpUploader.h>
 #include <kylog.h>
 
@@ -87,6 +88,14 @@ void TestReports::initTestCase()
     KyLog::instance()->setShowLog(false);
     QCOMPARE(KyLog::instance()->monitorBaseUrl(), m_base);
     QCOMPARE(KyLog::instance()->errorReportBaseUrl(), m_base);
+
+    // Starting the log armed the one crash capture of the process.
+    const QBreakpadHandler *crash = Singleton<QBreakpadHandler>::instance();
+    QCOMPARE(QFileInfo(crash->dumpPath()).canonicalFilePath(),
+             QFileInfo(KyTest::resourcesDir() + QStringLiteral("/logs/crashes")).canonicalFilePath());
+    QCOMPARE(crash->launchPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/TekoClient"));
+    QVERIFY(crash->dumpRecordPath().endsWith(QStringLiteral("/../Resources/config/setting.ini")));
+    QVERIFY(crash->uploadPath().isEmpty());
 }
 
 void TestReports::slotsResolve()

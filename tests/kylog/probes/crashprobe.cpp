@@ -1,6 +1,7 @@
 // Crashes in a chosen way after logging has been started the way the client starts
 // it (which also arms the crash capture).
-//   kylog_crashprobe <null|abort|fpe|trap|thread|twothreads|lockheld>
+//   kylog_crashprobe <null|abort|fpe|trap|overflow|thread|twothreads|lockheld>
+//   kylog_crashprobe hang <folder>   the bare handler with a callback that never returns
 #include <kylog.h>
 
 #include <exception_handler.h>
@@ -22,6 +23,13 @@ void nullWrite()
 {
     volatile int *p = nullptr;
     *p = 42;
+}
+
+__attribute__((noinline)) int recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = char(depth);
+    return recurse(depth + 1) + frame[0];
 }
 
 int divide(volatile int a, volatile int b)
@@ -60,6 +68,8 @@ int main(int argc, char **argv)
         qDebug() << divide(1, 0);
     } else if (mode == QLatin1String("trap")) {
         __asm__ volatile("int3");
+    } else if (mode == QLatin1String("overflow")) {
+        qDebug() << recurse(0);
     } else if (mode == QLatin1String("thread")) {
         std::thread worker([] { nullWrite(); });
         worker.join();
