@@ -16,7 +16,7 @@
 //   POST /teko/agora-adapter/createchannel[4HWL], /teko/agora-adapter/leavechannel[4HWL]
 //   GET  /teko_pc/teko_client/online/config/appconfig.cfg
 //   GET  /service/getIpInfo2.php?ip=myip          IP lookup
-//   GET  /download/<name>?size=N                  N bytes of a fixed pattern
+//   GET  /download/<size>/<name>                  <size> bytes of a fixed pattern
 module.exports = function (app) {
   const pad = (n) => String(n).padStart(2, '0');
   // "yyyy-MM-dd hh:mm:ss" in local time.
@@ -119,8 +119,9 @@ module.exports = function (app) {
     app.json(res, 200, { code: 0, data: { ip: '127.0.0.1', country: 'Local', region: '', city: '' } }));
 
   // Bytes i % 251 for i in [0, size), sent in pieces so that progress shows.
-  app.route('GET', '/download/*', (req, res, body, query) => {
-    const size = Math.max(0, parseInt(query.size || '1024', 10) || 0);
+  app.route('GET', '/download/*', (req, res) => {
+    const seg = new URL(req.url, 'http://x').pathname.split('/')[2] || '';
+    const size = /^[0-9]+$/.test(seg) ? Math.min(parseInt(seg, 10), 256 * 1024 * 1024) : 4096;
     const piece = 64 * 1024;
     res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': size });
     let sent = 0;
