@@ -1,0 +1,137 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "kysignal_export.h"
+#include "kysignaleventtype.h"
+#include "sio_client.h"
+
+class QSortFilterProxyModel;
+class KySignalHandle;
+class KyUserInfo;
+class UserListModel;
+
+// The private part of KySignalHandle: the socket.io connection, the inbound event
+// handlers (run on the client's network thread) and the outbound requests (run on
+// the caller's thread).
+class KYSIGNAL_EXPORT KySignalHandlePrivate : public QObject
+{
+public:
+    explicit KySignalHandlePrivate(KySignalHandle *q);
+    ~KySignalHandlePrivate() override;
+
+    // --- connection ----------------------------------------------------------------
+    void connectServer();
+    void bind_event();
+    void quit();
+    bool isLogin();
+    QSortFilterProxyModel *userListModel();
+    void clearUserList();
+
+    void on_socket_open(const std::string &nsp);
+    void on_open();
+    void on_closed(const sio::client::close_reason &reason);
+    void on_failed();
+    void on_reconnect(unsigned attempt, unsigned delay);
+    void on_error(const sio::message::ptr &message);
+
+    // --- room and lesson requests ---------------------------------------------------
+    void syncTime();
+    void joinGroup(const QString &content);
+    void startLesson(int iCurrentLine, QString istat_time);
+    void pauseLesson(QString startTime);
+    void recoverLesson(QString startTime);
+    void stopLesson();
+    void startRecord();
+    void stopRecord();
+    void getGroupMembers();
+    void exiGroup(const QString &content, const QString &fromId);
+    void grantPermission(const QString &toId, bool bEnabled, const QString &passwd);
+    void updateTranscoding(const QString &videoUid);
+    void setAdmin(QString password);
+    void requestGetSpeaker(QString password);
+    void changeName(QString toId, QString name);
+    void announcement(const QString &content);
+    void AllforbiddenWord(int status);
+    void kickOut(const QString &id);
+    void DeleteMsg(const QString &id);
+    void forbiddenWord(const QString &id, int status);
+
+    // --- whiteboard, chat and broadcast requests ------------------------------------
+    void whiteboardCreateDoc(const QString &docId, const QString &unused, const QString &docName,
+                             const QString &docLinkPath, const QString &docLinkSuffix, int pageCount, int docType,
+                             QStringList docLinks);
+    void whiteboardPage(const QString &docId, const QString &data, int page);
+    void whiteboardPaint(const QString &data, const QString &currentDoc, int currentPage, int operationType,
+                         int interval);
+    void whiteboardDocDelete(const QString &docId);
+    void chat(const QString &content);
+    void historMessage(const QString &content);
+    void historyWhiteboard(int type);
+    void sendBroadcastRpc(KySignalEventType type, const QString &content);
+
+    // --- inbound events ---------------------------------------------------------------
+#define KY_SIGNAL_HANDLER(name) \
+    void name(const std::string &event, const sio::message::ptr &data, bool needAck, sio::message::list &ackResponse)
+    KY_SIGNAL_HANDLER(on_sync_time_event);
+    KY_SIGNAL_HANDLER(on_join_group_event);
+    KY_SIGNAL_HANDLER(on_other_join_group_event);
+    KY_SIGNAL_HANDLER(on_start_lesson_event);
+    KY_SIGNAL_HANDLER(on_pause_lesson_event);
+    KY_SIGNAL_HANDLER(on_recover_lesson_event);
+    KY_SIGNAL_HANDLER(on_stop_lesson_event);
+    KY_SIGNAL_HANDLER(on_open_record_event);
+    KY_SIGNAL_HANDLER(on_stop_record_event);
+    KY_SIGNAL_HANDLER(on_get_group_members_event);
+    KY_SIGNAL_HANDLER(on_exit_group_event);
+    KY_SIGNAL_HANDLER(on_kick_out_event);
+    KY_SIGNAL_HANDLER(on_forbidden_word_event);
+    KY_SIGNAL_HANDLER(on_forbidden_av_event);
+    KY_SIGNAL_HANDLER(on_grant_perm_event);
+    KY_SIGNAL_HANDLER(on_update_transcoding_event);
+    KY_SIGNAL_HANDLER(on_lesson_status_event);
+    KY_SIGNAL_HANDLER(on_set_admin_event);
+    KY_SIGNAL_HANDLER(on_set_speaker_event);
+    KY_SIGNAL_HANDLER(on_set_nickname_event);
+    KY_SIGNAL_HANDLER(on_announcement_event);
+    KY_SIGNAL_HANDLER(on_all_forbidden_word_event);
+    KY_SIGNAL_HANDLER(on_stream_channel_event);
+    KY_SIGNAL_HANDLER(on_whiteboard_init_event);
+    KY_SIGNAL_HANDLER(on_whiteboard_doc_create_event);
+    KY_SIGNAL_HANDLER(on_whiteboard_doc_delete_event);
+    KY_SIGNAL_HANDLER(on_whiteboard_page_event);
+    KY_SIGNAL_HANDLER(on_whiteboard_paint_event);
+    KY_SIGNAL_HANDLER(on_chat_event);
+    KY_SIGNAL_HANDLER(on_receive_message_event);
+    KY_SIGNAL_HANDLER(on_history_whiteboard_event);
+    KY_SIGNAL_HANDLER(on_history_message_event);
+    KY_SIGNAL_HANDLER(on_advert_event);
+    KY_SIGNAL_HANDLER(on_system_event);
+    KY_SIGNAL_HANDLER(on_general_event);
+    KY_SIGNAL_HANDLER(on_repeating_enter_event);
+    KY_SIGNAL_HANDLER(on_remove_chat_event);
+#undef KY_SIGNAL_HANDLER
+
+    void parseCommon(const std::string &event, const sio::message::ptr &data, KySignalEventType code);
+    void parseUserInfo(const sio::message::ptr &data, KyUserInfo &user);
+
+    KySignalHandle *q_ptr;
+    std::unique_ptr<sio::client> m_client;
+    std::string m_nsp;
+    std::atomic<bool> m_isLogin{false};
+    UserListModel *m_userListModel;
+    QSortFilterProxyModel *m_proxyModel;
+
+private:
+    // Sends one event with its payload (or none) on the room namespace, without ack.
+    void send(const std::string &event, const sio::message::ptr &payload = sio::message::ptr());
+    // Whether anything is connected to sigSignalResponse (payload records are made
+    // only then).
+    bool hasResponseReceiver() const;
+};
