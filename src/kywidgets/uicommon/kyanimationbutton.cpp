@@ -61,6 +61,9 @@ void KyAnimationButton::setDisabled(bool disabled)
     m_hoverOff = disabled;
     QPushButton::setDisabled(disabled);
     m_pictureLabel->hide();
+    // A slide still running would carry the text away from its resting place.
+    m_enterAnimation->stop();
+    m_leaveAnimation->stop();
     m_textLabel->setGeometry(m_leaveAnimation->endValue().toRect());
 }
 

@@ -31,7 +31,8 @@ QPixmap cutState(const QPixmap &strip, int n, int k)
 
 QPixmap grayPixmap(const QPixmap &pixmap)
 {
-    const QImage source = pixmap.toImage();
+    // Read as non-premultiplied ARGB.
+    const QImage source = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
     // Plain stores of non-premultiplied values need a non-premultiplied image.
     QImage gray(source.size(), QImage::Format_ARGB32);
     for (int x = 0; x < source.width(); ++x) {
