@@ -16,7 +16,8 @@
 //   POST /teko/agora-adapter/createchannel[4HWL], /teko/agora-adapter/leavechannel[4HWL]
 //   GET  /teko_pc/teko_client/online/config/appconfig.cfg
 //   GET  /service/getIpInfo2.php?ip=myip          IP lookup
-//   GET  /download/<size>/<name>                  <size> bytes of a fixed pattern
+//   GET  /download/<size>[/<pauseMs>]/<name>      <size> bytes of a fixed pattern, in
+//                                                 64 KiB pieces <pauseMs> apart
 module.exports = function (app) {
   const pad = (n) => String(n).padStart(2, '0');
   // "yyyy-MM-dd hh:mm:ss" in local time.
@@ -118,10 +119,13 @@ module.exports = function (app) {
   app.route('GET', '/service/getIpInfo2.php', (req, res) =>
     app.json(res, 200, { code: 0, data: { ip: '127.0.0.1', country: 'Local', region: '', city: '' } }));
 
-  // Bytes i % 251 for i in [0, size), sent in pieces so that progress shows.
+  // Bytes i % 251 for i in [0, size), sent in pieces, optionally paced so that a
+  // client sees the transfer progress.
   app.route('GET', '/download/*', (req, res) => {
-    const seg = new URL(req.url, 'http://x').pathname.split('/')[2] || '';
-    const size = /^[0-9]+$/.test(seg) ? Math.min(parseInt(seg, 10), 256 * 1024 * 1024) : 4096;
+    const segs = new URL(req.url, 'http://x').pathname.split('/').slice(2);
+    const num = (i) => (/^[0-9]+$/.test(segs[i] || '') && i < segs.length - 1 ? parseInt(segs[i], 10) : -1);
+    const size = num(0) >= 0 ? Math.min(num(0), 256 * 1024 * 1024) : 4096;
+    const pauseMs = num(0) >= 0 && num(1) >= 0 ? Math.min(num(1), 1000) : 0;
     const piece = 64 * 1024;
     res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': size });
     let sent = 0;
@@ -131,7 +135,7 @@ module.exports = function (app) {
       const b = Buffer.alloc(n);
       for (let i = 0; i < n; i++) b[i] = (sent + i) % 251;
       sent += n;
-      if (res.write(b)) setImmediate(more); else res.once('drain', more);
+      if (res.write(b)) setTimeout(more, pauseMs); else res.once('drain', () => setTimeout(more, pauseMs));
     };
     more();
   });

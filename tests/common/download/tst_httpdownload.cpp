@@ -1,0 +1,160 @@
+// Downloads from the service double: into a folder, into a file, into memory, aborted.
+#include <QCoreApplication>
+#include <QDir>
+#include <QtTest>
+
+#include <kyhttpdownload.h>
+
+#include "kytest.h"
+#include "servicedouble.h"
+
+namespace {
+
+QByteArray pattern(int size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char(i % 251);
+    return b;
+}
+
+struct Outcome
+{
+    QList<QPair<qint64, qint64>> progress;
+    QList<QPair<QByteArray, QString>> finished;
+};
+
+void watch(KyHTTPDownload &d, Outcome &o)
+{
+    QObject::connect(&d, &KyHTTPDownload::downloadProgress, &d,
+                     [&o](qint64 got, qint64 total) { o.progress.append({got, total}); });
+    QObject::connect(&d, &KyHTTPDownload::finished, &d,
+                     [&o](const QByteArray &data, const QString &error) { o.finished.append({data, error}); });
+}
+
+} // namespace
+
+class TstHttpDownload : public QObject
+{
+    Q_OBJECT
+
+    KyTest::ServiceDouble svc;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(svc.start());
+        svc.trustCa();
+    }
+
+    void toTarget_data()
+    {
+        QTest::addColumn<bool>("https");
+        QTest::addColumn<bool>("folderMode");
+        QTest::addRow("folder, http") << false << true;
+        QTest::addRow("file, http") << false << false;
+        QTest::addRow("folder, https") << true << true;
+    }
+    // The body lands in the file, a missing folder is made, an older file replaced.
+    void toTarget()
+    {
+        QFETCH(bool, https);
+        QFETCH(bool, folderMode);
+        const int size = 700 * 1024;
+        const QString folder = KyTest::tempDir() + QStringLiteral("/dl/%1/new/sub").arg(QTest::currentDataTag());
+        const QString target = folder + QStringLiteral("/app.zip");
+        if (!folderMode)
+            QVERIFY(KyTest::writeFile(target, QByteArray(size * 2, 'x')));   // older, longer file
+        KyHTTPDownload d;
+        Outcome o;
+        watch(d, o);
+        const QString url = (https ? svc.httpsUrl() : svc.httpUrl()) + QStringLiteral("/download/%1/40/app.zip").arg(size);
+        d.start_task(url, folderMode ? folder : target, folderMode);
+        QTRY_COMPARE_WITH_TIMEOUT(o.finished.size(), 1, 20000);
+        QCOMPARE(o.finished.first().second, QString());
+        QVERIFY(o.finished.first().first.isEmpty());
+        QCOMPARE(KyTest::readFile(target), pattern(size));
+        QVERIFY(o.progress.size() >= 2);
+        QCOMPARE(o.progress.last(), qMakePair(qint64(size), qint64(size)));
+        for (int i = 1; i < o.progress.size(); ++i)
+            QVERIFY(o.progress.at(i).first >= o.progress.at(i - 1).first);
+    }
+
+    void toMemory()
+    {
+        const int size = 300 * 1024 + 7;
+        KyHTTPDownload d;
+        Outcome o;
+        watch(d, o);
+        d.start_task(svc.httpUrl() + QStringLiteral("/download/%1/blob.bin").arg(size), QString(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(o.finished.size(), 1, 20000);
+        QCOMPARE(o.finished.first().first, pattern(size));
+        QCOMPARE(o.finished.first().second, QStringLiteral("local file is empty"));
+        QCOMPARE(o.progress.last(), qMakePair(qint64(size), qint64(size)));
+    }
+
+    void unwritableTarget_data()
+    {
+        QTest::addColumn<bool>("folderMode");
+        QTest::addRow("file") << false;
+        QTest::addRow("folder") << true;
+    }
+    // A target below a regular file cannot be written (holds for root too).
+    void unwritableTarget()
+    {
+        QFETCH(bool, folderMode);
+        const QString blocker = KyTest::tempDir() + QStringLiteral("/blocker-%1").arg(QTest::currentDataTag());
+        QVERIFY(KyTest::writeFile(blocker, "not a folder"));
+        const QString path = blocker + (folderMode ? QStringLiteral("/sub") : QStringLiteral("/sub/app.zip"));
+        KyHTTPDownload d;
+        Outcome o;
+        watch(d, o);
+        d.start_task(svc.httpUrl() + QStringLiteral("/download/100000/app.zip"), path, folderMode);
+        QCOMPARE(o.finished.size(), 1);
+        QVERIFY(o.finished.first().first.isEmpty());
+        QCOMPARE(o.finished.first().second, QStringLiteral("write %1 file failed").arg(path));
+        QTest::qWait(500);
+        QCOMPARE(o.finished.size(), 1);
+        QVERIFY(o.progress.isEmpty());
+    }
+
+    void stopAndFailures()
+    {
+        // Before any start: nothing happens.
+        KyHTTPDownload idle;
+        Outcome none;
+        watch(idle, none);
+        idle.stopTask();
+        QTest::qWait(100);
+        QVERIFY(none.finished.isEmpty());
+
+        // Aborted while the service holds the answer back.
+        svc.script("GET /download/slow.bin", QJsonObject{{"delayMs", 5000}, {"body", "late"}});
+        KyHTTPDownload d;
+        Outcome o;
+        watch(d, o);
+        d.start_task(svc.httpUrl() + QStringLiteral("/download/slow.bin"), QString(), false);
+        QVERIFY(svc.waitForRequests("/download/slow.bin"));
+        d.stopTask();
+        QTRY_COMPARE(o.finished.size(), 1);
+        QVERIFY(o.finished.first().first.isEmpty());
+        QVERIFY(!o.finished.first().second.isEmpty());
+        QVERIFY(o.finished.first().second != QLatin1String("local file is empty"));
+        QTest::qWait(200);
+        QCOMPARE(o.finished.size(), 1);
+
+        // An HTTP error is reported with the reply's own text.
+        svc.script("GET /download/missing.zip", QJsonObject{{"status", 404}, {"body", "no"}});
+        KyHTTPDownload e;
+        Outcome eo;
+        watch(e, eo);
+        e.start_task(svc.httpUrl() + QStringLiteral("/download/missing.zip"), KyTest::tempDir() + "/missing.zip", false);
+        QTRY_COMPARE(eo.finished.size(), 1);
+        QVERIFY(eo.finished.first().second.contains(QLatin1String("404"))
+                || eo.finished.first().second.contains(QLatin1String("Not Found")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstHttpDownload)
+
+#include "tst_httpdownload.moc"
