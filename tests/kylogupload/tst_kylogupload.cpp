@@ -86,6 +86,27 @@ QStringList zipEntries(const QString &zip)
     return names;
 }
 
+// Copies of the tool that other tests of this user run at the same time would make a
+// run here end as "another copy runs": wait until none is left.
+bool waitForOtherCopies(int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        bool found = false;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString exe = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
+            if (QFileInfo(exe).fileName() == QLatin1String("KyLogUpLoad"))
+                found = true;
+        }
+        if (!found)
+            return true;
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(200);
+    }
+}
+
 } // namespace
 
 class TestKyLogUpLoad : public QObject
@@ -108,10 +129,12 @@ class TestKyLogUpLoad : public QObject
                 QStringLiteral("http_run.log"), url, vendorLog};
     }
 
-    int runTool(const QStringList &arguments, QByteArray *out = nullptr, int timeoutMs = 60000) const
+    int runTool(const QStringList &arguments, QByteArray *out = nullptr, bool waitForOthers = true) const
     {
+        if (waitForOthers && !waitForOtherCopies())
+            qWarning("another copy of the tool keeps running");
         QByteArray output;
-        const int code = KyTest::run(tool(), arguments, &output, timeoutMs);
+        const int code = KyTest::run(tool(), arguments, &output, 60000);
         if (out)
             *out = output;
         return code;
@@ -453,6 +476,7 @@ private slots:
                                                    + "\n1\\dest_file_path=tekoclientlog/2024-01-01/1_2/old.zip\nsize=1\n"));
         QVERIFY(m_svc.script(QStringLiteral("POST ") + kUploadPath, QJsonObject{{"noAnswer", true}}));
 
+        QVERIFY(waitForOtherCopies());
         QProcess first;
         first.setProcessChannelMode(QProcess::MergedChannels);
         first.start(tool(), args(QStringLiteral("0"), uploadUrl()));
@@ -460,7 +484,7 @@ private slots:
         QVERIFY(m_svc.waitForRequests(kUploadPath, m_seenUploads + 1));
 
         QByteArray out;
-        QCOMPARE(runTool(args(QStringLiteral("1"), uploadUrl()), &out), 0);
+        QCOMPARE(runTool(args(QStringLiteral("1"), uploadUrl()), &out, false), 0);
         QVERIFY2(out.contains(QString::fromUtf8("进程已经存在！").toUtf8()), out.constData());
         QVERIFY(!out.contains("loadType:"));
         QCOMPARE(uploads().size(), 1);
