@@ -58,7 +58,8 @@ QList<QJsonObject> jsonLines(const QByteArray &text, QStringList *raw = nullptr)
 
 ProbeResult runAt(const QString &when, const QStringList &args)
 {
-    QStringList all{when, KyTest::macosDir() + QLatin1Char('/') + QLatin1String(kProbe)};
+    // A stopped clock: the names do not depend on how fast the probe starts.
+    QStringList all{QStringLiteral("-f"), when, KyTest::macosDir() + QLatin1Char('/') + QLatin1String(kProbe)};
     all << args;
     ProbeResult r;
     QProcess p;
