@@ -57,6 +57,8 @@ private slots:
     void secondCrashBeforeMarkClearedDoesNotRelaunch();
     void uncreatableDumpFolderArmsNothing();
     void hangingCallbackDoesNotHangTheCrash();
+    void bareHandler_data();
+    void bareHandler();
     void handlerAccessors();
 };
 
@@ -216,6 +218,35 @@ void TestCrashCapture::hangingCallbackDoesNotHangTheCrash()
     const QStringList found = QDir(folder).entryList({QStringLiteral("*.dmp")}, QDir::Files);
     QCOMPARE(found.size(), 1);
     QCOMPARE(KyTest::run(QStringLiteral("/usr/bin/obj2yaml"), {folder + QLatin1Char('/') + found.first()}), 0);
+}
+
+void TestCrashCapture::bareHandler_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("dumped");
+    QTest::addRow("filter lets it through") << "bare" << true;
+    QTest::addRow("filter refuses") << "filtered" << false;
+}
+
+void TestCrashCapture::bareHandler()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, dumped);
+    const QString folder = KyTest::tempDir() + QLatin1Char('/') + mode;
+    QVERIFY(QDir().mkpath(folder));
+    const ProbeResult r = runProbe(QStringLiteral("kylog_crashprobe"), {mode, folder}, 30000);
+    QVERIFY(r.crashed);
+    QCOMPARE(r.code, SIGSEGV);
+    const QStringList found = QDir(folder).entryList({QStringLiteral("*.dmp")}, QDir::Files);
+    QCOMPARE(found.size(), dumped ? 1 : 0);
+    const QByteArray callback = KyTest::readFile(folder + QStringLiteral("/callback.txt"));
+    if (!dumped) {
+        QVERIFY(callback.isEmpty());
+        return;
+    }
+    // Folder, dump id (the file's name), the context and success.
+    const QString id = found.first().chopped(4);
+    QCOMPARE(QString::fromUtf8(callback), folder + QLatin1Char('|') + id + QStringLiteral("|1234|1\n"));
 }
 
 void TestCrashCapture::handlerAccessors()

@@ -2,6 +2,7 @@
 // it (which also arms the crash capture).
 //   kylog_crashprobe <null|abort|fpe|trap|overflow|thread|twothreads|lockheld>
 //   kylog_crashprobe hang <folder>   the bare handler with a callback that never returns
+//   kylog_crashprobe bare|filtered <folder>   the bare handler, its filter letting the dump through or not
 #include <kylog.h>
 
 #include <exception_handler.h>
@@ -10,6 +11,8 @@
 #include <QDebug>
 
 #include <atomic>
+#include <stdio.h>
+#include <string>
 #include <signal.h>
 #include <stdlib.h>
 #include <thread>
@@ -54,6 +57,25 @@ int main(int argc, char **argv)
             },
             nullptr, true, nullptr);
         google_breakpad::ExceptionHandler::set_callback_timeout_ms(2000);
+        nullWrite();
+        return 3;
+    }
+    if ((mode == QLatin1String("bare") || mode == QLatin1String("filtered")) && argc > 2) {
+        // The bare handler: the callback writes what it was given next to the dumps.
+        static int contextValue = 1234;
+        static const bool dump = mode == QLatin1String("bare");
+        static google_breakpad::ExceptionHandler handler(
+            argv[2], [](void *context) { return dump && context == &contextValue; },
+            [](const char *dir, const char *id, void *context, bool succeeded) {
+                FILE *f = fopen((std::string(dir) + "/callback.txt").c_str(), "w");
+                if (f) {
+                    fprintf(f, "%s|%s|%d|%d\n", dir, id, context == &contextValue ? *static_cast<int *>(context) : -1,
+                            succeeded ? 1 : 0);
+                    fclose(f);
+                }
+                return succeeded;
+            },
+            &contextValue, true, nullptr);
         nullWrite();
         return 3;
     }
