@@ -1,5 +1,7 @@
 #include "ink_graphics_line_item.h"
 
+#include "ink_stream_guard.h"
+
 #include <QDataStream>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -64,7 +66,10 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_line_item &item)
     QLineF line;
     QPen pen;
     QRectF written;
-    in >> id >> pos >> line >> pen >> written;
+    in >> id >> pos >> line;
+    if (InkStreamGuard::canReadPen(in))
+        in >> pen;
+    in >> written;
     if (in.status() != QDataStream::Ok)
         return in;
     const QRectF current = inkLoadRect(&item);

@@ -1,5 +1,7 @@
 #include "ink_graphics_pen_item.h"
 
+#include "ink_stream_guard.h"
+
 #include <QDataStream>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -48,7 +50,12 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_pen_item &item)
     QPen pen;
     QPainterPath path;
     double z = 0;
-    in >> written >> id >> pos >> pen >> path >> z;
+    in >> written >> id >> pos;
+    if (InkStreamGuard::canReadPen(in))
+        in >> pen;
+    if (InkStreamGuard::canReadPath(in))
+        in >> path;
+    in >> z;
     if (in.status() != QDataStream::Ok)
         return in;
     item.id = id;

@@ -1,6 +1,8 @@
 #include "ink_graphics_shape_item.h"
 
 #include <QCursor>
+#include "ink_stream_guard.h"
+
 #include <QDataStream>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -289,7 +291,10 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_shape_item &item)
     QPointF pos;
     QRectF bounds, written;
     QPen pen;
-    in >> id >> pos >> bounds >> pen >> written;
+    in >> id >> pos >> bounds;
+    if (InkStreamGuard::canReadPen(in))
+        in >> pen;
+    in >> written;
     if (in.status() != QDataStream::Ok)
         return in;
     const QRectF current = inkLoadRect(&item);

@@ -1,5 +1,7 @@
 #include "ink_graphics_text_item.h"
 
+#include "ink_stream_guard.h"
+
 #include <QDataStream>
 #include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
@@ -47,7 +49,10 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_text_item &item)
     QFont font;
     QColor color;
     double z = 0;
-    in >> written >> id >> pos >> font >> color >> z >> text;
+    in >> written >> id >> pos;
+    if (InkStreamGuard::canReadFont(in))
+        in >> font;
+    in >> color >> z >> text;
     if (in.status() != QDataStream::Ok)
         return in;
     const QRectF current = inkLoadRect(&item);
