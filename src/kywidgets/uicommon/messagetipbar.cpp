@@ -91,6 +91,7 @@ void MessageTipBar::showTip(const QString &text, Icon icon, const QPoint &point)
 void MessageTipBar::showNormalTip(const QString &text)
 {
     const QString shown = withDesktopWord(text);
+    m_tipLabel->ensurePolished();
     m_tipLabel->setText(updateText(shown, m_tipLabel->width(), m_tipLabel->font()));
     if (m_group->state() != QAbstractAnimation::Stopped)
         m_group->stop();
@@ -142,6 +143,8 @@ void MessageTipBar::setDuration(int fadeMs, int stayMs)
 
 void MessageTipBar::setTipLabelWidth(const QString &text)
 {
+    // Measure with the font the style sheet gives the label, also before its first show.
+    m_tipLabel->ensurePolished();
     m_tipLabel->setFixedWidth(QFontMetrics(m_tipLabel->font()).horizontalAdvance(text));
 }
 

@@ -1,0 +1,304 @@
+#include "uicommon/cwidgettoppopup.h"
+#include "uicommon/kymessagetip.h"
+#include "uicommon/messagetip.h"
+#include "uicommon/messagetipbar.h"
+#include "uicommon/qlightboxwidget.h"
+#include "uicommon/rotatableicon.h"
+#include "uicommon/rotatewidget.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSequentialAnimationGroup>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+double opacity(MessageTipBar &bar)
+{
+    return static_cast<QGraphicsOpacityEffect *>(bar.graphicsEffect())->opacity();
+}
+
+// A plain top-level window to take the activation away from a pop-up.
+void activateOther(QWidget &other)
+{
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+}
+
+} // namespace
+
+class TestTips : public QObject
+{
+    Q_OBJECT
+private slots:
+    void toastPlacementAndTimedHide()
+    {
+        QWidget anchor;
+        anchor.setGeometry(300, 200, 400, 300);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        KyMessageTip tip(nullptr);
+        tip.setAutoClose(false);
+        tip.setYOffset(160);
+        QElapsedTimer clock;
+        clock.start();
+        tip.showText(QStringLiteral("The teacher has entered the classroom"), &anchor, true);
+        const QPoint top = anchor.mapToGlobal(QPoint(0, 0));
+        QTRY_COMPARE(tip.pos(), QPoint(top.x() + 200 - tip.width() / 2, top.y() + 160));
+        QTest::qWait(2000 - int(clock.elapsed()));
+        tip.showText(QStringLiteral("Second message"), &anchor, true);
+        const qint64 second = clock.elapsed();
+
+        // The first timer still runs: the second text goes about 1 s after it appeared.
+        QTest::qWait(500);
+        QVERIFY(tip.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!tip.isVisible(), 3000);
+        QVERIFY2(clock.elapsed() - second < 2000, "hidden by the first text's timer");
+        // Without auto-hide it stays up (a fresh toast: earlier timers are never cancelled).
+        KyMessageTip steady(nullptr);
+        steady.setAutoClose(false);
+        steady.showText(QStringLiteral("Stays"), &anchor, false);
+        QTest::qWait(3300);
+        QVERIFY(steady.isVisible());
+    }
+
+    void closingToastIsDeleted()
+    {
+        QWidget anchor;
+        anchor.resize(300, 300);
+        anchor.show();
+        QPointer<KyMessageTip> tip = new KyMessageTip(nullptr);
+        tip->showText(QStringLiteral("closing"), &anchor, true);
+        QTRY_VERIFY_WITH_TIMEOUT(tip.isNull(), 5000);
+    }
+
+    void popupGeometry()
+    {
+        auto *popup = new CWidgetTopPopup(200, 100);
+        QCOMPARE(popup->size(), QSize(220, 120));
+        QLabel *triangle = popup->findChild<QLabel *>();
+        QCOMPARE(triangle->geometry(), QRect(104, 4, 12, 6));
+        QCOMPARE(popup->body()->geometry(), QRect(10, 10, 200, 100));
+        delete popup;
+
+        QWidget anchor;
+        anchor.setGeometry(400, 300, 120, 40);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        QPointer<CWidgetTopPopupMessage> message = new CWidgetTopPopupMessage(300, 50, &anchor, true);
+        message->SetText(QStringLiteral("Switched"));
+        QPushButton *button = message->findChild<QPushButton *>();
+        QCOMPARE(button->geometry(), QRect(100, 15, 100, 30));
+        QCOMPARE(button->text(), QStringLiteral("I know"));
+        QCOMPARE(message->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly) != nullptr, true);
+        const QPoint under = anchor.mapToGlobal(QPoint(60 - 160, 40));
+        QTRY_COMPARE(message->pos(), under);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(message.isNull());
+    }
+
+    void popupClosesOnDeactivation_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 plain pop-up, 1 message without button, 2 with button
+        QTest::addColumn<bool>("closes");
+        QTest::addRow("plain pop-up") << 0 << true;
+        QTest::addRow("message without button") << 1 << true;
+        QTest::addRow("message with button") << 2 << false;
+    }
+    void popupClosesOnDeactivation()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, closes);
+        QWidget anchor;
+        anchor.setGeometry(100, 100, 200, 40);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        QPointer<CWidgetTopPopup> popup;
+        if (kind == 0) {
+            popup = new CWidgetTopPopup(200, 100);
+            popup->move(150, 200);
+            popup->show();
+            popup->activateWindow();
+        } else {
+            popup = new CWidgetTopPopupMessage(324, 50, &anchor, kind == 2);
+        }
+        QVERIFY(QTest::qWaitForWindowActive(popup));
+        QWidget other;
+        other.setGeometry(600, 400, 200, 200);
+        activateOther(other);
+        if (closes) {
+            QTRY_VERIFY(popup.isNull());
+        } else {
+            QTest::qWait(200);
+            QVERIFY(!popup.isNull());
+            delete popup;
+        }
+    }
+
+    void messageWithoutButtonClosesAfter3s()
+    {
+        QWidget anchor;
+        anchor.setGeometry(100, 100, 200, 40);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<CWidgetTopPopupMessage> message = new CWidgetTopPopupMessage(
+            324, 50, &anchor, false);
+        message->SetText(QStringLiteral("Mac devices do not currently support switching lines"));
+        QTest::qWait(2500);
+        QVERIFY(!message.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(message.isNull(), 3000);
+        QVERIFY(clock.elapsed() >= 2900);
+    }
+
+    void tipBarWidthsAndIcons_data()
+    {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<bool>("spinner");
+        QTest::addColumn<bool>("picture");
+        QTest::addRow("none") << int(MessageTipBar::NoIcon) << 51 << false << false;
+        QTest::addRow("spinner") << int(MessageTipBar::Loading) << 81 << true << false;
+        QTest::addRow("warning") << int(MessageTipBar::Warning) << 81 << false << true;
+        QTest::addRow("complete") << int(MessageTipBar::Complete) << 81 << false << true;
+        QTest::addRow("error") << int(MessageTipBar::Error) << 81 << false << true;
+    }
+    void tipBarWidthsAndIcons()
+    {
+        QFETCH(int, icon);
+        QFETCH(int, extra);
+        QFETCH(bool, spinner);
+        QFETCH(bool, picture);
+        QWidget host;
+        host.resize(800, 400);
+        MessageTipBar bar(&host);
+        const QString text = QStringLiteral("Republishing the camera");
+        bar.showTip(text, MessageTipBar::Icon(icon), QPoint(400, 100));
+        QLabel *tipLabel = bar.getTipLabel();
+        QCOMPARE(tipLabel->width(), QFontMetrics(tipLabel->font()).horizontalAdvance(text));
+        QCOMPARE(bar.width(), tipLabel->width() + extra);
+        QCOMPARE(bar.findChild<RotatableIcon *>()->isVisible(), spinner);
+        QCOMPARE(bar.findChild<RotatableIcon *>()->isRunning(), spinner);
+        QLabel *iconLabel = nullptr;
+        for (QLabel *l : bar.findChildren<QLabel *>()) {
+            if (l != tipLabel)
+                iconLabel = l;
+        }
+        QCOMPARE(iconLabel->isVisible(), picture);
+        QCOMPARE(!iconLabel->pixmap(Qt::ReturnByValue).isNull(), picture);
+        QCOMPARE(bar.pos(), QPoint(400 - bar.width() / 2, 100));
+    }
+
+    void tipBarTimings()
+    {
+        MessageTipBar bar;
+        auto *group = bar.findChild<QSequentialAnimationGroup *>();
+        QCOMPARE(group->totalDuration(), 5800);
+        bar.setDuration(200, 600);
+        QElapsedTimer clock;
+        clock.start();
+        bar.showTip(QStringLiteral("Network is poor"), MessageTipBar::Warning, QPoint(300, 50));
+        QCOMPARE(opacity(bar), 0.0);
+        QTRY_COMPARE(opacity(bar), 0.8);
+        QVERIFY(bar.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar.isVisible(), 3000);
+        QVERIFY(clock.elapsed() >= 950);
+
+        // A second tip while fading in starts again from 0.
+        bar.showTip(QStringLiteral("one"), MessageTipBar::NoIcon, QPoint(300, 50));
+        QTRY_VERIFY(opacity(bar) > 0.2);
+        bar.showTip(QStringLiteral("two"), MessageTipBar::NoIcon, QPoint(300, 50));
+        QVERIFY(opacity(bar) < 0.2);
+        bar.stopTip();
+        QVERIFY(!bar.isVisible());
+
+        bar.showNormalTip(QStringLiteral("Break: 05:00"));
+        QCOMPARE(opacity(bar), 1.0);
+        QTest::qWait(1200);
+        QVERIFY(bar.isVisible());
+    }
+
+    void tipBarShowsDesktopWord()
+    {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(!desktop.isEmpty());
+        MessageTipBar bar;
+        bar.showTip(QStringLiteral("Saved to %1/kaiyo and %1/x").arg(desktop), MessageTipBar::Complete, QPoint());
+        QCOMPARE(bar.getTipLabel()->text(), QStringLiteral("Saved to Desktop/kaiyo and Desktop/x"));
+        bar.showTip(QStringLiteral("Saved to %1").arg(desktop.toUpper()), MessageTipBar::Complete, QPoint());
+        QCOMPARE(bar.getTipLabel()->text(), QStringLiteral("Saved to %1").arg(desktop.toUpper()));
+    }
+
+    void messageTipButtonHides()
+    {
+        QPointer<MessageTip> tip = new MessageTip;
+        tip->setTipsLabelText(QStringLiteral("Class starts in 5 minutes"));
+        tip->setTipButtonVisible(true);
+        tip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tip));
+        QVERIFY(tip->findChild<QLabel *>(QStringLiteral("labelTime"))->isHidden());
+        QTest::mouseClick(tip->findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
+        QVERIFY(!tip->isVisible());
+        QTest::qWait(50);
+        QVERIFY(!tip.isNull());
+        delete tip;
+    }
+
+    void lightBoxFollowsParent()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *inner = new QWidget(&window);
+        inner->resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *box = new QLightBoxWidget(inner, true);
+        QCOMPARE(box->parentWidget(), &window);
+        QVERIFY(box->isHidden());
+        window.resize(420, 320); // hidden: nothing happens
+        QCOMPARE(box->size() == QSize(420, 320), false);
+        box->show();
+        QCOMPARE(box->size(), QSize(420, 320));
+        window.resize(500, 350);
+        QTRY_COMPARE(box->size(), QSize(500, 350));
+        // A later child of the window goes below the overlay again.
+        auto *late = new QWidget(&window);
+        late->show();
+        QCOMPARE(window.children().last(), box);
+    }
+
+    void rotateWidgetAngles_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QList<int>>("tail");
+        QTest::addRow("step 5") << 5 << QList<int>{355, 360, 0, 5};
+        QTest::addRow("step 7") << 7 << QList<int>{350, 357, 364, 0, 7};
+    }
+    void rotateWidgetAngles()
+    {
+        QFETCH(int, step);
+        QFETCH(QList<int>, tail);
+        RotateWidget widget;
+        widget.startAnimation(QPixmap(20, 20), -1, step);
+        QTest::qWait(30);
+        QCOMPARE(widget.angle(), 0); // no interval: no ticks
+        while (widget.angle() != tail.first())
+            widget.updateAngle();
+        QList<int> seen{widget.angle()};
+        for (int i = 1; i < tail.size(); ++i) {
+            widget.updateAngle();
+            seen << widget.angle();
+        }
+        QCOMPARE(seen, tail);
+    }
+};
+
+QTEST_MAIN(TestTips)
+#include "tst_tips.moc"
