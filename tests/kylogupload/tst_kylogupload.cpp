@@ -119,6 +119,20 @@ class TestKyLogUpLoad : public QObject
     QString logs() const { return KyTest::resourcesDir() + QStringLiteral("/logs"); }
     QString tool() const { return KyTest::macosDir() + QStringLiteral("/KyLogUpLoad"); }
     QString uploadUrl() const { return m_svc.httpUrl() + kUploadPath; }
+    // The upload address with user information and a query, neither of which may
+    // reach a log.
+    QString secretUrl() const
+    {
+        QString url = uploadUrl();
+        url.replace(QStringLiteral("http://"), QStringLiteral("http://loguser:secretpw@"));
+        return url + QStringLiteral("?sign=secretquery");
+    }
+    void checkNoSecretLogged(const QByteArray &out) const
+    {
+        QVERIFY2(!out.contains("secretpw") && !out.contains("loguser") && !out.contains("secretquery"), out.constData());
+        QCOMPARE(KyTest::filesContaining(KyTest::resourcesDir(), "secretpw"), QStringList());
+        QCOMPARE(KyTest::filesContaining(KyTest::resourcesDir(), "secretquery"), QStringList());
+    }
     QString retryList() const { return logs() + QStringLiteral("/uploaderror.ini"); }
 
     // The ten arguments as the GUI program writes them.
@@ -287,11 +301,8 @@ private slots:
         put(kept);
         QVERIFY(QFile::link(logs() + QStringLiteral("/notes.txt"), logs() + QStringLiteral("/link.log")));
 
-        QString url = uploadUrl();
-        url.replace(QStringLiteral("http://"), QStringLiteral("http://loguser:secretpw@"));
-        url += QStringLiteral("?sign=secretquery");
         QByteArray out;
-        QCOMPARE(runTool(args(QStringLiteral("0"), url), &out), 0);
+        QCOMPARE(runTool(args(QStringLiteral("0"), secretUrl()), &out), 0);
 
         QCOMPARE(uploads().size(), 1);
         const QString zip = checkRequest(uploads().at(0).toObject());
@@ -307,9 +318,7 @@ private slots:
 
         QVERIFY(out.contains("url:" + m_svc.httpUrl().toUtf8() + kUploadPath.toUtf8() + '\n')
                 || out.contains("url:" + m_svc.httpUrl().toUtf8() + kUploadPath.toUtf8() + '\r'));
-        QVERIFY(!out.contains("secretpw") && !out.contains("loguser") && !out.contains("secretquery"));
-        QCOMPARE(KyTest::filesContaining(KyTest::resourcesDir(), "secretpw"), QStringList());
-        QCOMPARE(KyTest::filesContaining(KyTest::resourcesDir(), "secretquery"), QStringList());
+        checkNoSecretLogged(out);
     }
 
     // Type 1 copies exactly the named files; a name that is empty or leaves the logs
@@ -404,7 +413,9 @@ private slots:
         QFETCH(QJsonObject, answer);
         put({{QStringLiteral("2024_01_01_10_00_00.log"), "earlier run"}});
         QVERIFY(m_svc.script(QStringLiteral("POST ") + kUploadPath, answer));
-        QCOMPARE(runTool(args(QStringLiteral("0"), uploadUrl())), 0);
+        QByteArray out;
+        QCOMPARE(runTool(args(QStringLiteral("0"), secretUrl()), &out), 0);
+        checkNoSecretLogged(out);
 
         QCOMPARE(uploads().size(), 1);
         const QByteArray zipName = parseUpload(uploads().at(0).toObject()).fileName;
