@@ -49,6 +49,7 @@ void SignalReceiver::clear()
     }
     responses.clear();
     other.clear();
+    lines.clear();
 }
 
 static bool onGui()
@@ -56,63 +57,99 @@ static bool onGui()
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+static QString render(const QVariantList &values);
+
+#define appendOther(...)                                                       \
+    do {                                                                       \
+        const QVariantList values_ = QVariantList __VA_ARGS__;                 \
+        other.append(values_);                                                 \
+        lines << render(values_) + (onGui() ? QString() : QStringLiteral(" (not on the GUI thread)")); \
+    } while (0)
+
+static QString render(const QVariantList &values)
+{
+    QStringList parts;
+    for (int i = 1; i < values.size() - 1; ++i) // the name first, the thread flag last
+        parts << values.at(i).toString();
+    return values.first().toString() + QLatin1Char(' ') + parts.join(QLatin1Char('|'));
+}
+
 void SignalReceiver::onSignalResponse(KySignalEventType type, QString text, int value, void *payload)
 {
     responses.append({int(type), text, value, payload, clock.elapsed(), onGui()});
+    QString line = QStringLiteral("R %1|%2|%3").arg(int(type)).arg(text).arg(value);
+    if (type == SIGNAL_STREAM_CHANNEL && payload) {
+        const auto *i = static_cast<const StreamChannelInfo *>(payload);
+        line += QStringLiteral(" [%1,%2,%3,%4,%5,%6]").arg(i->status).arg(i->bitRate).arg(i->crf).arg(i->keyFrame)
+                    .arg(i->speedControl, i->pushAddress);
+    } else if (type == SIGNAL_WHITEBOARD_INIT && payload) {
+        const auto *i = static_cast<const WhiteboardInitInfo *>(payload);
+        QStringList docs;
+        for (const KyDocInfo &d : i->docInfoList)
+            docs << QStringLiteral("%1:%2:%3:%4:%5:%6:%7:%8").arg(d.docId).arg(d.docType).arg(d.count).arg(d.page)
+                        .arg(d.createTime).arg(d.docName, d.docLinkPath, d.docLinkSuffix);
+        line += QStringLiteral(" [%1,%2,%3,%4]").arg(i->page).arg(i->docId, i->currentPagePaint.join(QLatin1Char(';')),
+                                                       docs.join(QLatin1Char(';')));
+    } else if (payload) {
+        line += QStringLiteral(" [payload]");
+    }
+    if (!onGui())
+        line += QStringLiteral(" (not on the GUI thread)");
+    lines << line;
 }
 
 void SignalReceiver::onChat(const KyChatInfo &info)
 {
-    other.append({QStringLiteral("chat"), info.id(), info.nickName(), info.timestamp(), info.message(), int(info.type()), onGui()});
+    appendOther({QStringLiteral("chat"), info.id(), info.nickName(), info.timestamp(), info.message(), int(info.type()), onGui()});
 }
 
 void SignalReceiver::onExit(const KyUserInfo &user)
 {
-    other.append({QStringLiteral("exit"), user.loginInfo.userId, user.loginInfo.userNickName, user.loginInfo.userRole, onGui()});
+    appendOther({QStringLiteral("exit"), user.loginInfo.userId, user.loginInfo.userNickName, user.loginInfo.userRole, onGui()});
 }
 
 void SignalReceiver::onLessonStatus(int classType, const QString &startTime, int line, qlonglong status)
 {
-    other.append({QStringLiteral("lesson"), classType, startTime, line, status, onGui()});
+    appendOther({QStringLiteral("lesson"), classType, startTime, line, status, onGui()});
 }
 
 void SignalReceiver::onOtherUserIn(const QString &nick)
 {
-    other.append({QStringLiteral("otherIn"), nick, onGui()});
+    appendOther({QStringLiteral("otherIn"), nick, onGui()});
 }
 
 void SignalReceiver::onLoginConflict()
 {
-    other.append({QStringLiteral("conflict"), onGui()});
+    appendOther({QStringLiteral("conflict"), onGui()});
 }
 
 void SignalReceiver::onDocCreate(const QString &docId, const QString &docName, const QString &rootUrl,
                                  const QString &resultUrl, int count, int docType)
 {
-    other.append({QStringLiteral("docCreate"), docId, docName, rootUrl, resultUrl, count, docType, onGui()});
+    appendOther({QStringLiteral("docCreate"), docId, docName, rootUrl, resultUrl, count, docType, onGui()});
 }
 
 void SignalReceiver::onDocDelete(const QString &docId)
 {
-    other.append({QStringLiteral("docDelete"), docId, onGui()});
+    appendOther({QStringLiteral("docDelete"), docId, onGui()});
 }
 
 void SignalReceiver::onPaint(int operationType, QString docId, int currentPage, QString data)
 {
-    other.append({QStringLiteral("paint"), operationType, docId, currentPage, data, onGui()});
+    appendOther({QStringLiteral("paint"), operationType, docId, currentPage, data, onGui()});
 }
 
 void SignalReceiver::onNameChanged(int status, QString id, QString name)
 {
-    other.append({QStringLiteral("name"), status, id, name, onGui()});
+    appendOther({QStringLiteral("name"), status, id, name, onGui()});
 }
 
 void SignalReceiver::onGoods(int status, const QString &message)
 {
-    other.append({QStringLiteral("goods"), status, message, onGui()});
+    appendOther({QStringLiteral("goods"), status, message, onGui()});
 }
 
 void SignalReceiver::onBreak(const QString &info, qlonglong serverTime)
 {
-    other.append({QStringLiteral("break"), info, serverTime, onGui()});
+    appendOther({QStringLiteral("break"), info, serverTime, onGui()});
 }

@@ -28,6 +28,7 @@ public:
 
     QList<Response> responses;
     QList<QVariantList> other; // {signal name, arguments...}
+    QStringList lines;         // every signal rendered as "name a|b|c", in arrival order
     QElapsedTimer clock;
 
     QList<int> codes() const;
