@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "kytest.h"
 #include "servicedouble.h"
 
@@ -274,6 +276,47 @@ private slots:
         QVERIFY(KyTest::readFile(logs() + QStringLiteral("/uploadlogs/log_upload.log")).contains(message.toUtf8()));
         QCOMPARE(KyTest::readFile(logs() + QStringLiteral("/old.log")), QByteArray("old"));
         QVERIFY(stagingLeftovers().isEmpty());
+    }
+
+    // Only the tool's own name of the same user counts as another copy.
+    void otherProcessesAreNoCopy_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("otherUser");
+        QTest::addRow("similar name") << QStringLiteral("KyLogUpLoad.old") << false;
+        QTest::addRow("word of a longer name") << QStringLiteral("KyLogUpLoad-helper") << false;
+        QTest::addRow("same name, another user") << QStringLiteral("KyLogUpLoad") << true;
+    }
+
+    void otherProcessesAreNoCopy()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, otherUser);
+        if (otherUser && ::getuid() != 0)
+            QSKIP("starting a process as another user needs root");
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kylogupload-other.XXXXXX"));
+        QVERIFY(dir.isValid());
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                              | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        const QString sleeper = dir.path() + QLatin1Char('/') + name;
+        QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), sleeper));
+        QProcess other;
+        if (otherUser)
+            other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                    QStringLiteral("--clear-groups"), sleeper, QStringLiteral("30")});
+        else
+            other.start(sleeper, {QStringLiteral("30")});
+        QVERIFY(other.waitForStarted());
+        // Past setpriv's exec, the process runs as the named program.
+        QTRY_VERIFY(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(other.processId()))
+                        .endsWith(QLatin1Char('/') + name));
+
+        QByteArray out;
+        const int code = runTool(QStringList(args(QStringLiteral("0"), uploadUrl()).mid(0, 9)), &out, false);
+        other.kill();
+        other.waitForFinished();
+        QCOMPARE(code, 255);
+        QVERIFY2(out.contains("error: (argc!=11) arg = 10"), out.constData());
     }
 
     // Type 0 moves the earlier runs' logs and the crash dumps, never the files the
