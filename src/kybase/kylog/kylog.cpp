@@ -23,18 +23,24 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTextCodec>
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 
 namespace {
 
 // Longest wait for the log lock while a crash is being reported.
 constexpr int kCrashLockWaitMs = 250;
+constexpr int kLockSpins = 4000;
 
 QAtomicInt g_crashHandling;
+// Set while a record is being written under the log lock.
+std::atomic<bool> g_writing{false};
 
 // Telemetry sampling counters of the whole process.
 int g_bandNums = 5;
@@ -44,7 +50,7 @@ KyLog *logObject();
 
 // The local time "yyyy-MM-dd hh:mm:ss-z" (z: milliseconds without leading zeros).
 // The date part is formatted once per second and thread.
-QString nowText()
+void appendNow(QByteArray &out)
 {
     thread_local qint64 cachedSecond = -1;
     thread_local char cachedText[32];
@@ -57,7 +63,23 @@ QString nowText()
         strftime(cachedText, sizeof(cachedText), "%Y-%m-%d %H:%M:%S-", &local);
         cachedSecond = ts.tv_sec;
     }
-    return QLatin1String(cachedText) + QString::number(int(ts.tv_nsec / 1000000));
+    out.append(cachedText);
+    const int ms = int(ts.tv_nsec / 1000000);
+    char digits[4];
+    int n = 0;
+    if (ms >= 100)
+        digits[n++] = char('0' + ms / 100);
+    if (ms >= 10)
+        digits[n++] = char('0' + ms / 10 % 10);
+    digits[n++] = char('0' + ms % 10);
+    out.append(digits, n);
+}
+
+QString nowText()
+{
+    QByteArray text;
+    appendNow(text);
+    return QString::fromLatin1(text);
 }
 
 QString fileStamp()
@@ -106,7 +128,7 @@ QString baseName(const QString &path)
 
 bool openAppend(QFile *file)
 {
-    return file->open(QIODevice::WriteOnly | QIODevice::Append);
+    return file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
 // Hides all but the first and the last two characters of a contact detail.
@@ -278,11 +300,27 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (text.contains(QLatin1String("QPainter::setRenderHint")))
         return;
 
-    const QString place = QLatin1Char('[') + QString::fromUtf8(context.file ? context.file : "")
-        + QStringLiteral("][") + QString::number(context.line) + QStringLiteral("][")
-        + QString::fromUtf8(context.function ? context.function : "") + QLatin1Char(']');
-    const QString head = levelWord(type) + QLatin1Char('[') + nowText() + QLatin1Char(']');
-    logObject()->reportLog(head, place, text, type);
+    KyLog *log = logObject();
+    if (text.contains(QLatin1String("pm_log"))) {
+        const QString place = QLatin1Char('[') + QString::fromUtf8(context.file ? context.file : "")
+            + QStringLiteral("][") + QString::number(context.line) + QStringLiteral("][")
+            + QString::fromUtf8(context.function ? context.function : "") + QLatin1Char(']');
+        const QString head = levelWord(type) + QLatin1Char('[') + nowText() + QLatin1Char(']');
+        log->reportLog(head, place, text, type);
+        return;
+    }
+
+    // The common record, put together in UTF-8 at once.
+    const char *file = context.file ? context.file : "";
+    const char *function = context.function ? context.function : "";
+    const QByteArray body = text.toUtf8();
+    QByteArray record;
+    record.reserve(int(64 + strlen(file) + strlen(function)) + body.size());
+    record.append(levelWord(type).toLatin1()).append('[');
+    appendNow(record);
+    record.append("][").append(file).append("][").append(QByteArray::number(context.line)).append("][")
+        .append(function).append(']').append(body).append("\r\n");
+    log->writeRecord(record);
 }
 
 void KyLog::reportLog(const QString &head, const QString &place, const QString &text, QtMsgType type)
@@ -345,17 +383,39 @@ void KyLog::reportLog(const QString &head, const QString &place, const QString &
 void KyLog::write_log(const QString &record)
 {
     // The record goes to the file in UTF-8 whatever the locale.
-    QByteArray bytes = record.toUtf8();
-    bytes.append('\n');
-    const QByteArray echo = showLog ? record.toLocal8Bit() + '\n' : QByteArray();
+    writeRecord(record.toUtf8());
+}
+
+void KyLog::writeRecord(const QByteArray &record)
+{
+    QByteArray bytes;
+    bytes.reserve(record.size() + 1);
+    bytes.append(record).append('\n');
+    QByteArray echo;
+    if (showLog)
+        echo = QTextCodec::codecForLocale()->mibEnum() == 106 ? bytes : QString::fromUtf8(record).toLocal8Bit() + '\n';
 
     if (KyLogCrash::crashHandling()) {
         // The stopped thread may hold the lock: wait briefly, then drop the record.
         if (!mutex.tryLock(kCrashLockWaitMs))
             return;
     } else {
-        mutex.lock();
+        // A record's write is short: waiting for it by spinning on a flag is cheaper
+        // than sleeping on the lock.
+        bool locked = false;
+        for (int spins = 0; spins < kLockSpins; ++spins) {
+            if (!g_writing.load(std::memory_order_relaxed) && mutex.tryLock()) {
+                locked = true;
+                break;
+            }
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        if (!locked)
+            mutex.lock();
     }
+    g_writing.store(true, std::memory_order_relaxed);
     if (showLog) {
         fwrite(echo.constData(), 1, size_t(echo.size()), stderr);
         fflush(stderr);
@@ -364,6 +424,7 @@ void KyLog::write_log(const QString &record)
         logFile->write(bytes);
         logFile->flush();
     }
+    g_writing.store(false, std::memory_order_relaxed);
     mutex.unlock();
 }
 

@@ -147,6 +147,8 @@ private:
     void handleReplyFormA(QNetworkReply *reply);
     void handleReplyFormB(QNetworkReply *reply);
     void writeFileGroup(const QString &path);
+    // Writes one complete main-log record given in UTF-8 (without the final "\n").
+    void writeRecord(const QByteArray &record);
 
     QString logFilePath;
     QString sdkLogFilePath;
