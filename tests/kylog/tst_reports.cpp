@@ -84,8 +84,18 @@ void TestReports::initTestCase()
     settings.setValue(QStringLiteral("Url/ProblemReportUrl"), m_base);
     settings.setValue(QStringLiteral("Url/ErrorReportUrl"), m_base);
     settings.sync();
-    KyLog::instance()->initializeLog(QStringLiteral("V3.2.0"));
-    KyLog::instance()->setShowLog(false);
+    KyLog *log = KyLog::instance();
+    // Before the start of logging no file is known.
+    QVERIFY(log->getFilePath().isEmpty() && log->getSdkFilePath().isEmpty() && log->getSdkErrorPath().isEmpty()
+            && log->getHttpPath().isEmpty() && log->getPath().isEmpty());
+    log->initializeLog(QStringLiteral("V3.2.0"));
+    log->setShowLog(false);
+    QCOMPARE(QFileInfo(log->getPath()).canonicalFilePath(),
+             QFileInfo(KyTest::resourcesDir() + QStringLiteral("/logs")).canonicalFilePath());
+    QVERIFY(QFile::exists(log->getFilePath()) && QFile::exists(log->getHttpPath()));
+    log->SetAgoraLogFilePath(QStringLiteral("/tmp/agora.log"));
+    QCOMPARE(log->GetAgoraLogFilePath(), QStringLiteral("/tmp/agora.log"));
+    QVERIFY(log->GetUcloudLogFilePath().isEmpty());
     QCOMPARE(KyLog::instance()->monitorBaseUrl(), m_base);
     QCOMPARE(KyLog::instance()->errorReportBaseUrl(), m_base);
 
