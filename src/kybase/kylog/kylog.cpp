@@ -46,8 +46,6 @@ std::atomic<bool> g_writing{false};
 int g_bandNums = 5;
 QMap<quint32, int> g_rtcpMap;
 
-KyLog *logObject();
-
 // The local time "yyyy-MM-dd hh:mm:ss-z" (z: milliseconds without leading zeros).
 // The date part is formatted once per second and thread.
 void appendNow(QByteArray &out)
@@ -158,22 +156,22 @@ bool crashHandling()
 }
 } // namespace KyLogCrash
 
-namespace {
-KyLog *logObject()
-{
-    return KyLog::instance();
-}
-} // namespace
 
 // ---------------------------------------------------------------------------
 // The object
 
-KyLog *KyLog::instance()
+KyLog *KyLog::holder()
 {
     static KyLog log;
-    if (!log.networkManager)
-        log.networkManager = new QNetworkAccessManager;
     return &log;
+}
+
+KyLog *KyLog::instance()
+{
+    KyLog *log = holder();
+    if (!log->networkManager)
+        log->networkManager = new QNetworkAccessManager;
+    return log;
 }
 
 void KyLog::releaseInstance()
@@ -300,7 +298,8 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     if (text.contains(QLatin1String("QPainter::setRenderHint")))
         return;
 
-    KyLog *log = logObject();
+    // The message handler runs on any thread: it never touches the network manager.
+    KyLog *log = KyLog::holder();
     if (text.contains(QLatin1String("pm_log"))) {
         const QString place = QLatin1Char('[') + QString::fromUtf8(context.file ? context.file : "")
             + QStringLiteral("][") + QString::number(context.line) + QStringLiteral("][")

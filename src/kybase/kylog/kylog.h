@@ -138,6 +138,7 @@ private:
     Q_DISABLE_COPY(KyLog)
 
     friend void outputMessage(QtMsgType, const QMessageLogContext &, const QString &);
+    static KyLog *holder();
 
     qint64 serverNowMs() const;
     void writeHttpLine(const QVariantMap &line);
