@@ -454,6 +454,12 @@ void TestInkItems::pictureFiles()
     QVERIFY(still.isExist());
     QCOMPARE(still.getPicture().size(), QSize(40, 30));
     QCOMPARE(still.data(0).toString(), dir.filePath(QStringLiteral("still.png")));
+    // The item answers casts to its graphics-item interface by both names.
+    QObject *object = &still;
+    QCOMPARE(qobject_cast<QGraphicsItem *>(object), static_cast<QGraphicsItem *>(&still));
+    QCOMPARE(object->qt_metacast("QGraphicsItem"), static_cast<void *>(static_cast<QGraphicsItem *>(&still)));
+    QCOMPARE(object->qt_metacast("org.qt-project.Qt.QGraphicsItem"),
+             static_cast<void *>(static_cast<QGraphicsItem *>(&still)));
 
     Picture mixed(1000, 1000);
     mixed.setFile(dir.filePath(QStringLiteral("mixed.Gif")));

@@ -1,5 +1,6 @@
 #include "inktest.h"
 
+#include "room/screenshot/core/ink_graphics_pixmap_item.h"
 #include "room/screenshot/core/ink_graphics_scene.h"
 #include "room/screenshot/core/ink_graphics_shape_item.h"
 #include "room/screenshot/core/ink_graphics_text_item.h"
@@ -20,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(const QMetaObject *)
 
 namespace {
 
@@ -105,6 +108,8 @@ private slots:
     void viewTools();
     void bar();
     void pictureScrawl();
+    void signalsAndSlots_data();
+    void signalsAndSlots();
 
 private:
     QSize m_desk;
@@ -612,6 +617,53 @@ void TestScreenShot::pictureScrawl()
     const QImage shown = img.getScrawlImg().toImage();
     QCOMPARE(shown.size(), QSize(200, 100));
     QCOMPARE(shown.pixelColor(150, 90), QColor(Qt::white));
+}
+
+void TestScreenShot::signalsAndSlots_data()
+{
+    QTest::addColumn<const QMetaObject *>("meta");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<int>("kind");
+    const int sig = int(QMetaMethod::Signal), slot = int(QMetaMethod::Slot);
+    const QMetaObject *scene = &ink_graphics_scene::staticMetaObject;
+    for (const char *s : {"itemRemove(QGraphicsItem*)", "itemAdd(QGraphicsItem*)", "selectedFont(QFont,QColor)",
+                          "newPaintAction(QVariantMap)", "sliderChanged(double)"})
+        QTest::addRow("scene %s", s) << scene << QByteArray(s) << sig;
+    for (const char *s : {"receiveDrawAction(QVariantMap)", "onSelectionChanged()",
+                          "onEditorLostFocus(ink_graphics_text_item*)", "onClearTextFoucus(ink_graphics_text_item*)",
+                          "onChangePixSize(QString,QRectF)", "onChangeShapeSize(QString,QRectF)",
+                          "onDownPictureFinished(QString,QString,QString)"})
+        QTest::addRow("scene %s", s) << scene << QByteArray(s) << slot;
+    QTest::addRow("text lostFocus") << &ink_graphics_text_item::staticMetaObject
+                                    << QByteArray("lostFocus(ink_graphics_text_item*)") << sig;
+    QTest::addRow("text selectedChange") << &ink_graphics_text_item::staticMetaObject
+                                         << QByteArray("selectedChange(QGraphicsItem*)") << sig;
+    QTest::addRow("picture changeSize") << &ink_graphics_pixmap_item::staticMetaObject
+                                        << QByteArray("changeSize(QString,QRectF)") << sig;
+    QTest::addRow("picture onFrameChanged") << &ink_graphics_pixmap_item::staticMetaObject
+                                            << QByteArray("onFrameChanged(int)") << slot;
+    for (const char *s : {"onBringToBack()", "onBringToFront()", "onDeleteItem()", "onLock()", "onUnlock()"})
+        QTest::addRow("picture %s", s) << &ink_graphics_pixmap_item::staticMetaObject << QByteArray(s) << slot;
+    QTest::addRow("shape changeSize") << &ink_graphics_rect_item::staticMetaObject
+                                      << QByteArray("changeSize(QString,QRectF)") << sig;
+    QTest::addRow("screenshot sig_close") << &ScreenShot::staticMetaObject << QByteArray("sig_close(int)") << sig;
+    QTest::addRow("screenshot onDealScrawl") << &ScreenShot::staticMetaObject << QByteArray("onDealScrawl(int)") << slot;
+    QTest::addRow("bar scrawlType") << &ScrawlBar::staticMetaObject << QByteArray("scrawlType(int)") << sig;
+    QTest::addRow("bar onDealScrawlClicked") << &ScrawlBar::staticMetaObject << QByteArray("onDealScrawlClicked(int)")
+                                             << slot;
+    QTest::addRow("picture scrawl scrawlType") << &ScrawlImg::staticMetaObject << QByteArray("scrawlType(int)") << sig;
+    QTest::addRow("picture scrawl ontextchanged") << &ScrawlImg::staticMetaObject << QByteArray("ontextchanged()")
+                                                  << slot;
+}
+
+void TestScreenShot::signalsAndSlots()
+{
+    QFETCH(const QMetaObject *, meta);
+    QFETCH(QByteArray, signature);
+    QFETCH(int, kind);
+    const int index = meta->indexOfMethod(signature.constData());
+    QVERIFY2(index >= 0, signature.constData());
+    QCOMPARE(int(meta->method(index).methodType()), kind);
 }
 
 QTEST_MAIN(TestScreenShot)
