@@ -170,6 +170,9 @@ void TestCrashCapture::heldLogLockDoesNotStopTheCapture()
     QCOMPARE(dumps().size(), 1);
     QCOMPARE(dumpMark().toBool(), true);
     QCOMPARE(launches(1, 5000).size(), 1);
+    // The callback's records were dropped rather than waited for.
+    for (const QString &path : mainLogs())
+        QVERIFY(!KyTest::readFile(path).contains(dumps().first().toUtf8()));
 }
 
 void TestCrashCapture::secondCrashBeforeMarkClearedDoesNotRelaunch()
