@@ -88,11 +88,30 @@ kyUser rowOf(const KyUserInfo &user)
     return row;
 }
 
-// The stream address without its query (which carries the stream's key).
-QString withoutQuery(const QString &address)
+// The push address without its query (which carries the stream's key).
+std::string withoutQuery(const std::string &address)
 {
-    const int q = address.indexOf(QLatin1Char('?'));
-    return q < 0 ? address : address.left(q);
+    return address.substr(0, address.find('?'));
+}
+
+// The message as JSON text for the log, its push address cut before the query.
+QString loggableStreamMessage(const sio::message::ptr &data)
+{
+    QString out;
+    const sio::message::ptr content = member(data, "content");
+    const sio::message::ptr address = member(content, "pushAddress");
+    if (!address || address->get_flag() != sio::message::flag_string) {
+        get_json_str(out, data);
+        return out;
+    }
+    auto contentCopy = std::static_pointer_cast<sio::object_message>(sio::object_message::create());
+    contentCopy->get_map() = content->get_map();
+    contentCopy->insert("pushAddress", sio::string_message::create(withoutQuery(address->get_string())));
+    auto copy = std::static_pointer_cast<sio::object_message>(sio::object_message::create());
+    copy->get_map() = data->get_map();
+    copy->insert("content", contentCopy);
+    get_json_str(out, copy);
+    return out;
 }
 
 // The codes that "general_event" may carry: the room broadcasts only.
@@ -315,6 +334,8 @@ KY_HANDLER(on_all_forbidden_word_event)
 KY_HANDLER(on_stream_channel_event)
 {
     KY_UNUSED_ARGS;
+    // The push address's query holds the stream key: it stays out of the log.
+    qDebug() << "### on_stream_channel_event json:" << loggableStreamMessage(data);
     StreamChannelInfo info;
     if (isObject(data)) {
         const sio::message::ptr content = member(data, "content");
@@ -330,10 +351,6 @@ KY_HANDLER(on_stream_channel_event)
         }
         info.status = static_cast<int>(readInt(data, "status"));
     }
-    // The push address's query holds the stream key: it stays out of the log.
-    qDebug() << "### on_stream_channel_event status:" << info.status << "bitRate:" << info.bitRate
-             << "crf:" << info.crf << "keyFrame:" << info.keyFrame << "speedControl:" << info.speedControl
-             << "pushAddress:" << withoutQuery(info.pushAddress);
     if (!hasResponseReceiver())
         return;
     emit q_ptr->sigSignalResponse(SIGNAL_STREAM_CHANNEL, QString(), 0, new StreamChannelInfo(info));

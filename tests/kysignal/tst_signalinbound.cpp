@@ -44,6 +44,7 @@ private Q_SLOTS:
     void events();
     void clockFromJoinAndSync_data();
     void clockFromJoinAndSync();
+    void connectingAgainBindsOnce();
     void malformedPayloadsNeverCrash();
     void noSecretInTheLog();
 
@@ -378,6 +379,13 @@ void TestSignalInbound::clockFromJoinAndSync()
     else
         QVERIFY2(t >= now && t < now + 7000, qPrintable(QString::number(t)));
     m_handle->updateServerTime(now);
+}
+
+void TestSignalInbound::connectingAgainBindsOnce()
+{
+    m_handle->connectServer(); // already connected: binds again, connects nothing new
+    QCOMPARE(deliver(QStringLiteral("chat_event"), {QJsonObject{{QStringLiteral("status"), 0}}}), QStringList{"R 19||0"});
+    QCOMPARE(SignalTest::records(m_svc, QStringLiteral("handshake")).size(), 1);
 }
 
 void TestSignalInbound::malformedPayloadsNeverCrash()
