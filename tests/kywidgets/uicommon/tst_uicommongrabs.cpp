@@ -1,15 +1,21 @@
 // Grabs of the common controls as users see them, saved as PNG files for a look.
+#include "uicommon/ciconbutton.h"
+#include "uicommon/kyanimationbutton.h"
 #include "uicommon/kybasewindow.h"
+#include "uicommon/kycombobox.h"
 #include "uicommon/kysplashscreen.h"
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/kytitlebar.h"
 #include "uicommon/messagetipbar.h"
 #include "uicommon/pagenatorwidget.h"
+#include "uicommon/pmiconbutton.h"
 #include "uicommon/pmmessagebox.h"
+#include "uicommon/slider.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -121,6 +127,52 @@ private slots:
         text->setAlignment(Qt::AlignCenter);
         text->setGeometry(0, 0, 400, 188);
         save(&window, QStringLiteral("basewindow"));
+    }
+
+    void smallControls()
+    {
+        QWidget host;
+        host.setObjectName(QStringLiteral("host"));
+        host.setStyleSheet(QStringLiteral("#host{background:#FFFFFF;}"));
+        auto *column = new QVBoxLayout(&host);
+        auto *row = new QHBoxLayout;
+        auto *login = new KyAnimationButton(&host, false);
+        login->resize(120, 36);
+        login->setFixedSize(120, 36);
+        login->setText(QStringLiteral("Login"));
+        auto *teacher = new KyAnimationButton(&host, true);
+        teacher->setFixedSize(150, 36);
+        teacher->setText(QStringLiteral("Teacher login"));
+        auto *combo = new KyComboBox(&host);
+        combo->addItems({QStringLiteral("扬声器 (Built-in Output)"), QStringLiteral("Headset")});
+        combo->setFixedSize(240, 32);
+        row->addWidget(login);
+        row->addWidget(teacher);
+        row->addWidget(combo);
+        column->addLayout(row);
+        auto *slider = new Slider(&host);
+        slider->setRange(0, 100);
+        slider->setValue(35);
+        column->addWidget(slider);
+        auto *tools = new QWidget(&host);
+        tools->setObjectName(QStringLiteral("tools"));
+        tools->setStyleSheet(QStringLiteral("#tools{background:#2C343A;}"));
+        auto *toolRow = new QHBoxLayout(tools);
+        auto *pen = new PmIconButton(tools);
+        pen->setButtonIcon(QStringLiteral(":/res/set_5.1.png"));
+        pen->setButtonText(QStringLiteral("Setting"));
+        pen->setCheckable(true);
+        pen->setChecked(true);
+        auto *help = new PmIconButton(tools);
+        help->setButtonIcon(QStringLiteral(":/res/set_9.1.png"));
+        help->setButtonText(QStringLiteral("Help"));
+        toolRow->addWidget(pen);
+        toolRow->addWidget(help);
+        toolRow->addStretch();
+        column->addWidget(tools);
+        host.resize(600, 200);
+        QTest::qWait(150);
+        save(&host, QStringLiteral("controls"));
     }
 
     void titleBarAndTipBar()
