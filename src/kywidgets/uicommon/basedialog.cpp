@@ -212,7 +212,9 @@ void BaseDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
-    painter.fillRect(QRect(5, 5, m_titleBand->width(), m_titleBand->height()), m_titleColor);
+    // No title colour set (invalid): the title band shows its own style sheet only.
+    if (m_titleColor.isValid())
+        painter.fillRect(QRect(5, 5, m_titleBand->width(), m_titleBand->height()), m_titleColor);
     painter.fillRect(QRect(QPoint(5, m_titleBand->height() + 5), QPoint(width() - 6, height() - 6)),
                      m_backgroundColor);
     if (m_bottomLineVisible) {

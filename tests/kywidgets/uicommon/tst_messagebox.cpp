@@ -197,6 +197,21 @@ private slots:
         QVERIFY(!icon->isVisible());
     }
 
+    void baseDialogPaintsTitleColourOnlyWhenSet()
+    {
+        BaseDialog dialog;
+        dialog.setCenterWidget(new QLabel(QStringLiteral("centre")));
+        dialog.resize(300, 200);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint inMargin(8, 12); // inside the title rectangle, outside the child widgets
+        const QRgb plain = dialog.grab().toImage().pixel(inMargin);
+        QVERIFY(plain != qRgb(0, 0, 0));
+        dialog.setTitleColor(Qt::red);
+        dialog.update();
+        QCOMPARE(dialog.grab().toImage().pixel(inMargin), qRgb(255, 0, 0));
+    }
+
     void baseDialogIdButtons()
     {
         BaseDialog dialog;
