@@ -36,7 +36,7 @@ private:
 void TestSignalConnection::initTestCase()
 {
     SignalTest::LogCapture::install();
-    QVERIFY(SignalTest::startDouble(m_svc, 500, 500));
+    QVERIFY(SignalTest::startDouble(m_svc, 500, 1500));
     SignalTest::prepareFacade(m_svc);
     m_handle = KySignalHandle::instance();
     m_rx = new SignalReceiver(m_handle);

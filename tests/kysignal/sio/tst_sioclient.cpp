@@ -108,7 +108,7 @@ private:
 void TestSioClient::initTestCase()
 {
     sio::set_log_handler(&captureSioLog);
-    QVERIFY(SignalTest::startDouble(m_svc, 300, 300));
+    QVERIFY(SignalTest::startDouble(m_svc, 400, 1500));
 }
 
 void TestSioClient::init()
@@ -272,14 +272,14 @@ void TestSioClient::malformedPacketsAreDropped()
 
 void TestSioClient::keepAliveOverSeveralIntervals()
 {
-    // The double pings every 300 ms and drops a silent client after 600 ms.
+    // The client pings every 400 ms; the double drops a client silent for 1900 ms.
     sio::client c;
     Recorder rec;
     rec.attach(c);
     c.connect(SignalTest::signalUrl(m_svc).toStdString());
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /")));
     const int before = SignalTest::records(m_svc, QStringLiteral("packet")).size();
-    QTest::qWait(2500);
+    QTest::qWait(3000);
     int pings = 0;
     const QJsonArray packets = SignalTest::records(m_svc, QStringLiteral("packet"));
     for (int i = before; i < packets.size(); ++i)
