@@ -80,6 +80,49 @@ private slots:
         }
     }
 
+    // The pictures the controls name, at the sizes their geometry relies on.
+    void artworkResources_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QSize>("size");
+        const QSize title(20, 20);
+        for (const char *k : {"5", "6", "7", "8", "9", "10"}) {
+            for (const char *state : {"1", "2"}) {
+                const QString path = QStringLiteral(":/res/set_%1.%2.png").arg(QLatin1String(k), QLatin1String(state));
+                QTest::newRow(qPrintable(path)) << path << title;
+            }
+        }
+        const QList<QPair<const char *, QSize>> pictures = {
+            {":/page/prev.svg", QSize(30, 30)}, {":/page/next.svg", QSize(30, 30)},
+            {":/res/icon_1add.1.png", QSize(16, 16)}, {":/res/icon_1add.2.png", QSize(16, 16)},
+            {":/res/icon_1remove.1.png", QSize(16, 16)}, {":/res/icon_1remove.2.png", QSize(16, 16)},
+            {":/res/refresh-normal.png", title}, {":/res/refresh-hover.png", title},
+            {":/res/icon-title.png", QSize(24, 24)}, {":/res/splashlogo.png", QSize(70, 79)},
+            {":/img/splashbackground.png", QSize(550, 145)}, {":/res/brightpoint.png", QSize(20, 20)},
+            {":/res/refresh_loading.png", QSize(30, 30)}, {":/res/tip_warning.png", QSize(30, 30)},
+            {":/res/tip_complete.png", QSize(30, 30)}, {":/res/tip_error.png", QSize(30, 30)},
+            {":/uicommon/resources/img/icon_info.png", QSize(20, 20)},
+            {":/uicommon/resources/img/icon_warning.png", QSize(20, 20)},
+            {":/uicommon/resources/img/icon_error.png", QSize(20, 20)},
+            {":/widgetsimage/btn_close.png", QSize(18, 18)}, {":/widgetsimage/btn_close_hover.png", QSize(18, 18)},
+            {":/widgetsimage/top_triangle.png", QSize(12, 6)}, {":/image/logo.png", QSize(26, 25)},
+            {":/image/close.png", QSize(14, 14)}, {":/image/minimized.png", QSize(14, 14)},
+            {":/image/start_green.png", QSize(12, 12)}, {":/image/start_white.png", QSize(12, 12)},
+            {":/image/combobox_dropdown.svg", QSize(12, 8)},
+        };
+        for (const auto &picture : pictures)
+            QTest::newRow(picture.first) << QString::fromLatin1(picture.first) << picture.second;
+    }
+    void artworkResources()
+    {
+        QFETCH(QString, path);
+        QFETCH(QSize, size);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), size);
+        QVERIFY(image.hasAlphaChannel());
+    }
+
     void propertiesResolve_data()
     {
         QTest::addColumn<const QMetaObject *>("meta");

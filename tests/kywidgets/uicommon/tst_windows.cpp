@@ -128,6 +128,21 @@ private slots:
         QCOMPARE(window.pos(), QPoint(available.width() / 2 - 200, available.height() / 2 - 119));
     }
 
+    void boxesCentreOnTheirParent()
+    {
+        QWidget parent;
+        parent.setGeometry(100, 100, 800, 600);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        const QPoint origin = parent.mapToGlobal(QPoint(0, 0));
+        // The shadow margin is not taken into account.
+        KyBaseWindow window(400, 238, &parent);
+        QCOMPARE(window.pos(), origin + QPoint(400 - 200, 300 - 119));
+        auto *box = new KYBaseMessBox(400, 238, &parent);
+        QCOMPARE(box->pos(), origin + QPoint(400 - 200, 300 - 119));
+        delete box;
+    }
+
     void baseWindowChangeSizeMovesButtons()
     {
         KyBaseWindow window(400, 238);
