@@ -268,6 +268,13 @@ private slots:
         QCOMPARE(box->size(), QSize(420, 320));
         window.resize(500, 350);
         QTRY_COMPARE(box->size(), QSize(500, 350));
+        // The snapshot shows darkened by black at alpha 220.
+        window.setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+        box->hide();
+        box->show();
+        QTest::qWait(50);
+        const QRgb dimmed = box->grab().toImage().pixel(200, 150);
+        QVERIFY2(qAbs(qRed(dimmed) - 35) <= 2, qPrintable(QString::number(qRed(dimmed))));
         // A later child of the window goes below the overlay again.
         auto *late = new QWidget(&window);
         late->show();
