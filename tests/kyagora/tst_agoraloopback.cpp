@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -102,7 +103,10 @@ void TestAgoraLoopback::twoProcessesSeeEachOther()
     QCOMPARE(remoteState.first(), (QList<QVariant>{ false, true }));
     const QImage picture = pictures.last().at(0).value<QImage>();
     QCOMPARE(picture.size(), QSize(320, 240));
-    QVERIFY(picture.pixel(0, 120) != picture.pixel(300, 120));
+    QSet<QRgb> colours;
+    for (int x = 0; x < picture.width(); x += 8)
+        colours.insert(picture.pixel(x, 20));
+    QVERIFY(colours.size() >= 4);
     // And the student sees ours.
     QCOMPARE(student.waitFor("remote-video "), QByteArray("remote-video 1"));
     QCOMPARE(student.waitFor("pictures "), QByteArray("pictures 320x240"));

@@ -200,14 +200,14 @@ void AgoraMediaManager::startLocalPublish()
     qInfo() << "********Agora:StartVideoCall role:" << m_role;
 
     AgoraMedia *media = AgoraMedia::instance();
-    if (media->engine) {
+    if (media->engine)
         stopPublish();
-    } else if (media->initAgoraSDK()) {
-        // A restarted engine comes with new objects: reach them as well.
-        initConnects();
-    }
+    else
+        media->initAgoraSDK();
     if (!media->engine)
         return;
+    // An engine started again since initMedia comes with new objects: reach them too.
+    initConnects();
 
     stopLoudspeakerTest();
     stopMicrophoneTest();
