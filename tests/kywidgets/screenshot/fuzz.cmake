@@ -37,13 +37,25 @@ endforeach()
 
 set(exe ${KY_TEST_BIN_DIR}/fuzz_inkstream)
 set(src ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_inkstream.cpp)
+set(cxxflags -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address
+    -DQT_NO_CAST_TO_ASCII -DQT_USE_QSTRINGBUILDER -DQT_MESSAGELOGCONTEXT -DQT_NO_DEBUG_OUTPUT
+    -I${out} -I${CMAKE_SOURCE_DIR}/src/kywidgets ${qt_flags})
+# One object per source, so the build compiles them side by side.
+set(objects)
+foreach(s IN LISTS src fuzz_sources mocs)
+  get_filename_component(n ${s} NAME_WE)
+  set(o ${out}/${n}.o)
+  add_custom_command(OUTPUT ${o}
+    COMMAND ${KY_CLANGXX} ${cxxflags} -c ${s} -o ${o}
+    DEPENDS ${s} ${fuzz_headers}
+    COMMENT "Compiling ${n} for the annotation stream fuzz target"
+    VERBATIM)
+  list(APPEND objects ${o})
+endforeach()
 add_custom_command(OUTPUT ${exe}
-  COMMAND ${KY_CLANGXX} -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address
-          -DQT_NO_CAST_TO_ASCII -DQT_USE_QSTRINGBUILDER -DQT_MESSAGELOGCONTEXT -DQT_NO_DEBUG_OUTPUT
-          -I${out} -I${CMAKE_SOURCE_DIR}/src/kywidgets ${qt_flags}
-          ${src} ${fuzz_sources} ${mocs} ${qt_libs} -o ${exe}
-  DEPENDS ${src} ${fuzz_sources} ${fuzz_headers} ${mocs}
-  COMMENT "Building the annotation stream fuzz target with clang++"
+  COMMAND ${KY_CLANGXX} -fsanitize=fuzzer,address ${objects} ${qt_libs} -o ${exe}
+  DEPENDS ${objects}
+  COMMENT "Linking the annotation stream fuzz target"
   VERBATIM)
 add_custom_target(fuzz_inkstream_build ALL DEPENDS ${exe})
 
