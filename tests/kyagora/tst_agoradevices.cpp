@@ -308,6 +308,15 @@ void TestAgoraDevices::deviceTests()
     QCOMPARE(sim::playbackVolume(), 102);
     QCOMPARE(sim::recordingVolume(), 153);
 
+    // The camera test captures and shows the picture but sends nothing.
+    QVERIFY(media->startCameraTest("sim-camera-1"));
+    QCOMPARE(QString::fromStdString(sim::currentVideoDevice()), QStringLiteral("sim-camera-1"));
+    QVERIFY(sim::captureRunning());
+    QCOMPARE(QString::fromStdString(sim::parameter("rtc.video.mute_me")), QStringLiteral("true"));
+    QCOMPARE(QString::fromStdString(sim::parameter("che.video.local.send")), QStringLiteral("false"));
+    media->stopCameraTest();
+    QVERIFY(!sim::captureRunning());
+
     // A file the engine cannot play: the test does not start.
     QVERIFY(!media->startLoudspeakerTest("/no/such/file.wav", std::string()));
     Q_UNUSED(dm);

@@ -316,8 +316,14 @@ void TestAgoraEvents::localPictureKeepsItsColour()
     }
     QCOMPARE(image.pixel(image.width() - 1, image.height() - 1), first);
 
-    // The camera off: no more pictures.
+    // An empty choice changes nothing; "-1" switches the camera off at once.
+    QSignalSpy states(m_media, &KyMediaManager::cameraStateChange);
+    m_media->cameraChanged("", true);
+    QCOMPARE(states.count(), 0);
+    QCOMPARE(QString::fromStdString(sim::currentVideoDevice()), QStringLiteral("sim-camera-0"));
     m_media->cameraChanged("-1", false);
+    QCOMPARE(states.count(), 1);
+    QCOMPARE(states.first(), (QList<QVariant>{ true, false }));
     QTest::qWait(200);
     pictures.clear();
     QVERIFY(!pictures.wait(500));
