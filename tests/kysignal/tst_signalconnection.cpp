@@ -17,6 +17,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void clockTicksWithoutServer();
     void connectReportsOpenThenNamespaces();
+    void periodicSyncEvery31Ticks();
     void keepAliveWithoutDrop();
     void reconnectsAfterServerRestart();
     void quitCloses();
@@ -120,6 +121,28 @@ void TestSignalConnection::connectReportsOpenThenNamespaces()
                                {QStringLiteral("token"), QString::fromLatin1(SignalTest::kToken)},
                                {QStringLiteral("type"), QStringLiteral("7")}};
     QCOMPARE(q, expected);
+}
+
+void TestSignalConnection::periodicSyncEvery31Ticks()
+{
+    // 62 ticks in a row (no timer tick can come in between) send exactly two syncs,
+    // wherever the count stood, and move the clock by 62 s.
+    const int base = SignalTest::events(m_svc, QStringLiteral("/teko")).size();
+    const quint64 before = m_handle->getServerTime();
+    for (int i = 0; i < 62; ++i)
+        QVERIFY(QMetaObject::invokeMethod(m_handle, "onSyncTimeout", Qt::DirectConnection));
+    QCOMPARE(m_handle->getServerTime(), before + 62000);
+    m_handle->historMessage(QStringLiteral("marker"));
+    QStringList names;
+    QTRY_VERIFY([&] {
+        names.clear();
+        const QJsonArray all = SignalTest::events(m_svc, QStringLiteral("/teko"));
+        for (int i = base; i < all.size(); ++i)
+            names << all.at(i).toObject().value(QStringLiteral("event")).toString();
+        return names.contains(QStringLiteral("history_message_event"));
+    }());
+    QCOMPARE(names, (QStringList{QStringLiteral("sync_time_event"), QStringLiteral("sync_time_event"),
+                                 QStringLiteral("history_message_event")}));
 }
 
 void TestSignalConnection::keepAliveWithoutDrop()
