@@ -98,6 +98,7 @@ public:
         , m_pongTimer(m_io)
         , m_reconnectTimer(m_io)
         , m_closeGuardTimer(m_io)
+        , m_openTimer(m_io)
         , m_transport(detail::make_websocket_transport(m_io))
     {
         m_thread = std::thread([this] { m_io.run(); });
@@ -129,6 +130,7 @@ public:
             m_pongTimer.cancel();
             m_reconnectTimer.cancel();
             m_closeGuardTimer.cancel();
+            m_openTimer.cancel();
         });
         m_work.reset();
         if (std::this_thread::get_id() == m_thread.get_id()) {
@@ -277,7 +279,17 @@ private:
         m_decoder.reset();
         detail::log(log_level::debug, "connecting to " + m_target);
         detail::transport_handlers h;
-        h.on_open = [this] { /* the Engine.IO open packet follows */ };
+        h.on_open = [this] {
+            // The Engine.IO open packet follows; a server that never sends it fails
+            // the attempt.
+            m_openTimer.expires_after(std::chrono::milliseconds(10000));
+            m_openTimer.async_wait([this](const asio::error_code &ec) {
+                if (!ec && m_state == st_connecting) {
+                    m_transport->abort();
+                    onTransportFail("no Engine.IO open packet");
+                }
+            });
+        };
         h.on_fail = [this](const std::string &why) { onTransportFail(why); };
         h.on_close = [this](bool byUs, const std::string &why) { onTransportClose(byUs, why); };
         h.on_message = [this](const std::string &payload, bool binary) { onFrame(payload, binary); };
@@ -363,6 +375,7 @@ private:
     {
         if (m_state != st_connecting)
             return;
+        m_openTimer.cancel();
         rapidjson::Document doc;
         doc.Parse(json.data(), json.size());
         int interval = 25000;
@@ -648,6 +661,7 @@ private:
 
     void finishClosed(bool report)
     {
+        m_openTimer.cancel();
         m_pingTimer.cancel();
         m_pongTimer.cancel();
         m_reconnectTimer.cancel();
@@ -704,6 +718,7 @@ private:
     asio::steady_timer m_pongTimer;
     asio::steady_timer m_reconnectTimer;
     asio::steady_timer m_closeGuardTimer;
+    asio::steady_timer m_openTimer;
     std::unique_ptr<detail::transport> m_transport;
     std::thread m_thread;
 
