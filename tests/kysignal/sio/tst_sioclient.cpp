@@ -98,6 +98,7 @@ private Q_SLOTS:
     void keepAliveOverSeveralIntervals();
     void reconnectsWithGrowingDelay();
     void closeStopsReconnecting();
+    void givesUpAfterTheLastAttempt();
     void refusesUntrustedPeers_data();
     void refusesUntrustedPeers();
 
@@ -353,6 +354,24 @@ void TestSioClient::closeStopsReconnecting()
     QTRY_COMPARE(eventNames(SignalTest::events(m_svc, QStringLiteral("/teko"))).mid(base),
                  QStringList{QStringLiteral("after_reconnect")});
     c.sync_close();
+}
+
+void TestSioClient::givesUpAfterTheLastAttempt()
+{
+    sio::client c;
+    Recorder rec;
+    rec.attach(c);
+    c.set_reconnect_attempts(2);
+    c.set_reconnect_delay(100);
+    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /")));
+    rec.clear();
+    QVERIFY(SignalTest::stopServer(m_svc));
+    QTRY_VERIFY(rec.items().contains(QStringLiteral("fail")));
+    QTest::qWait(400);
+    QCOMPARE(rec.items(), (QStringList{QStringLiteral("drop"), QStringLiteral("reconnect 1 100"),
+                                       QStringLiteral("reconnect 2 150"), QStringLiteral("fail")}));
+    QVERIFY(!c.opened());
 }
 
 void TestSioClient::refusesUntrustedPeers_data()
