@@ -15,8 +15,6 @@
 
 namespace {
 
-const char kDefaultAppId[] = "5c1e9a04d7f2b8630e4a9c17f25b3d86";
-
 agora::media::IMediaEngine *queryMediaEngine(agora::rtc::IRtcEngine *engine)
 {
     void *media = nullptr;
@@ -49,7 +47,7 @@ AgoraMedia::~AgoraMedia()
 QString AgoraMedia::applicationId()
 {
     return KyOption::settings()
-        ->getOption(QStringLiteral("agora"), QStringLiteral("appId"), QString::fromLatin1(kDefaultAppId))
+        ->getOption(QStringLiteral("agora"), QStringLiteral("appId"), QString())
         .toString();
 }
 

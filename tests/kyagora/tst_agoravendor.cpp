@@ -47,7 +47,8 @@ void TestAgoraVendor::initTestCase()
     QString ini;
     QTextStream s(&ini);
     s << "[Url]\nAgoraRecordStartUrl=" << m_service.httpUrl() << "/teko/agora-adapter/createchannel\n"
-      << "AgoraRecordStopUrl=" << m_service.httpUrl() << "/teko/agora-adapter/leavechannel\n";
+      << "AgoraRecordStopUrl=" << m_service.httpUrl() << "/teko/agora-adapter/leavechannel\n"
+      << "[agora]\nappId=00112233445566778899aabbccddeeff\n";
     s.flush();
     QVERIFY(KyTest::writeFile(KyOption::getSettingFile(), ini.toUtf8()));
     useCallLog();
