@@ -11,8 +11,8 @@ jobs="${JOBS:-$(nproc)}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 cd "$build"
-# shellcheck disable=SC2086
 # A test that fails is run once more before the run counts as failed, so one
 # scheduling hiccup on a loaded machine does not sink the whole run; a real fault
 # fails both times.
+# shellcheck disable=SC2086
 ctest --output-on-failure -j "$jobs" --repeat until-pass:2 ${CTEST_ARGS:-}
