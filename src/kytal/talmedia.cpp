@@ -142,18 +142,22 @@ void TalMedia::uninitSDK()
     sdkInitialized = false;
     joined = false;
     stopAllPlay();
+    // The room goes first: its reports restart the own stream and start players, so
+    // once its thread has ended nothing can reach the capture object being released.
+    if (room) {
+        room->Release();
+        room = nullptr;
+    }
+    // A report that was running while the room shut down may have marked the room
+    // joined again or started a player.
+    joined = false;
+    stopAllPlay();
     if (capture) {
         capture->StopCapture();
         capture->StopPublish();
         capture->Release();
         capture = nullptr;
     }
-    if (room) {
-        room->Release();
-        room = nullptr;
-    }
-    // A report that was running while the room shut down may have started a player.
-    stopAllPlay();
     TalMediaSdk::UnInitMediaSdk();
 }
 

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <kydevicemanager.h>
 #include <kymediamanager.h>
 #include <kyoption.h>
 #include <talsimulation.h>
@@ -18,6 +19,8 @@
 #include "kytest.h"
 #include "servicedouble.h"
 #include "talfixture.h"
+#include "ctalmixing.h"
+#include "kytalsignals.h"
 #include "talmedia.h"
 #include "talmediamanager.h"
 
@@ -39,6 +42,8 @@ private slots:
     void captureSize_data();
     void captureSize();
     void releaseEndsThreads();
+    void signatures();
+    void teardownWhileJoining();
 
 private:
     KyTest::ServiceDouble m_service;
@@ -328,6 +333,70 @@ void TestTalVendor::releaseEndsThreads()
     QVERIFY(!talsim::initialized());
     // Reports still queued for the deleted media manager are dropped.
     QTest::qWait(100);
+}
+
+void TestTalVendor::signatures()
+{
+    // Everything other libraries connect by text resolves through the meta-objects.
+    VendorTal vendor;
+    const QMetaObject *v = vendor.metaObject();
+    for (const char *slot : { "onStopFinished()", "onPublishStart()", "onPlayStart()" })
+        QVERIFY2(v->indexOfSlot(slot) >= 0, slot);
+    for (const char *signal : { "startOrStopFinished()", "enableChangeVendor(int)" })
+        QVERIFY2(v->indexOfSignal(signal) >= 0, signal);
+
+    const QMetaObject *m = vendor.mediaManager()->metaObject();
+    QCOMPARE(QString::fromLatin1(m->className()), QStringLiteral("TalMediaManager"));
+    for (const char *signal : { "publishStart()", "playStart()", "stopFinished()", "publishImageChanged(QImage)",
+                                "playImageChanged(QImage)", "assistantPlayImageChanged(QImage,Global::Role)",
+                                "errors(QString,QString,int)", "mediaReconnect(QString)", "mediaDisconnect(QString)",
+                                "cameraStateChange(bool,bool)", "localRecordAudioVolumeChanged(int)",
+                                "localRecordAudioVolumeListChanged(QList<int>,int)",
+                                "localRecordAudioVolumeListChanged(QList<int>)", "remotePlayAudioVolumeChanged(int)",
+                                "meidaNetworkState(Global::NetworkState)", "mediaBandwidth(long,long)",
+                                "testNetworkFinished(Global::NetworkState)", "playAvValueChanged(int,int)" })
+        QVERIFY2(m->indexOfSignal(signal) >= 0, signal);
+    for (const char *slot : { "onPublishStart()", "onMicrophoneMuteStatusChange(bool)", "onRestorePlayoutVolume()",
+                              "onRestoreAudioInVolume()" })
+        QVERIFY2(m->indexOfSlot(slot) >= 0, slot);
+    QVERIFY(vendor.mediaManager()->getDeviceManager()->metaObject()->indexOfSignal(
+                "sigMicrophoneMuteStatusChange(bool)") >= 0);
+
+    const QMetaObject *h = KyTalSignals::instance()->metaObject();
+    const char *hubSignals[] = { "sigPublishStart()", "sigPlayStart()", "sigStopFinished()",
+                                 "sigPlayImageChanged(QImage)", "sigPublishImageChanged(QImage)",
+                                 "sigAssistantPlayImageChanged(QImage,Global::Role)", "sigErrors(QString,QString,int)",
+                                 "sigMediaConnect(QString)", "sigMediaDisconnect(QString)",
+                                 "sigCameraStateChange(bool,bool)", "sigRecordAudioVolume(int)",
+                                 "sigPlaybackAudioVolume(int)", "sigRecordAudioMaxValueList(QList<int>)",
+                                 "sigNetworkQuality(Global::NetworkState)", "sigMediaBandwidth(long,long)",
+                                 "sigOverlayFilePosChange(int,int)", "sigRestoreAudioInVolume()",
+                                 "sigRestorePlayoutVolume()", "sigDeviceStateChanged()", "sigPlayButtonStop()",
+                                 "sigJoinChannelResult(bool,int,QString)" };
+    QCOMPARE(h->methodCount() - h->methodOffset(), 21);
+    for (int i = 0; i < 21; ++i)
+        QCOMPARE(h->method(h->methodOffset() + i).methodSignature(), QByteArray(hubSignals[i]));
+
+    QVERIFY(TalMedia::instance()->metaObject()->indexOfSlot("onJoinRoomSuccess()") >= 0);
+    QVERIFY(CTALMixing::staticMetaObject.indexOfSlot("onPosTimeout()") >= 0);
+}
+
+void TestTalVendor::teardownWhileJoining()
+{
+    // The vendor goes away while the room's join report restarts the own stream and
+    // starts players on the room's thread: nothing may touch a released object.
+    setLesson(2, 31, 1);
+    talsim::remoteUserPublish("1", "kaiyo_31_1", 81, 90, 240);
+    for (int round = 0; round < 30; ++round) {
+        talsim::setJoinDelayMs(round % 4);
+        VendorTal vendor;
+        vendor.start();
+        if (round % 3)
+            QTest::qWait(round % 5);
+    }
+    QCOMPARE(talsim::liveObjects(), 0);
+    QCOMPARE(TalMedia::instance()->playerCount(), 0);
+    QVERIFY(!TalMedia::instance()->joined);
 }
 
 QTEST_GUILESS_MAIN(TestTalVendor)

@@ -94,8 +94,9 @@ TalMediaSdk::MediaFrame PaddedFrame::frame(int format, int kind)
 
 World &World::instance()
 {
-    static World world;
-    return world;
+    // Never destroyed: objects released by other static destructors at exit still find it.
+    static World *world = new World;
+    return *world;
 }
 
 World::World()
