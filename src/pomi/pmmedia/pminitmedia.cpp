@@ -1,0 +1,7 @@
+#include "pminitmedia.h"
+
+PmInitMedia::PmInitMedia() = default;
+
+void PmInitMedia::initMediaSdk()
+{
+}
