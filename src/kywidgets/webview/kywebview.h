@@ -1,0 +1,173 @@
+#pragma once
+
+#include "kywidgets_export.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QJsonArray>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QWebEngineView>
+
+class KyWebPage;
+class KyWebviewHandle;
+class QTimer;
+
+// The embedded browser of the classroom: document and whiteboard pages, the chat
+// list and the evaluation form. Towards the page it runs short scripts (tools,
+// paging, drawing data); the page answers through the channel object "pomi".
+class KYWIDGETS_EXPORT KyWebView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    explicit KyWebView(QWidget *parent = nullptr);
+    ~KyWebView() override;
+
+    // Configuration.
+    void setUserId(const QString &userId);
+    void setIsPpt(bool isPpt);
+    bool isPpt() const;
+    void setIsWord(bool isWord);
+    void setIsCanPen(bool canPen);
+    void setID(const QString &id);
+    QString id() const;
+    void setIsWhite(bool isWhite);
+    bool isWhite() const;
+    void setPptMode(int mode);
+    int pptMode() const;
+    void setIsTeacher(bool isTeacher);
+    void setIsShared(bool isShared);
+    void setIsCanJump(bool canJump);
+    void setIsGetImage(bool getImage);
+    void SetdocLinks(const QJsonArray &links);
+    QJsonArray getDocLinks() const;
+    void SetdocName(const QString &name);
+    QString getDocName() const;
+    int getPageCount() const;
+    int getCurrentPage() const;
+    QString pptUrl() const;
+
+    // Loading.
+    void setPptInfo(const QString &url);
+    void loadUrl(const QUrl &url);
+
+    // Scripts, never awaited.
+    void runJs(const QString &script);
+    void runJsScript(const QString &script);
+
+    // Tools and paging.
+    void setPenInfo(int type, int width, const QColor &color);
+    void setPenEraserMode(int width);
+    void setTextFont(const QFont &font, const QColor &color);
+    void setShape(int type, int width, const QColor &color);
+    void setPenWipeMode();
+    void setPenEditMode();
+    void setNormalMode();
+    void penDeleteMode();
+    void setPenRevoke();
+    void jumpPpt(int page, int step);
+    void getPptPaint();
+    void setPptAction(const QString &data);
+    void setPptLiveAction(const QString &data);
+    void setMinimal(bool minimal);
+
+    // Browser operations.
+    void browserGoBack();
+    void browserGoForward();
+    void browserReload();
+    bool browserCanGoBack();
+    bool browserCanGoForward();
+    void setZoomScale(double factor);
+    double getZoomScale() const;
+
+signals:
+    void pageChanged(QString url, int page, int step, int count);
+    void pptImageChanged(QImage image);
+    void webDoubleClick();
+    void openNewUrl(QString url);
+    void penActionChanged(QString id, QString data);
+    void penActionLiveChanged(QString id, QString data, int icurrentPage);
+    void loadStateChange(bool isLoading, bool canGoBack, bool canGoForward);
+    void loadViewFinished();
+    void loadError();
+    void closeAppraise();
+
+public slots:
+    void onJumpPpt(int page);
+    void zoomBig();
+    void zoomSmall();
+
+private slots:
+    void onLoadFinished(bool result);
+    void onOpenUrl(QNetworkRequest request);
+    void onOpenUrl(QUrl request);
+    void slotPopulateJavaScriptWindowObject();
+    void onPageChanged(int page, int step, int count);
+    void onDelayJump();
+    void onPptLoaded();
+    void getPptImage();
+    void updateMode();
+    void onActionChanged();
+    void onZoomIn();
+    void onZoomOut();
+    void onLaterLoad();
+    void onPenInit();
+    void onPenActionChanged(QString data);
+    void onPenActionLiveChanged(QString data);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    bool toolGateOpen() const { return m_canDraw && m_loaded; }
+    void sendColor(const QColor &color);
+    void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+
+    KyWebPage *m_page = nullptr;
+    bool m_isPpt = false;
+    KyWebviewHandle *m_handle = nullptr;
+    QString m_pptUrl;
+    int m_pptMode = 0;
+    bool m_loaded = false;
+    int m_pendingJumpPage = -1;
+    int m_pendingJumpStep = -1;
+    int m_lastJumpPage = -1;
+    int m_lastJumpStep = -1;
+    bool m_isTeacher = false;
+    bool m_canJump = false;
+    int m_currentPage = 1;
+    int m_currentStep = 0;
+    int m_pageCount = 1;
+    bool m_isShared = false;
+    int m_penWidth = 3;
+    int m_eraserWidth = 3;
+    QColor m_penColor;
+    int m_toolMode = 1;
+    int m_penType = 1;
+    QFont m_textFont;
+    QColor m_textColor;
+    bool m_firstLoaded = false;
+    double m_zoomFactor = 1.0;
+    int m_shapeType = 0;
+    int m_shapeWidth = 3;
+    QColor m_shapeColor;
+    QString m_id;
+    bool m_isWhite = false;
+    bool m_canDraw = false;
+    QTimer *m_snapshotTimer = nullptr;
+    bool m_isWord = false;
+    bool m_getImage = false;
+    QString m_userId;
+    QJsonArray m_docLinks;
+    QString m_docName;
+};
+
+// Called once by the launcher at shutdown, after its windows are gone.
+KYWIDGETS_EXPORT void releaseBrowserView();
