@@ -45,6 +45,7 @@ private slots:
     void destroyWaitsForLostAnswers_data();
     void destroyWaitsForLostAnswers();
     void deletedWhileCallbacksRun();
+    void releaseEndsSessionAndRestarts();
 
 private:
     void loginAndJoinRoom(const QString &room, const QString &token = QString());
@@ -369,6 +370,21 @@ void TestPmSignalService::deletedWhileCallbacksRun()
     QSignalSpy failed(m_service, &KySignalService::removeSnapshotFailed);
     m_service->removeSnapshot(QStringLiteral("absent"));
     QVERIFY(failed.wait(5000));
+}
+
+void TestPmSignalService::releaseEndsSessionAndRestarts()
+{
+    loginAndJoinRoom(m_room);
+    QVERIFY(pomi::sim::hostsRelay());
+    QVERIFY(QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pmsdk-sim/relay")));
+    pomi::PmSignalSdk::getInstance()->release();
+    QVERIFY(!m_service->isLogin());
+    QVERIFY(!m_service->isJoinedRoom());
+    QVERIFY(!pomi::sim::hostsRelay());
+    QVERIFY(!QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pmsdk-sim/relay")));
+    // The next login starts the threads (and a relay) again.
+    loginAndJoinRoom(m_room);
+    QVERIFY(pomi::sim::hostsRelay());
 }
 
 QTEST_GUILESS_MAIN(TestPmSignalService)

@@ -89,6 +89,15 @@ void TestPmSignalTwoProcess::peerJoins()
     QCOMPARE(model->index(0, 0).data(KyUserListModel::UserRoleRole).toInt(), 1);
     QCOMPARE(model->index(1, 0).data(KyUserListModel::UserNameRole).toString(), QStringLiteral("Stu"));
     QCOMPARE(model->index(1, 0).data(KyUserListModel::MyselfRole).toBool(), false);
+
+    // Joining again lists the room in its order (the student first); the view still
+    // shows the teacher first.
+    m_service->leaveRoom();
+    QTRY_COMPARE(model->rowCount(), 0);
+    m_service->joinRoom(QStringLiteral("lesson-1"), QString(), QStringLiteral("t1"), QStringLiteral("Teacher T"), 1);
+    QTRY_COMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 0).data(KyUserListModel::UserIdRole).toString(), QStringLiteral("t1"));
+    QCOMPARE(model->index(1, 0).data(KyUserListModel::UserIdRole).toString(), QStringLiteral("s1"));
 }
 
 void TestPmSignalTwoProcess::broadcastsFromOthersOnly()
