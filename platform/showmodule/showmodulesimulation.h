@@ -30,7 +30,7 @@ POMI_SHOWMODULE_EXPORT std::vector<std::string> audioDevices();
 // {"id", "name", "removed", "muted", "settings", ...what the kind received}; empty
 // when no live source has the name.
 POMI_SHOWMODULE_EXPORT std::string describeSource(const std::string &name);
-// Names of the sources libobs lists, and the source on a channel ("" for none).
+// Names of the sources core lists, and the source on a channel ("" for none).
 POMI_SHOWMODULE_EXPORT std::vector<std::string> sourceNames();
 POMI_SHOWMODULE_EXPORT std::string channelSource(uint32_t channel);
 // Items of a scene: [{"source", "visible", "selected", "pos", "bounds", "boundsType", "alignment"}] bottom first.
