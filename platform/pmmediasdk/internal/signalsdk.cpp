@@ -691,6 +691,12 @@ void PmSignalSdk::login(const std::string &id, ReceiptListener *receipt, const s
     d->startThread();
     d->postUser([](UserListener *l) { l->onLogin(); });
     d->log("StartService msg:signal login begin, user " + id);
+    if (id.empty()) {
+        d->log("StartService msg:signal login refused: no user id");
+        d->postConnect([](ConnectListener *l) { l->onSessionFailed(); });
+        d->refuse(receipt, "no user id");
+        return;
+    }
     if (d->wantLogin && d->loginId == id && d->phase == PmSignalSdkPrivate::Up) {
         if (receipt)
             d->postReceipt(d->track(PmSignalSdkPrivate::KindReceipt, receipt), true, d->sessionId);

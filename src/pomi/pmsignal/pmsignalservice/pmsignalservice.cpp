@@ -10,6 +10,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <climits>
 #include <cmath>
 
 namespace {
