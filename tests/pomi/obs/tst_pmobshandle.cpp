@@ -89,6 +89,8 @@ private slots:
     void pcmChannels();
     void pcmPackets();
     void cameraItems();
+    void fitToScreen();
+    void audioDevices();
     void cameraFrames_data();
     void cameraFrames();
     void mediaFile();
@@ -303,6 +305,60 @@ void TestPmObsHandle::cameraItems()
     handle->removeCameraYuvSource();
     QCOMPARE(items(*handle).size(), 0);
     QVERIFY(sim::describeSource("camera_yuv_source_local").empty());
+}
+
+void TestPmObsHandle::fitToScreen()
+{
+    auto handle = makeHandle();
+    handle->addCameraYuvSource();
+    obs_scene_enum_items(
+        handle->currentScene(),
+        [](obs_scene_t *, obs_sceneitem_t *item, void *) {
+            obs_sceneitem_select(item, qstrcmp(obs_source_get_name(obs_sceneitem_get_source(item)),
+                                               "camera_yuv_source_remote") == 0);
+            return true;
+        },
+        nullptr);
+    handle->fitToScreen();
+    obs_video_info ovi{};
+    QVERIFY(obs_get_video_info(&ovi));
+    const QJsonArray list = items(*handle);
+    const QJsonObject local = list.at(0).toObject();
+    const QJsonObject remote = list.at(1).toObject();
+    QCOMPARE(local.value(QStringLiteral("boundsType")).toInt(), 1); // not selected: unchanged
+    QCOMPARE(remote.value(QStringLiteral("boundsType")).toInt(), 2);
+    QCOMPARE(remote.value(QStringLiteral("pos")).toArray(), (QJsonArray{0, 0}));
+    QCOMPARE(remote.value(QStringLiteral("bounds")).toArray(),
+             (QJsonArray{double(ovi.base_width), double(ovi.base_height)}));
+}
+
+void TestPmObsHandle::audioDevices()
+{
+    auto handle = makeHandle();
+    const char kind[] = "audio_input_capture";
+    QVERIFY(handle->hasAudioDevices(kind));
+    QVERIFY(!handle->hasAudioDevices("pcm_source")); // no device list
+    QVERIFY(!handle->hasAudioDevices("no_such_kind"));
+    const std::vector<std::string> devices = sim::audioDevices();
+    sim::setAudioDevices({});
+    QVERIFY(!handle->hasAudioDevices(kind));
+    sim::setAudioDevices(devices);
+
+    handle->resetAudioDevice(kind, "builtin_mic", "mic", 3);
+    QCOMPARE(QString::fromStdString(sim::channelSource(3)), QStringLiteral("mic"));
+    QCOMPARE(source(QStringLiteral("mic")).value(QStringLiteral("settings")).toObject().value(QStringLiteral("device_id")),
+             QJsonValue(QStringLiteral("builtin_mic")));
+    obs_source_t *before = obs_get_output_source(3);
+    handle->resetAudioDevice(kind, "builtin_mic", "mic again", 3); // same device: kept
+    obs_source_t *after = obs_get_output_source(3);
+    QCOMPARE(after, before);
+    obs_source_release(before);
+    obs_source_release(after);
+    handle->resetAudioDevice(kind, "default", "mic2", 3);
+    QCOMPARE(QString::fromStdString(sim::channelSource(3)), QStringLiteral("mic2"));
+    QVERIFY(sim::describeSource("mic").empty());
+    handle->resetAudioDevice(kind, "disabled", "mic3", 3);
+    QVERIFY(sim::channelSource(3).empty());
 }
 
 void TestPmObsHandle::cameraFrames_data()
