@@ -1,0 +1,60 @@
+#include "kychatbrowser.h"
+
+#include "kyoption.h"
+#include "webview/kyjsliteral.h"
+#include "webview/kywebview.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVBoxLayout>
+
+KyChatBrowser::KyChatBrowser(QWidget *parent)
+    : QWidget(parent)
+{
+    m_view = new KyWebView(this);
+    m_view->loadUrl(QUrl::fromLocalFile(KyOption::getDataPath() + QStringLiteral("/chatroom/chat-room.html")));
+    connect(m_view, &QWebEngineView::loadFinished, this, &KyChatBrowser::onLoadFinished);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+void KyChatBrowser::setMyselfSessionId(const QString &id)
+{
+    m_myselfId = id;
+}
+
+void KyChatBrowser::setIsLayout1280(bool compact)
+{
+    m_isLayout1280 = compact;
+}
+
+void KyChatBrowser::showMessage(const KyChatInfo &info)
+{
+    const bool own = info.id() == m_myselfId;
+    QJsonObject line;
+    line.insert(QStringLiteral("msg_type"), info.type() == KyChatInfo::UserEnter ? 0 : 1);
+    line.insert(QStringLiteral("msg_time"), info.timestamp());
+    line.insert(QStringLiteral("msg_source"), own ? 1 : 0);
+    line.insert(QStringLiteral("msg_nickname"), own ? tr("me") : info.nickName());
+    line.insert(QStringLiteral("msg_text"), info.message());
+    // The JSON text is run as an object literal; the page shows its texts as text.
+    const QString script = QStringLiteral("pomiChat(%1);")
+                               .arg(KyJs::fromJson(QJsonDocument(line).toJson(QJsonDocument::Compact)));
+    if (!m_pageReady) {
+        m_waiting << script;
+        return;
+    }
+    m_view->runJsScript(script);
+}
+
+void KyChatBrowser::onLoadFinished()
+{
+    m_pageReady = true;
+    if (m_isLayout1280)
+        m_view->runJsScript(QStringLiteral("pomiMinimal();"));
+    const QStringList waiting = m_waiting;
+    m_waiting.clear();
+    for (const QString &script : waiting)
+        m_view->runJsScript(script);
+}

@@ -1,0 +1,177 @@
+#include "kychatwidget.h"
+
+#include "kychatwidget_form.h"
+#include "kyfaceswidget.h"
+#include "kysignalhandle.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+
+const int kMaxMessageLength = 5000;
+const int kDiscussionTab = 0;
+const int kNotesTab = 2;
+
+const char kPanelStyle[] =
+    "#chatSendWidget{background:#f1f1f1;}"
+    "#widgetTool{background:#e2e2e2;}"
+    "#textEdit{border:none;background:transparent;color:#494949;}"
+    "#textEdit QMenu{background:#FFFFFF;}"
+    "#textBrowser{border:none;background:#f9f9f9;}"
+    "#sendButton{border:none;color:#ffffff;border-image:url(:/btn/btn_8.png) 0 216 0 0;}"
+    "#sendButton:hover{border-image:url(:/btn/btn_8.png) 0 144 0 72;}"
+    "#sendButton:pressed{border-image:url(:/btn/btn_8.png) 0 72 0 144;}"
+    "#sendButton:disabled{border-image:url(:/btn/btn_8.png) 0 0 0 216;}"
+    "#faceButton{border-image:url(:/res/icon_kain1.11.png);}"
+    "#faceButton:hover{border-image:url(:/res/icon_kain1.12.png);}"
+    "#btnImg{border-image:url(:/res/icon_photo1.11.png);}"
+    "#btnImg:hover{border-image:url(:/res/icon_photo1.12.png);}"
+    "#btnCut{border-image:url(:/res/icon_jiet1.11.png);}"
+    "#btnCut:hover{border-image:url(:/res/icon_jiet1.12.png);}";
+
+} // namespace
+
+KyChatWidget::KyChatWidget(QWidget *parent)
+    : BaseStyleWidget(parent)
+    , ui(new Ui_KyChatWidget)
+{
+    ui->setupUi(this);
+    setStyleSheet(QLatin1String(kPanelStyle));
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->faceButton->setToolTip(tr("Emotion"));
+    ui->btnCut->setToolTip(tr("Take screenshot"));
+    ui->chatButton->setCheckable(true);
+    ui->noteButton->setCheckable(true);
+    ui->buttonGroup->addButton(ui->chatButton, kDiscussionTab);
+    ui->buttonGroup->addButton(ui->noteButton, kNotesTab);
+    ui->chatButton->setChecked(true);
+
+    connect(ui->sendButton, &QToolButton::clicked, this, &KyChatWidget::onSendMsg);
+    connect(ui->textEdit, &KyChatTextInput::keyEnter, this, &KyChatWidget::onSendMsg);
+    connect(ui->faceButton, &MToolButton::clicked, this, &KyChatWidget::onShowFaces);
+    connect(ui->textEdit, &QTextEdit::textChanged, this, &KyChatWidget::onTextChanged);
+    connect(ui->buttonGroup, &QButtonGroup::idClicked, this,
+            &KyChatWidget::onButtonToggled);
+    connect(ui->btnCut, &QPushButton::clicked, this, &KyChatWidget::cutPicture);
+    connect(KySignalHandle::instance(), &KySignalHandle::sigReceivedChatMessage, this,
+            &KyChatWidget::onReciverMessage);
+
+    ui->btnImg->hide();
+    ui->chatTitlewidget->hide();
+    ui->faceButton->setEnabled(false);
+    ui->sendButton->setEnabled(false);
+    ui->textEdit->setEnabled(false);
+    ui->sendButton->setCursor(Qt::PointingHandCursor);
+}
+
+KyChatWidget::~KyChatWidget()
+{
+    delete ui;
+}
+
+void KyChatWidget::setTitleVisible(bool visible)
+{
+    ui->chatTitlewidget->setVisible(visible);
+}
+
+void KyChatWidget::setMyselfSessionId(const QString &id)
+{
+    m_myselfId = id;
+    ui->textBrowser->setMyselfSessionId(id);
+}
+
+void KyChatWidget::setMyselfRole(int role)
+{
+    m_myselfRole = role;
+    if (role != Global::Assistant) {
+        ui->textEdit->setEnabled(true);
+        ui->faceButton->setEnabled(true);
+    }
+}
+
+void KyChatWidget::setMyselfNickName(const QString &nickName)
+{
+    m_myselfNickName = nickName;
+}
+
+void KyChatWidget::setIsLayout1280(bool compact)
+{
+    ui->textBrowser->setIsLayout1280(compact);
+}
+
+void KyChatWidget::setModeInfo(QStringList info)
+{
+    ui->textEdit->setModeInfo(info);
+}
+
+void KyChatWidget::onReciverMessage(KyChatInfo msg)
+{
+    ui->textBrowser->showMessage(msg);
+}
+
+void KyChatWidget::onSendMsg()
+{
+    const QString text = ui->textEdit->getText();
+    if (text.isEmpty())
+        return;
+    KyChatInfo info;
+    info.setNickName(m_myselfNickName);
+    info.setId(m_myselfId);
+    info.setTimestamp(QDateTime::currentSecsSinceEpoch());
+    info.setMessage(text);
+    info.setType(KyChatInfo::ChatMessage);
+    ui->textBrowser->showMessage(info);
+    ui->textEdit->clear();
+    qDebug() << "strText:" << text;
+    emit sendMessage(text);
+}
+
+void KyChatWidget::onShowFaces()
+{
+    initFaces();
+    m_faces->move(QCursor::pos() - QPoint(150, 210));
+    m_faces->show();
+}
+
+void KyChatWidget::initFaces()
+{
+    if (m_faces)
+        return;
+    m_faces = new KyFacesWidget(this);
+    connect(m_faces.data(), &KyFacesWidget::faceSelected, this, &KyChatWidget::addFace);
+}
+
+void KyChatWidget::addFace(QString str)
+{
+    if (ui->buttonGroup->checkedId() == kDiscussionTab)
+        ui->textEdit->addFace(str);
+}
+
+void KyChatWidget::onTextChanged()
+{
+    if (ui->buttonGroup->checkedId() != kDiscussionTab)
+        return;
+    ui->sendButton->setEnabled(!ui->textEdit->toPlainText().simplified().isEmpty());
+    QString text = ui->textEdit->getNoClearText();
+    if (text.size() <= kMaxMessageLength)
+        return;
+    const int excess = text.size() - kMaxMessageLength;
+    const int position = ui->textEdit->textCursor().position();
+    const int start = qMax(0, position - excess);
+    text.remove(start, excess);
+    ui->textEdit->clear();
+    ui->textEdit->insertHtmlString(text);
+    QTextCursor cursor = ui->textEdit->textCursor();
+    cursor.setPosition(qMin(start, ui->textEdit->document()->characterCount() - 1));
+    ui->textEdit->setTextCursor(cursor);
+}
+
+void KyChatWidget::onButtonToggled(int id)
+{
+    if (id == kDiscussionTab)
+        ui->stackedWidget->setCurrentIndex(0);
+    else if (id == kNotesTab)
+        ui->stackedWidget->setCurrentIndex(1);
+}
