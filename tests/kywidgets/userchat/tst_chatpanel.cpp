@@ -1,0 +1,238 @@
+// The chat panel with its real list page in the web engine and the real signaling
+// client talking to the socket.io server of the service double: what others write
+// reaches the page as text only, what the user sends goes out unchanged.
+#include "../webview/webtest.h"
+#include "facadesetup.h"
+#include "kysignalhandle.h"
+#include "kytest.h"
+#include "userchat/kychatbrowser.h"
+#include "userchat/kychattextinput.h"
+#include "userchat/kychatwidget.h"
+#include "userchat/kyfaceswidget.h"
+#include "webview/kywebview.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QJsonDocument>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// The list as the page shows it: per line its kind, its heading and its text, where a
+// line break of the text reads "<BR>" and any other element "<NAME>".
+const char kReadList[] = R"(JSON.stringify(Array.prototype.map.call(document.querySelectorAll('#list .line'),
+  function (l) {
+    var meta = l.querySelector('.meta');
+    var text = Array.prototype.map.call(l.querySelector('.bubble').childNodes, function (n) {
+      return n.nodeType === 3 ? n.data : '<' + n.nodeName + '>';
+    }).join('');
+    return [l.className, meta ? meta.textContent.replace(/\s+\d\d:\d\d$/, '') : '', text];
+  })))";
+
+} // namespace
+
+class TestChatPanel : public QObject
+{
+    Q_OBJECT
+
+private:
+    KyTest::ServiceDouble m_svc;
+
+    static KyWebView *view(KyChatWidget *panel)
+    {
+        return panel->findChild<KyChatBrowser *>(QStringLiteral("textBrowser"))->webView();
+    }
+    static QJsonArray lines(KyChatWidget *panel)
+    {
+        const QVariant v = WebTest::eval(view(panel), QLatin1String(kReadList));
+        return QJsonDocument::fromJson(v.toString().toUtf8()).array();
+    }
+    static QJsonArray line(const QString &kind, const QString &heading, const QString &text)
+    {
+        return QJsonArray{kind, heading, text};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(SignalTest::startDouble(m_svc));
+        SignalTest::prepareFacade(m_svc);
+        KySignalHandle::instance()->connectServer();
+        QTRY_VERIFY_WITH_TIMEOUT(KySignalHandle::instance()->isLogin(), 15000);
+    }
+
+    void othersWriteTextOnly()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.setMyselfNickName(QStringLiteral("Ann"));
+        // A line handed over before the page has loaded is shown once it has.
+        KyChatInfo early;
+        early.setType(KyChatInfo::UserEnter);
+        early.setMessage(QStringLiteral("Bob entered the room"));
+        panel.onReciverMessage(early);
+        panel.show();
+        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        QTRY_COMPARE(lines(&panel).size(), 1);
+        QCOMPARE(lines(&panel).at(0).toArray(), line("line notice", QString(), "Bob entered the room"));
+
+        // Another participant's message through the signaling server.
+        const QString hostile = QStringLiteral("<img src=x onerror=\"window.hacked=1\">\"q\" \\ ")
+                                + QChar(0x2028) + QStringLiteral("</script><script>window.hacked=2</script>");
+        const QJsonObject content{{"ppId", "p2"},
+                                  {"nickNameExt", "<b onmouseover=\"window.hacked=3\">Bob</b>"},
+                                  {"createTime", 1600000000},
+                                  {"content", hostile}};
+        QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("receive_message_event"),
+                                      {QJsonObject{{"status", 0}, {"content", content}}}));
+        QTRY_COMPARE_WITH_TIMEOUT(lines(&panel).size(), 2, 10000);
+        QCOMPARE(lines(&panel).at(1).toArray(),
+                 line("line", "<b onmouseover=\"window.hacked=3\">Bob</b>", hostile));
+        QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("typeof window.hacked")).toString(),
+                 QStringLiteral("undefined"));
+        QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("document.querySelectorAll('img,b,script').length")).toInt(),
+                 1); // the page's own script element
+    }
+
+    void ownMessagesGoOutAndShowAsMine()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        QVERIFY(connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))));
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.setMyselfNickName(QStringLiteral("Ann"));
+        panel.show();
+        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
+        auto *send = panel.findChild<QToolButton *>(QStringLiteral("sendButton"));
+        QVERIFY(input->isEnabled());
+        QVERIFY(!send->isEnabled());
+        QSignalSpy sent(&panel, &KyChatWidget::sendMessage);
+
+        // Blanks only: Enter sends nothing and the button stays off.
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("   "));
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(!send->isEnabled());
+        QCOMPARE(sent.count(), 0);
+
+        input->clear();
+        QApplication::clipboard()->setText(QStringLiteral("two \"lines\" & <i>tags</i>\nsecond \\ line"));
+        input->paste();
+        input->addFace(QStringLiteral("[smile]"));
+        QVERIFY(send->isEnabled());
+        QTest::keyClick(input, Qt::Key_Return);
+        const QString expected = QStringLiteral("two \"lines\" & <i>tags</i><br/>second \\ line[smile]");
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.at(0).at(0).toString(), expected);
+        QVERIFY(input->toPlainText().isEmpty());
+        QVERIFY(!send->isEnabled());
+
+        QTRY_COMPARE(lines(&panel).size(), 1);
+        QCOMPARE(lines(&panel).at(0).toArray(),
+                 line("line own", "me", "two \"lines\" & <i>tags</i><BR>second \\ line[smile]"));
+
+        // The text reached the signaling server unchanged.
+        QTRY_VERIFY_WITH_TIMEOUT(!SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).isEmpty(),
+                                 10000);
+        const QJsonObject event =
+            SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).last().toObject();
+        QVERIFY2(QJsonDocument(event).toJson().contains(QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact).mid(1).chopped(1)),
+                 QJsonDocument(event).toJson().constData());
+
+        // Long pastes keep 5000 characters with the cursor at the end.
+        QApplication::clipboard()->setText(QString(5100, QLatin1Char('x')));
+        input->paste();
+        QCOMPARE(input->toPlainText(), QString(5000, QLatin1Char('x')));
+        QCOMPARE(input->textCursor().position(), 5000);
+        input->clear();
+
+        // With the notes tab selected a chosen emoticon stays out of the chat input.
+        panel.findChild<QPushButton *>(QStringLiteral("noteButton"))->click();
+        QVERIFY(QMetaObject::invokeMethod(&panel, "addFace", Q_ARG(QString, QStringLiteral("[smile]"))));
+        QVERIFY(input->toPlainText().isEmpty());
+        panel.findChild<QPushButton *>(QStringLiteral("chatButton"))->click();
+        QVERIFY(QMetaObject::invokeMethod(&panel, "addFace", Q_ARG(QString, QStringLiteral("[smile]"))));
+        QCOMPARE(input->getNoClearText(), QStringLiteral("[smile]"));
+    }
+
+    void assistantCannotType()
+    {
+        KyChatWidget panel;
+        panel.setMyselfRole(4);
+        QVERIFY(!panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"))->isEnabled());
+        QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("faceButton"))->isEnabled());
+        panel.setMyselfRole(1);
+        QVERIFY(panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"))->isEnabled());
+    }
+
+    void grabOfThePanel()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 560);
+        panel.setMyselfSessionId(QStringLiteral("t1"));
+        panel.setMyselfRole(1);
+        panel.setMyselfNickName(QStringLiteral("Ms Lin"));
+        panel.show();
+        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        int minute = 0;
+        auto add = [&](int type, const QString &id, const QString &nick, const QString &text) {
+            KyChatInfo info;
+            info.setType(KyChatInfo::Type(type));
+            info.setId(id);
+            info.setNickName(nick);
+            info.setTimestamp(1600000000 + 60 * minute++);
+            info.setMessage(text);
+            panel.onReciverMessage(info);
+        };
+        add(2, QString(), QString(), QStringLiteral("Tom entered the classroom"));
+        add(0, QStringLiteral("s1"), QStringLiteral("Tom"), QStringLiteral("Good morning! Can you hear me?"));
+        add(0, QStringLiteral("t1"), QStringLiteral("Ms Lin"), QStringLiteral("Yes, loud and clear.<br/>Open page 3, please."));
+        add(0, QStringLiteral("s1"), QStringLiteral("Tom"), QStringLiteral("<b>Done</b> & ready [smile]"));
+        QTRY_COMPARE(lines(&panel).size(), 4);
+        auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
+        input->insertPlainText(QStringLiteral("Great "));
+        input->addFace(QStringLiteral("[laugh]"));
+        input->addFace(QStringLiteral("[heart]"));
+        QTest::qWait(300);
+
+        const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/userchat");
+        QVERIFY(QDir().mkpath(dir));
+        const QImage shot = panel.grab().toImage();
+        QVERIFY(shot.save(dir + QStringLiteral("/chatpanel.png")));
+        // The own bubble is green on the right half, the other's white on the left.
+        bool green = false;
+        for (int y = 0; y < 300 && !green; ++y)
+            for (int x = panel.width() / 2; x < panel.width() && !green; ++x)
+                green = shot.pixelColor(x, y) == QColor(0x03, 0xc3, 0x86);
+        QVERIFY(green);
+
+        auto *popup = new KyFacesWidget(&panel);
+        popup->move(panel.mapToGlobal(QPoint(20, 200)));
+        popup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QTest::qWait(100);
+        QVERIFY(popup->grab().save(dir + QStringLiteral("/faces.png")));
+        qInfo("grabs in %s", qPrintable(dir));
+    }
+
+    void cleanupTestCase()
+    {
+        KySignalHandle::instance()->quit();
+        QTest::qWait(200);
+    }
+};
+
+KY_WEBTEST_MAIN(TestChatPanel)
+#include "tst_chatpanel.moc"
