@@ -1,0 +1,20 @@
+#include "kyapplicationsupport.h"
+
+#include <QCoreApplication>
+
+void KyApplicationSupport::setHighDpiSupport(const QString &programPath)
+{
+    Q_UNUSED(programPath)
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+}
+
+void KyApplicationSupport::setCheckWifi(bool check)
+{
+    if (!check)
+        qputenv("QT_BEARER_POLL_TIMEOUT", QByteArray::number(10000000));
+}
+
+void KyApplicationSupport::setUseSoftwareOpenGL()
+{
+    QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+}
