@@ -1,0 +1,138 @@
+// The evaluation mask with a real page in the web engine: the due rule by the server
+// clock, the place of the form on the screen, closing from the page only, and the
+// box that offers Reload or Skip when the page does not load.
+#include "kyservertime.h"
+#include "room/appraise/kyappraiseview.h"
+#include "room/appraise/kyappraisewithmask.h"
+#include "uicommon/pmmessagebox.h"
+#include "webtest.h"
+#include "webview/kywebview.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString formAddress(const QString &query)
+{
+    return QUrl::fromLocalFile(QStringLiteral(SRCDIR "/data/appraise.html")).toString() + QLatin1Char('?') + query;
+}
+
+// Clicks the button with the given text on the next error box; counts the boxes.
+void answerBox(const QString &button, int *boxes)
+{
+    QTimer::singleShot(50, [button, boxes] {
+        auto *box = qobject_cast<PmMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerBox(button, boxes);
+            return;
+        }
+        ++*boxes;
+        for (QPushButton *b : box->findChildren<QPushButton *>()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+    });
+}
+
+} // namespace
+
+class TestAppraise : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dueRule_data()
+    {
+        QTest::addColumn<QDateTime>("server");
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<bool>("due");
+        const QDateTime end(QDate(2026, 3, 10), QTime(10, 0));
+        QTest::addRow("899 s before the end") << end.addSecs(-899) << end << true;
+        QTest::addRow("900 s before the end") << end.addSecs(-900) << end << false;
+        QTest::addRow("after the end, same day") << QDateTime(end.date(), QTime(23, 59, 59)) << end << true;
+        QTest::addRow("end yesterday") << QDateTime(end.date(), QTime(9, 59)) << end.addDays(-1) << false;
+        QTest::addRow("server a day after the end") << end.addDays(1).addSecs(-60) << end << false;
+    }
+    void dueRule()
+    {
+        QFETCH(QDateTime, server);
+        QFETCH(QDateTime, end);
+        QFETCH(bool, due);
+        KyServerTime::instance()->setServerTime(uint(server.toSecsSinceEpoch()));
+        QCOMPARE(KYAppraiseView::canShow(end), due);
+        KYAppraiseWithMask mask;
+        QCOMPARE(mask.canShow(end), due);
+    }
+
+    void formIsCentredAndClosesOnlyFromThePage()
+    {
+        KYAppraiseWithMask mask;
+        QSignalSpy closes(&mask, &KYAppraiseWithMask::closeAppraise);
+        mask.addAppraiseView(true, formAddress(QStringLiteral("lesson=7")));
+        auto *view = mask.findChild<KYAppraiseView *>();
+        QVERIFY(view);
+        KyWebView *web = view->webView();
+        mask.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mask));
+
+        const QRect available = mask.screen()->availableGeometry();
+        QCOMPARE(mask.geometry(), available);
+        const QPoint expected(int(available.width() / 2 - 533 * 0.5), int(available.height() / 2 - 491 * 0.5));
+        QCOMPARE(view->pos(), expected);
+        QCOMPARE(view->size(), QSize(533, 491));
+        QVERIFY(view->isVisible());
+
+        QVERIFY(WebTest::waitFor(web, QStringLiteral("window.bridgeReady")));
+        QCOMPARE(WebTest::eval(web, QStringLiteral("location.search")).toString(),
+                 QStringLiteral("?lesson=7&ActiveWritten=true"));
+        QTest::qWait(200);
+        const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/appraise");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(mask.grab().save(dir + QStringLiteral("/mask.png")));
+
+        // The window system cannot close it.
+        mask.close();
+        QTest::qWait(100);
+        QVERIFY(mask.isVisible());
+        QCOMPARE(closes.count(), 0);
+
+        WebTest::eval(web, QStringLiteral("submitAndClose()"));
+        QTRY_COMPARE(closes.count(), 1);
+        QVERIFY(!mask.isVisible());
+
+        // The same mask and view serve the next evaluation.
+        mask.addAppraiseView(false, formAddress(QStringLiteral("lesson=8")));
+        QCOMPARE(mask.findChildren<KYAppraiseView *>().size(), 1);
+        QTRY_COMPARE(WebTest::eval(web, QStringLiteral("location.search")).toString(),
+                     QStringLiteral("?lesson=8&ActiveWritten=false"));
+    }
+
+    void failedLoadOffersReloadAndSkip()
+    {
+        KYAppraiseWithMask mask;
+        QSignalSpy closes(&mask, &KYAppraiseWithMask::closeAppraise);
+        int boxes = 0;
+        answerBox(QStringLiteral("Reload"), &boxes);
+        // Nothing listens on port 1 of this machine.
+        mask.addAppraiseView(true, QStringLiteral("http://127.0.0.1:1/appraise?lesson=9"));
+        mask.show();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes, 1, 20000);
+        QVERIFY(mask.isVisible());
+        QCOMPARE(closes.count(), 0);
+        // The reload fails again and asks again; this time the user skips.
+        answerBox(QStringLiteral("Skip evaluation"), &boxes);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes, 2, 20000);
+        QTRY_COMPARE(closes.count(), 1);
+        QTRY_VERIFY(!mask.isVisible());
+    }
+};
+
+KY_WEBTEST_MAIN(TestAppraise)
+#include "tst_appraise.moc"
