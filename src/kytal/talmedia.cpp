@@ -16,9 +16,6 @@
 
 namespace {
 
-const char kTestKey[] = "pQ7vNc2XaR";
-const char kOnlineKey[] = "Hm4TzWk9Ye";
-
 struct CaptureSize
 {
     int width;
@@ -72,11 +69,11 @@ QString TalMedia::applicationKey(bool testEnvironment)
 {
     if (testEnvironment) {
         return KyOption::settings()
-            ->getOption(QStringLiteral("tal"), QStringLiteral("testAppId"), QString::fromLatin1(kTestKey))
+            ->getOption(QStringLiteral("tal"), QStringLiteral("testAppId"), QString())
             .toString();
     }
     return KyOption::settings()
-        ->getOption(QStringLiteral("tal"), QStringLiteral("onlineAppId"), QString::fromLatin1(kOnlineKey))
+        ->getOption(QStringLiteral("tal"), QStringLiteral("onlineAppId"), QString())
         .toString();
 }
 

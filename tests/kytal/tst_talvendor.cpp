@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTextStream>
 #include <QThread>
+#include <QSettings>
 #include <QtTest>
 
 #include <kydevicemanager.h>
@@ -57,6 +58,10 @@ void TestTalVendor::initTestCase()
     s << "[version]\nused_test=0\n[live]\ncameraResolution=1\n"
       << "[Url]\nTalRecordStartUrl=" << m_service.httpUrl() << "/teko/agora-adapter/createchannel4HWL\n"
       << "TalRecordStopUrl=" << m_service.httpUrl() << "/teko/agora-adapter/leavechannel4HWL\n";
+    // The application keys come with the shipped settings; keep them.
+    QSettings shipped(KyOption::getSettingFile(), QSettings::IniFormat);
+    s << "[tal]\ntestAppId=" << shipped.value(QStringLiteral("tal/testAppId")).toString()
+      << "\nonlineAppId=" << shipped.value(QStringLiteral("tal/onlineAppId")).toString() << "\n";
     s.flush();
     QVERIFY(KyTest::writeFile(KyOption::getSettingFile(), ini.toUtf8()));
     useCallLog();
