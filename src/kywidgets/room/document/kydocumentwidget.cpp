@@ -1,0 +1,572 @@
+#include "kydocumentwidget.h"
+
+#include "kydocumentadaptwidget.h"
+#include "kyserveraddress.h"
+#include "kyuserinfo.h"
+#include "uicommon/pagenatorwidget.h"
+#include "uicommon/pmmessagebox.h"
+#include "webview/kywebview.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kModeMark = QStringLiteral("@@");
+const int kSceneWidth = 800;
+const int kSceneHeight = 600;
+
+QColor penColorFor(bool teacher)
+{
+    return teacher ? QColor(Qt::red) : QColor(QStringLiteral("#37D9F0"));
+}
+
+// The part of an address the page loads: the text before the first "@@".
+QString loadAddress(const QString &url)
+{
+    const int mark = url.indexOf(kModeMark);
+    return mark < 0 ? url : url.left(mark);
+}
+
+// The page mode after the first "@@" (up to a second one); 0 when not a number.
+int modeOf(const QString &url)
+{
+    const QStringList parts = url.split(kModeMark);
+    return parts.size() < 2 ? 0 : parts.at(1).toInt();
+}
+
+// A document address received from another participant is loaded only when it is
+// a web address; anything else (scripts, local files) is refused.
+bool isWebAddress(const QString &address)
+{
+    const QUrl url(address);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+} // namespace
+
+void Ui_KyDocumentWidget::setupUi(QWidget *form)
+{
+    if (form->objectName().isEmpty())
+        form->setObjectName(QStringLiteral("KyDocumentWidget"));
+    form->resize(511, 474);
+    form->setWindowTitle(QStringLiteral("Form"));
+    form->setStyleSheet(QStringLiteral("#PmDocWidget{background:#f1f1f1;}"
+                                       "#pagenatorLayout{background:#f1f1f1;}"
+                                       "#PmDocWidget QStackedWidget{background:#f1f1f1;}"));
+    verticalLayout = new QVBoxLayout(form);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    stackedWidget = new QStackedWidget(form);
+    stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    verticalLayout->addWidget(stackedWidget, 1);
+    pagenatorLayout = new QWidget(form);
+    pagenatorLayout->setObjectName(QStringLiteral("pagenatorLayout"));
+    horizontalLayout_5 = new QHBoxLayout(pagenatorLayout);
+    horizontalLayout_5->setObjectName(QStringLiteral("horizontalLayout_5"));
+    horizontalLayout_5->setSpacing(6);
+    horizontalLayout_5->setContentsMargins(0, 0, 0, 0);
+    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout_5->addItem(horizontalSpacer);
+    pagenator = new PagenatorWidget(pagenatorLayout);
+    pagenator->setObjectName(QStringLiteral("pagenator"));
+    horizontalLayout_5->addWidget(pagenator);
+    horizontalSpacer_2 = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout_5->addItem(horizontalSpacer_2);
+    horizontalLayout_5->setStretch(0, 5);
+    horizontalLayout_5->setStretch(1, 0);
+    horizontalLayout_5->setStretch(2, 5);
+    verticalLayout->addWidget(pagenatorLayout);
+}
+
+// ---------------------------------------------------------------- tool state
+
+KyDocumentWidgetPrivate::KyDocumentWidgetPrivate(KyDocumentWidget *owner)
+    : owner(owner)
+{
+    const int role = KyUserInfo::instance()->loginInfo.userRole;
+    penColor = penColorFor(role == Global::Teacher);
+    toolState = role == Global::Assistant ? 0 : 1;
+    textFont.setPointSize(24);
+}
+
+void KyDocumentWidgetPrivate::applyTool(KyWebView *view) const
+{
+    if (!view)
+        return;
+    switch (toolState) {
+    case 0: view->setNormalMode(); break;
+    case 1:
+    case 2: view->setPenInfo(penType, penWidth, penColor); break;
+    case 3: view->setPenEraserMode(eraserWidth); break;
+    case 5: view->setTextFont(textFont, textColor); break;
+    case 6: view->setShape(shapeType, shapeWidth, shapeColor); break;
+    case 7: view->setPenWipeMode(); break;
+    case 8: view->setPenEditMode(); break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- area
+
+KyDocumentWidget::KyDocumentWidget(QWidget *parent)
+    : QWidget(parent)
+    , form(new Ui_KyDocumentWidget)
+{
+    form->setupUi(this);
+    d = new KyDocumentWidgetPrivate(this);
+    init();
+    initConnectes();
+}
+
+KyDocumentWidget::~KyDocumentWidget()
+{
+    delete d;
+    delete form;
+}
+
+void KyDocumentWidget::init()
+{
+    form->pagenator->hide();
+    form->pagenator->setZoomVisible(false);
+}
+
+void KyDocumentWidget::initConnectes()
+{
+    connect(form->pagenator, &PagenatorWidget::currentPageChanged, this, &KyDocumentWidget::onPagenatorJumpDoc,
+            Qt::UniqueConnection);
+    connect(form->pagenator, &PagenatorWidget::zoomBig, this, &KyDocumentWidget::onZoomBig, Qt::UniqueConnection);
+    connect(form->pagenator, &PagenatorWidget::zoomSmall, this, &KyDocumentWidget::onZoomSmall,
+            Qt::UniqueConnection);
+}
+
+void KyDocumentWidget::setIsTeacher(bool isTeacher)
+{
+    m_isTeacher = isTeacher;
+    d->penColor = penColorFor(isTeacher);
+}
+
+void KyDocumentWidget::setUserId(const QString &userId) { m_userId = userId; }
+void KyDocumentWidget::setWhiteboardUrl(const QString &url) { m_whiteboardUrl = url; }
+void KyDocumentWidget::setTipsUrl(const QString &url) { m_tipsUrl = url; }
+void KyDocumentWidget::setIsClassing(bool isClassing) { m_isClassing = isClassing; }
+QStackedWidget *KyDocumentWidget::getStackedWidget() { return form->stackedWidget; }
+QVariantMap KyDocumentWidget::getCurrentDocData() { return m_currentDoc; }
+
+KyWebView *KyDocumentWidget::viewOf(const QString &id) const
+{
+    KyDocumentAdaptWidget *host = m_pages.value(id);
+    return host ? qobject_cast<KyWebView *>(host->getWidget()) : nullptr;
+}
+
+KyWebView *KyDocumentWidget::shownView() const
+{
+    auto *host = qobject_cast<KyDocumentAdaptWidget *>(form->stackedWidget->currentWidget());
+    return host ? qobject_cast<KyWebView *>(host->getWidget()) : nullptr;
+}
+
+KyDocumentAdaptWidget *KyDocumentWidget::createHost(KyWebView **view)
+{
+    auto *host = new KyDocumentAdaptWidget;
+    *view = new KyWebView(host);
+    host->setNormalWidget(*view);
+    host->setIsMax(true);
+    host->setSceneSize(kSceneWidth, kSceneHeight);
+    return host;
+}
+
+void KyDocumentWidget::connectView(KyWebView *view)
+{
+    connect(view, &KyWebView::loadError, this, &KyDocumentWidget::onViewLoadError);
+    connect(view, &KyWebView::pptImageChanged, this, &KyDocumentWidget::docImageChanged);
+    connect(view, &KyWebView::pageChanged, this, &KyDocumentWidget::onDocPageChanged);
+    connect(view, &KyWebView::penActionChanged, this, &KyDocumentWidget::onDocActionChanged);
+    connect(view, &KyWebView::penActionLiveChanged, this,
+            QOverload<QString, QString, int>::of(&KyDocumentWidget::onDocActionLiveChanged));
+}
+
+void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QString docName, QString url, bool isPpt,
+                              bool isWhite)
+{
+    QString address = loadAddress(url);
+    if (isWhite) {
+        QUrl whiteboard(KyServerAddress::instance()->PPTUrl, QUrl::TolerantMode);
+        whiteboard.setScheme(QStringLiteral("https"));
+        address = whiteboard.toString();
+        qInfo() << "white url" << address;
+    } else {
+        qInfo() << "ppt url" << address;
+    }
+
+    KyWebView *view = nullptr;
+    KyDocumentAdaptWidget *host = createHost(&view);
+    view->setUserId(m_userId);
+    view->setIsPpt(isPpt);
+    view->setIsTeacher(m_isTeacher);
+    view->setIsCanJump(m_isTeacher);
+    view->setIsGetImage(true);
+    connectView(view);
+    if (isWhite)
+        view->setIsWhite(true);
+    view->setIsCanPen(true);
+    if (url.contains(kModeMark))
+        view->setPptMode(modeOf(url));
+    const QString id = docId.isEmpty() ? QUuid::createUuid().toString() : docId;
+    view->setID(id);
+    view->setPptInfo(address);
+
+    QJsonArray links;
+    for (const QVariant &v : qAsConst(arry)) {
+        qDebug() << "v:" << v;
+        links.append(QJsonValue::fromVariant(v));
+    }
+    view->SetdocLinks(links);
+    view->SetdocName(docName);
+    QJsonObject record{
+        {QStringLiteral("url"), address},
+        {QStringLiteral("ppt"), view->isPpt()},
+        {QStringLiteral("id"), view->id()},
+        {QStringLiteral("id_solen"), docId},
+        {QStringLiteral("docName"), docName},
+        {QStringLiteral("iSize"), iSize},
+        {QStringLiteral("jsonArry"), links},
+    };
+    if (isWhite)
+        record.insert(QStringLiteral("white"), true);
+    qInfo() << "url:" << address << ", id:" << view->id();
+    m_currentDoc = record.toVariantMap();
+    m_pageRecords.insert(view, m_currentDoc);
+
+    form->stackedWidget->addWidget(host);
+    form->stackedWidget->setCurrentWidget(host);
+    m_pages.insert(id, host);
+    emit addItem(id);
+    d->applyTool(view);
+}
+
+void KyDocumentWidget::addTips()
+{
+    const QString address = m_tipsUrl + (m_isTeacher ? QStringLiteral("teacher.html") : QStringLiteral("student.html"));
+    KyWebView *view = nullptr;
+    m_tipsPage = createHost(&view);
+    view->setPptInfo(address);
+    form->stackedWidget->addWidget(m_tipsPage);
+    form->stackedWidget->setCurrentWidget(m_tipsPage);
+}
+
+void KyDocumentWidget::clearTips()
+{
+    if (!m_tipsPage)
+        return;
+    form->stackedWidget->removeWidget(m_tipsPage);
+    m_tipsPage->deleteLater();
+    m_tipsPage = nullptr;
+}
+
+void KyDocumentWidget::changeDoc(const QString &id)
+{
+    KyDocumentAdaptWidget *host = m_pages.value(id);
+    if (!host)
+        return;
+    form->stackedWidget->setCurrentWidget(host);
+    auto *view = qobject_cast<KyWebView *>(host->getWidget());
+    d->applyTool(view);
+    if (m_isTeacher && view) {
+        if (view->isPpt()) {
+            form->pagenator->show();
+            form->pagenator->setPagenator(view->getPageCount(), view->getCurrentPage(), false);
+        } else {
+            form->pagenator->hide();
+        }
+    }
+    m_currentDoc = m_pageRecords.value(view).toMap();
+    if (m_isClassing && !m_currentDoc.isEmpty())
+        emit sendOpenDoc(m_currentDoc);
+}
+
+void KyDocumentWidget::onShowPagenator(int count, int page)
+{
+    form->pagenator->show();
+    form->pagenator->setPagenator(count, page, false);
+}
+
+void KyDocumentWidget::onDocPageChanged(QString url, int page, int step, int count)
+{
+    auto *view = qobject_cast<KyWebView *>(sender());
+    if (!view)
+        return;
+    if (m_isTeacher) {
+        form->pagenator->show();
+        form->pagenator->setPagenator(count, page, false);
+    }
+    const QVariantMap record{
+        {QStringLiteral("url"), url},
+        {QStringLiteral("page"), page},
+        {QStringLiteral("step"), step},
+        {QStringLiteral("count"), count},
+        {QStringLiteral("mode"), view->pptMode()},
+        {QStringLiteral("ppt"), view->isPpt()},
+        {QStringLiteral("id"), view->id()},
+        {QStringLiteral("docName"), view->getDocName()},
+        {QStringLiteral("jsonArry"), view->getDocLinks().toVariantList()},
+    };
+    qInfo() << "url:" << url << "page:" << page << "step:" << step << "count:" << count
+            << "mode:" << view->pptMode() << "ppt:" << view->isPpt() << "id:" << view->id();
+    m_currentDoc = record;
+    m_pageRecords.insert(view, record);
+    KyDocumentAdaptWidget *host = m_pages.value(view->id());
+    if (host && host == form->stackedWidget->currentWidget() && m_isTeacher && m_isClassing)
+        emit docPageChanged(record);
+}
+
+void KyDocumentWidget::onDocActionChanged(QString id, QString data)
+{
+    if (m_isClassing)
+        emit docActionChanged(id, data);
+}
+
+void KyDocumentWidget::onDocActionLiveChanged(QString id, QString data, int iCurrPage)
+{
+    qDebug() << "id:" << id << "data:" << data;
+    if (m_isClassing)
+        emit docActionLiveChanged(id, data, iCurrPage);
+}
+
+void KyDocumentWidget::onStudentOpenDoc(QString docId, QString docName, QString docLinkPath, QString docLinkSuffix,
+                                        int count, int docType)
+{
+    Q_UNUSED(docName)
+    Q_UNUSED(docLinkPath)
+    Q_UNUSED(count)
+    if (!QUrl(docLinkSuffix).isValid())
+        return;
+    if (!isWebAddress(loadAddress(docLinkSuffix))) {
+        qWarning() << "shared document refused: not a web address";
+        return;
+    }
+    const QString address = docLinkSuffix + kModeMark + QString::number(docType);
+    if (m_pages.contains(docId))
+        showSharedPage(docId);
+    else
+        createSharedPage(docId, address, docType == 1, docType == 0);
+}
+
+void KyDocumentWidget::createSharedPage(const QString &docId, const QString &address, bool isPpt, bool isWhite)
+{
+    qInfo() << "student add doucment url:" << address;
+    KyWebView *view = nullptr;
+    KyDocumentAdaptWidget *host = createHost(&view);
+    connectView(view);
+    view->setIsPpt(isPpt);
+    view->setUserId(m_userId);
+    if (address.contains(QLatin1String("/doc/")))
+        view->setIsWord(true);
+    view->setIsGetImage(true);
+    view->setIsTeacher(m_isTeacher);
+    view->setID(docId);
+    view->setIsCanJump(false);
+    if (isWhite)
+        view->setIsWhite(true);
+    view->setIsCanPen(true);
+    view->setPptMode(modeOf(address));
+    view->setPptInfo(loadAddress(address));
+
+    form->stackedWidget->addWidget(host);
+    form->stackedWidget->setCurrentWidget(host);
+    m_pages.insert(docId, host);
+    d->applyTool(view);
+}
+
+void KyDocumentWidget::showSharedPage(const QString &docId)
+{
+    KyDocumentAdaptWidget *host = m_pages.value(docId);
+    if (!host || host == form->stackedWidget->currentWidget())
+        return;
+    form->stackedWidget->setCurrentWidget(host);
+    d->applyTool(qobject_cast<KyWebView *>(host->getWidget()));
+}
+
+void KyDocumentWidget::OnPaintEvent(int operationType, QString docId, int currentPage, QString data)
+{
+    KyWebView *view = viewOf(docId);
+    if (!view)
+        return;
+    if (operationType == 2)
+        view->jumpPpt(currentPage, 0);
+    else if (operationType == 1)
+        view->setPptLiveAction(data);
+}
+
+void KyDocumentWidget::onRpcJumpDoc(QString id, int page, int step)
+{
+    if (KyWebView *view = viewOf(id))
+        view->jumpPpt(page, step);
+}
+
+void KyDocumentWidget::onPptAction(QString id, QString action)
+{
+    if (KyWebView *view = viewOf(id))
+        view->setPptAction(action);
+}
+
+void KyDocumentWidget::onPptActionLive(QString id, QString action)
+{
+    if (KyWebView *view = viewOf(id))
+        view->setPptLiveAction(action);
+}
+
+void KyDocumentWidget::onDealToolPenChange(int type, int width, QColor color)
+{
+    d->penType = type;
+    d->penWidth = width;
+    d->penColor = color;
+    d->toolState = 1;
+    if (KyWebView *view = shownView())
+        view->setPenInfo(type, width, color);
+}
+
+void KyDocumentWidget::onDealToolFontChange(QFont font, QColor color)
+{
+    d->textFont = font;
+    d->textColor = color;
+    d->toolState = 5;
+    if (KyWebView *view = shownView())
+        view->setTextFont(font, color);
+}
+
+void KyDocumentWidget::onDealToolShapeChanged(int type, int width, QColor color)
+{
+    d->shapeType = type;
+    d->shapeWidth = width;
+    d->shapeColor = color;
+    d->toolState = 6;
+    if (KyWebView *view = shownView()) {
+        qDebug() << "--- setShape" << type << width << color;
+        view->setShape(type, width, color);
+    }
+}
+
+void KyDocumentWidget::onDealPenEdit()
+{
+    d->toolState = 8;
+    if (KyWebView *view = shownView())
+        view->setPenEditMode();
+}
+
+void KyDocumentWidget::onDealToolNormal()
+{
+    d->toolState = 0;
+    if (KyWebView *view = shownView())
+        view->setNormalMode();
+}
+
+void KyDocumentWidget::onDealToolPenWipe()
+{
+    d->toolState = 7;
+    if (KyWebView *view = shownView())
+        view->setPenWipeMode();
+}
+
+void KyDocumentWidget::onDealToolEraser(int width)
+{
+    d->eraserWidth = width;
+    d->toolState = 3;
+    if (KyWebView *view = shownView())
+        view->setPenEraserMode(width);
+}
+
+void KyDocumentWidget::onDealToolDelete()
+{
+    if (KyWebView *view = shownView())
+        view->penDeleteMode();
+}
+
+void KyDocumentWidget::onDealToolRevoke()
+{
+    if (KyWebView *view = shownView())
+        view->setPenRevoke();
+}
+
+void KyDocumentWidget::onPagenatorJumpDoc(int page)
+{
+    if (KyWebView *view = shownView())
+        view->onJumpPpt(page);
+}
+
+void KyDocumentWidget::onZoomBig()
+{
+    if (KyWebView *view = shownView())
+        view->zoomBig();
+}
+
+void KyDocumentWidget::onZoomSmall()
+{
+    if (KyWebView *view = shownView())
+        view->zoomSmall();
+}
+
+void KyDocumentWidget::removeItem(const QString &id)
+{
+    KyDocumentAdaptWidget *host = m_pages.take(id);
+    if (!host)
+        return;
+    // The shared record must not outlive the last page it describes: a participant
+    // entering later would be sent a document that is no longer open.
+    if (m_currentDoc.value(QStringLiteral("id")).toString() == id && !m_pages.contains(id))
+        m_currentDoc.clear();
+    form->stackedWidget->removeWidget(host);
+    host->deleteLater();
+}
+
+void KyDocumentWidget::clearView()
+{
+    for (KyDocumentAdaptWidget *host : qAsConst(m_pages)) {
+        form->stackedWidget->removeWidget(host);
+        host->deleteLater();
+    }
+    m_pages.clear();
+}
+
+void KyDocumentWidget::openDocRpc()
+{
+    if (!m_currentDoc.isEmpty())
+        emit sendOpenDoc(m_currentDoc);
+}
+
+void KyDocumentWidget::setViewMinimal(bool minimal)
+{
+    if (KyWebView *view = shownView())
+        view->setMinimal(minimal);
+}
+
+void KyDocumentWidget::addWidget(QWidget *widget)
+{
+    form->verticalLayout->insertWidget(0, widget);
+}
+
+void KyDocumentWidget::onViewLoadError()
+{
+    // The box runs its own event loop; the page may be closed meanwhile.
+    QPointer<KyWebView> view = qobject_cast<KyWebView *>(sender());
+    if (!view)
+        return;
+    const int answer = PmMessageBox::critical(this, QStringLiteral("error"),
+                                              QStringLiteral("There is an exception in loading White board or PPT, "
+                                                             "Please reload"),
+                                              QStringLiteral("Reload"), QString());
+    if (answer == 0 && view)
+        view->browserReload();
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "kywidgets_export.h"
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QMap>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QWidget>
+
+class KyDocumentAdaptWidget;
+class KyDocumentWidget;
+class KyWebView;
+class PagenatorWidget;
+class QHBoxLayout;
+class QSpacerItem;
+class QStackedWidget;
+class QVBoxLayout;
+
+struct Ui_KyDocumentWidget
+{
+    QVBoxLayout *verticalLayout = nullptr;
+    QStackedWidget *stackedWidget = nullptr;
+    QWidget *pagenatorLayout = nullptr;
+    QHBoxLayout *horizontalLayout_5 = nullptr;
+    QSpacerItem *horizontalSpacer = nullptr;
+    PagenatorWidget *pagenator = nullptr;
+    QSpacerItem *horizontalSpacer_2 = nullptr;
+
+    void setupUi(QWidget *form);
+};
+
+// The drawing tool chosen last; every page shown gets it again.
+class KyDocumentWidgetPrivate
+{
+public:
+    explicit KyDocumentWidgetPrivate(KyDocumentWidget *owner);
+
+    void applyTool(KyWebView *view) const;
+
+    KyDocumentWidget *owner = nullptr;
+    int penType = 1;
+    int penWidth = 3;
+    int shapeType = 0;
+    int shapeWidth = 3;
+    int eraserWidth = 3;
+    QColor penColor;
+    QColor shapeColor;
+    QColor textColor;
+    int toolState = 1;
+    QFont textFont;
+};
+
+// The central panel of the classroom: a stack of pages (documents, whiteboards and
+// the tips page) with the teacher's page bar below. It keeps the records of the
+// teacher's pages for sharing and follows the teacher's page jumps and drawing on
+// the student's side.
+class KYWIDGETS_EXPORT KyDocumentWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KyDocumentWidget(QWidget *parent = nullptr);
+    ~KyDocumentWidget() override;
+
+    void init();
+    void initConnectes();
+
+    void setIsTeacher(bool isTeacher);
+    void setUserId(const QString &userId);
+    void setWhiteboardUrl(const QString &url);
+    void setTipsUrl(const QString &url);
+    void addTips();
+    void clearTips();
+    void setIsClassing(bool isClassing);
+
+    void changeDoc(const QString &id);
+    void removeItem(const QString &id);
+    void clearView();
+    void openDocRpc();
+    void setViewMinimal(bool minimal);
+    void addWidget(QWidget *widget);
+    QStackedWidget *getStackedWidget();
+    QVariantMap getCurrentDocData();
+
+public slots:
+    void addDoc(QString docId = QString(), QVariantList arry = QVariantList(), int iSize = 0,
+                QString docName = QString(), QString url = QString(), bool isPpt = false, bool isWhite = true);
+    void onStudentOpenDoc(QString docId, QString docName, QString docLinkPath, QString docLinkSuffix, int count,
+                          int docType);
+    void OnPaintEvent(int operationType, QString docId, int currentPage, QString data);
+
+signals:
+    void docImageChanged(QImage image);
+    void docActionLiveChanged(QString data);
+    void addItem(QString id);
+    void docPageChanged(QVariantMap pageInfo);
+    void sendOpenDoc(QVariantMap docInfo);
+    void docActionChanged(QString id, QString data);
+    void docActionLiveChanged(QString id, QString data, int iCurrPage);
+    void loadError(QString title, QString text, int type);
+
+private slots:
+    void onShowPagenator(int count, int page);
+    void onDocPageChanged(QString url, int page, int step, int count);
+    void onDocActionChanged(QString id, QString data);
+    void onDocActionLiveChanged(QString id, QString data, int iCurrPage);
+    void onZoomBig();
+    void onZoomSmall();
+    void onPagenatorJumpDoc(int page);
+    void onRpcJumpDoc(QString id, int page, int step);
+    void onPptAction(QString id, QString action);
+    void onPptActionLive(QString id, QString action);
+    void onDealToolPenChange(int type, int width, QColor color);
+    void onDealToolFontChange(QFont font, QColor color);
+    void onDealToolShapeChanged(int type, int width, QColor color);
+    void onDealPenEdit();
+    void onDealToolNormal();
+    void onDealToolPenWipe();
+    void onDealToolEraser(int width);
+    void onDealToolDelete();
+    void onDealToolRevoke();
+    void onViewLoadError();
+
+private:
+    KyDocumentAdaptWidget *createHost(KyWebView **view);
+    void connectView(KyWebView *view);
+    KyWebView *viewOf(const QString &id) const;
+    KyWebView *shownView() const;
+    void showSharedPage(const QString &docId);
+    void createSharedPage(const QString &docId, const QString &address, bool isPpt, bool isWhite);
+
+    Ui_KyDocumentWidget *form = nullptr;
+    KyDocumentWidgetPrivate *d = nullptr;
+    KyDocumentAdaptWidget *m_tipsPage = nullptr;
+    QMap<KyWebView *, QVariant> m_pageRecords;
+    QHash<QString, KyDocumentAdaptWidget *> m_pages;
+    QVariantMap m_currentDoc;
+    QString m_userId;
+    QString m_whiteboardUrl;
+    QString m_tipsUrl;
+    bool m_isClassing = false;
+    bool m_isTeacher = false;
+};

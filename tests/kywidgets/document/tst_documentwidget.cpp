@@ -1,0 +1,424 @@
+// The document area against real pages in the web engine, served by the local
+// service double: the teacher's pages and their records, sharing during a lesson,
+// page turns and drawing from the page, tools given to the page shown, the
+// student's shared pages following page jumps and drawing, refused addresses, the
+// load-error box, and the 4:3 fitting of a page.
+#include "../webview/webtest.h"
+#include "kyserveraddress.h"
+#include "room/document/kydocumentadaptwidget.h"
+#include "room/document/kydocumenttoolbar.h"
+#include "room/document/kydocumentwidget.h"
+#include "room/document/kythumbnaillist.h"
+#include "servicedouble.h"
+#include "uicommon/pagenatorwidget.h"
+#include "uicommon/pmmessagebox.h"
+#include "webview/kywebview.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+QByteArray page(const char *name)
+{
+    QFile f(QStringLiteral(SRCDIR "/data/") + QLatin1String(name));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+KyWebView *viewOf(QWidget *host)
+{
+    auto *adapt = qobject_cast<KyDocumentAdaptWidget *>(host);
+    return adapt ? qobject_cast<KyWebView *>(adapt->getWidget()) : nullptr;
+}
+
+KyWebView *shown(KyDocumentWidget &area)
+{
+    return viewOf(area.getStackedWidget()->currentWidget());
+}
+
+// Answers every error box that opens with Escape (no reload) and keeps its text.
+class BoxAnswerer : public QObject
+{
+public:
+    QStringList texts;
+    BoxAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<PmMessageBox *>(QApplication::activeModalWidget())) {
+                QStringList labels;
+                for (QLabel *l : box->findChildren<QLabel *>())
+                    if (!l->text().isEmpty())
+                        labels << l->text();
+                texts << labels.join(QLatin1Char('|'));
+                box->reject();
+            }
+        });
+        m_timer.start(50);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestDocumentWidget : public QObject
+{
+    Q_OBJECT
+private:
+    KyTest::ServiceDouble svc;
+    QString pagedUrl() const { return svc.httpUrl() + QStringLiteral("/deck/paged.html"); }
+    QString boardUrl() const { return svc.httpUrl() + QStringLiteral("/wb.html"); }
+    static bool ready(KyWebView *view) { return WebTest::waitFor(view, QStringLiteral("window.bridgeReady"), 20000); }
+    // Wires the strip to the area as the classroom window does.
+    static void wire(KyDocumentWidget &area, KyThumbnailList &strip)
+    {
+        QObject::connect(&area, &KyDocumentWidget::addItem, &strip, &KyThumbnailList::addWidgetListItem);
+        QObject::connect(&area, &KyDocumentWidget::docImageChanged, &strip, &KyThumbnailList::itemImageChanged);
+        QObject::connect(&strip, &KyThumbnailList::itemClicked, &area, &KyDocumentWidget::changeDoc);
+        QObject::connect(&strip, &KyThumbnailList::itemRemove, &area, &KyDocumentWidget::removeItem);
+    }
+
+private slots:
+    void initTestCase();
+    void pageFitsIntoStack_data();
+    void pageFitsIntoStack();
+    void teacherWhiteboards();
+    void teacherDocumentSharedTurnedAndDrawn();
+    void closingLastPageForgetsSharedRecord();
+    void studentFollowsSharedDocument();
+    void studentRefusesAddresses_data();
+    void studentRefusesAddresses();
+    void grabPanels();
+};
+
+void TestDocumentWidget::initTestCase()
+{
+    QVERIFY(svc.start());
+    const QJsonObject html{{"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}}, {"sticky", true}};
+    QJsonObject paged = html, board = html, tips = html;
+    paged.insert("body", QString::fromUtf8(page("paged.html")));
+    board.insert("body", QString::fromUtf8(page("whiteboard.html")));
+    tips.insert("body", QStringLiteral("<html><body style='background:#e8f5e9'>tips</body></html>"));
+    QVERIFY(svc.script("GET /deck/paged.html", paged));
+    QVERIFY(svc.script("GET /deck/doc/paged.html", paged));
+    QVERIFY(svc.script("GET /wb.html", board));
+    QVERIFY(svc.script("GET /tips/student.html", tips));
+    QVERIFY(svc.script("GET /tips/teacher.html", tips));
+    // The whiteboard address of the service table; the area asks for it over https.
+    KyServerAddress::instance()->PPTUrl = boardUrl();
+}
+
+void TestDocumentWidget::pageFitsIntoStack_data()
+{
+    QTest::addColumn<QSize>("stack");
+    QTest::addColumn<QRect>("page");
+    QTest::addRow("wide") << QSize(1000, 600) << QRect(100, 0, 800, 600);
+    QTest::addRow("tall") << QSize(400, 600) << QRect(0, 150, 400, 300);
+    QTest::addRow("small") << QSize(200, 100) << QRect(33, 0, 133, 100);
+}
+
+void TestDocumentWidget::pageFitsIntoStack()
+{
+    QFETCH(QSize, stack);
+    QFETCH(QRect, page);
+    QStackedWidget parent;
+    auto *host = new KyDocumentAdaptWidget;
+    auto *hosted = new QWidget;
+    host->setNormalWidget(hosted);
+    host->setIsMax(true);
+    host->setSceneSize(800, 600);
+    parent.addWidget(host);
+    parent.resize(stack);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QTRY_COMPARE(host->geometry(), page);
+    QCOMPARE(hosted->pos(), QPoint(0, 0));
+}
+
+void TestDocumentWidget::teacherWhiteboards()
+{
+    BoxAnswerer boxes;
+    KyDocumentWidget area;
+    KyThumbnailList strip;
+    wire(area, strip);
+    area.setIsTeacher(true);
+    area.setUserId(QStringLiteral("t-1"));
+    area.resize(800, 600);
+    area.show();
+    QSignalSpy added(&area, &KyDocumentWidget::addItem);
+    QSignalSpy shared(&area, &KyDocumentWidget::sendOpenDoc);
+
+    area.addDoc();
+    area.addDoc();
+    QCOMPARE(added.count(), 2);
+    const QString first = added.at(0).at(0).toString();
+    const QString second = added.at(1).at(0).toString();
+    QVERIFY(first != second);
+    QVERIFY(!QUuid::fromString(first).isNull());
+    QVERIFY(first.startsWith(QLatin1Char('{')));
+    QCOMPARE(strip.thumbnails().size(), 2);
+    QVERIFY(shared.isEmpty()); // outside a lesson nothing is shared
+
+    const QVariantMap record = area.getCurrentDocData();
+    QUrl expected(boardUrl());
+    expected.setScheme(QStringLiteral("https"));
+    QCOMPARE(record.value("url").toString(), expected.toString());
+    QCOMPARE(record.value("white").toBool(), true);
+    QCOMPARE(record.value("id").toString(), second);
+    QCOMPARE(record.value("id_solen").toString(), QString());
+    QCOMPARE(shown(area)->pptUrl(), expected.toString());
+
+    // The https form cannot be had from the plain-text double: each page reports a
+    // failed load in the error box, and closing the box leaves the page as it is.
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.texts.size() >= 2, 20000);
+    QVERIFY(boxes.texts.first().contains(
+        QStringLiteral("There is an exception in loading White board or PPT, Please reload")));
+    QVERIFY(boxes.texts.first().contains(QStringLiteral("error")));
+
+    area.openDocRpc();
+    QCOMPARE(shared.count(), 1);
+    QCOMPARE(shared.at(0).at(0).toMap().value("id").toString(), second);
+}
+
+void TestDocumentWidget::teacherDocumentSharedTurnedAndDrawn()
+{
+    KyDocumentWidget area;
+    KyThumbnailList strip;
+    wire(area, strip);
+    area.setIsTeacher(true);
+    area.resize(800, 640);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.setIsClassing(true);
+    QSignalSpy shared(&area, &KyDocumentWidget::sendOpenDoc);
+    QSignalSpy turned(&area, &KyDocumentWidget::docPageChanged);
+    QSignalSpy live(&area, QOverload<QString, QString, int>::of(&KyDocumentWidget::docActionLiveChanged));
+
+    // A tool chosen before any page is only stored; the new page takes it.
+    QMetaObject::invokeMethod(&area, "onDealToolShapeChanged", Q_ARG(int, 1), Q_ARG(int, 5), Q_ARG(QColor, QColor(Qt::blue)));
+    const QVariantList links{QString(pagedUrl() + "#1"), QString(pagedUrl() + "#2")};
+    area.addDoc(QStringLiteral("doc-1"), links, 5, QStringLiteral("Deck"), pagedUrl() + QStringLiteral("@@3"), true,
+                false);
+    // Shared through the strip before addDoc returned.
+    QCOMPARE(shared.count(), 1);
+    const QVariantMap record = shared.at(0).at(0).toMap();
+    QCOMPARE(record.value("url").toString(), pagedUrl());
+    QCOMPARE(record.value("id").toString(), QStringLiteral("doc-1"));
+    QCOMPARE(record.value("id_solen").toString(), QStringLiteral("doc-1"));
+    QCOMPARE(record.value("ppt").toBool(), true);
+    QCOMPARE(record.value("iSize").toInt(), 5);
+    QCOMPARE(record.value("jsonArry").toList(), links);
+    QVERIFY(!record.contains("white"));
+
+    KyWebView *view = shown(area);
+    QCOMPARE(view->pptMode(), 3);
+    QVERIFY(ready(view));
+    QTRY_VERIFY(WebTest::calls(view).contains(QStringLiteral("pomiRect()")));
+    QVERIFY(WebTest::calls(view).contains(QStringLiteral("pomiLineWidth(5)")));
+    QVERIFY(WebTest::calls(view).contains(QStringLiteral("pomiColor(#0000ff)")));
+
+    // A page turn of the page shown goes out with the page's values.
+    WebTest::eval(view, QStringLiteral("turnTo(2, 1)"));
+    QTRY_COMPARE(turned.count(), 1);
+    const QVariantMap turn = turned.at(0).at(0).toMap();
+    QCOMPARE(turn.value("id").toString(), QStringLiteral("doc-1"));
+    QCOMPARE(turn.value("page").toInt(), 2);
+    QCOMPARE(turn.value("step").toInt(), 1);
+    QCOMPARE(turn.value("count").toInt(), 5);
+    QCOMPARE(turn.value("mode").toInt(), 3);
+    QCOMPARE(turn.value("docName").toString(), QStringLiteral("Deck"));
+    auto *bar = area.findChild<PagenatorWidget *>(QStringLiteral("pagenator"));
+    QVERIFY(!bar->isHidden());
+
+    // Live drawing is forwarded in class only.
+    WebTest::eval(view, QStringLiteral("draw('{\"line\":[1,2]}')"));
+    QTRY_COMPARE(live.count(), 1);
+    QCOMPARE(live.at(0), (QVariantList{QStringLiteral("doc-1"), QStringLiteral("{\"line\":[1,2]}"), 2}));
+
+    // A second page is shown; a turn on the hidden first page changes the record only.
+    area.addDoc(QStringLiteral("doc-2"), {}, 2, QStringLiteral("Other"), pagedUrl(), true, false);
+    QCOMPARE(shared.count(), 2);
+    QCOMPARE(shown(area)->pptMode(), 0);
+    QVERIFY(ready(shown(area)));
+    WebTest::eval(view, QStringLiteral("turnTo(4)"));
+    QTRY_COMPARE(area.getCurrentDocData().value("page").toInt(), 4);
+    QCOMPARE(area.getCurrentDocData().value("id").toString(), QStringLiteral("doc-1"));
+    QCOMPARE(turned.count(), 1);
+
+    // The page shown takes a new tool at once; the first page gets it when shown again.
+    QMetaObject::invokeMethod(&area, "onDealToolPenChange", Q_ARG(int, 2), Q_ARG(int, 7), Q_ARG(QColor, QColor(Qt::green)));
+    QTRY_VERIFY(WebTest::calls(shown(area)).contains(QStringLiteral("FluorescentPen()")));
+    WebTest::takeCalls(view);
+    strip.listWidget()->setCurrentRow(0);
+    QCOMPARE(shown(area), view);
+    QCOMPARE(shared.last().at(0).toMap().value("page").toInt(), 4);
+    QTRY_VERIFY(WebTest::calls(view).contains(QStringLiteral("pomiLineWidth(7)")));
+
+    // The page bar jumps the page shown.
+    WebTest::takeCalls(view);
+    emit bar->currentPageChanged(3);
+    QTRY_VERIFY(WebTest::calls(view).contains(QStringLiteral("message(JUMP_ANIM:0:3)")));
+
+    // Outside the lesson nothing goes out.
+    area.setIsClassing(false);
+    WebTest::eval(view, QStringLiteral("turnTo(5)"));
+    WebTest::eval(view, QStringLiteral("draw('x')"));
+    QTRY_COMPARE(area.getCurrentDocData().value("page").toInt(), 5);
+    QTest::qWait(200);
+    QCOMPARE(turned.count(), 1);
+    QCOMPARE(live.count(), 1);
+    strip.listWidget()->setCurrentRow(1);
+    QCOMPARE(shared.count(), 3);
+}
+
+void TestDocumentWidget::closingLastPageForgetsSharedRecord()
+{
+    KyDocumentWidget area;
+    KyThumbnailList strip;
+    wire(area, strip);
+    area.setIsTeacher(true);
+    QSignalSpy shared(&area, &KyDocumentWidget::sendOpenDoc);
+    area.openDocRpc();
+    QVERIFY(shared.isEmpty()); // nothing opened yet
+
+    area.addDoc(QStringLiteral("a"), {}, 1, QStringLiteral("A"), pagedUrl(), true, false);
+    area.addDoc(QStringLiteral("b"), {}, 1, QStringLiteral("B"), pagedUrl(), true, false);
+    QPointer<QWidget> hostB = area.getStackedWidget()->currentWidget();
+    // Closing the page shown hands over to the neighbour, whose record is shared next.
+    QMetaObject::invokeMethod(&strip, "onItemRemove", Q_ARG(int, 1));
+    QTRY_VERIFY(hostB.isNull());
+    area.openDocRpc();
+    QCOMPARE(shared.last().at(0).toMap().value("id").toString(), QStringLiteral("a"));
+
+    // With the last page closed there is nothing left to share with a newcomer.
+    const int before = shared.count();
+    QMetaObject::invokeMethod(&strip, "onItemRemove", Q_ARG(int, 0));
+    area.openDocRpc();
+    QCOMPARE(shared.count(), before);
+}
+
+void TestDocumentWidget::studentFollowsSharedDocument()
+{
+    KyDocumentWidget area;
+    area.setIsTeacher(false);
+    area.setUserId(QStringLiteral("s-1"));
+    area.setTipsUrl(svc.httpUrl() + QStringLiteral("/tips/"));
+    area.resize(800, 600);
+    area.show();
+    area.addTips();
+    KyWebView *tips = shown(area);
+    QCOMPARE(tips->pptUrl(), svc.httpUrl() + QStringLiteral("/tips/student.html"));
+    QSignalSpy added(&area, &KyDocumentWidget::addItem);
+
+    // A jump that arrives before the page has loaded is made once it has.
+    area.onStudentOpenDoc(QStringLiteral("d1"), QStringLiteral("Deck"), QString(), pagedUrl(), 5, 1);
+    KyWebView *view = shown(area);
+    QVERIFY(view != tips);
+    QCOMPARE(view->pptMode(), 1);
+    QCOMPARE(view->pptUrl(), pagedUrl());
+    area.OnPaintEvent(2, QStringLiteral("d1"), 4, QString());
+    QVERIFY(ready(view));
+    QTRY_VERIFY_WITH_TIMEOUT(WebTest::calls(view).contains(QStringLiteral("message(JUMP_ANIM:0:4)")), 10000);
+    // The student's pen, applied once the page is ready.
+    QVERIFY(WebTest::calls(view).contains(QStringLiteral("pomiColor(#37d9f0)")));
+
+    area.OnPaintEvent(1, QStringLiteral("d1"), 0, QStringLiteral("{\"p\":\"it's\"}"));
+    area.OnPaintEvent(7, QStringLiteral("d1"), 2, QStringLiteral("ignored"));
+    area.OnPaintEvent(1, QStringLiteral("unknown"), 0, QStringLiteral("lost"));
+    QTRY_VERIFY(WebTest::calls(view).contains(QStringLiteral("pomiActionLive({\"p\":\"it's\"})")));
+    QCOMPARE(WebTest::calls(view).filter(QStringLiteral("pomiActionLive")).size(), 1);
+
+    // The same document again is only shown, not loaded again.
+    WebTest::eval(view, QStringLiteral("window.marker = 7"));
+    area.onStudentOpenDoc(QStringLiteral("board"), QString(), QString(), boardUrl(), 1, 0);
+    KyWebView *board = shown(area);
+    QVERIFY(board->isWhite());
+    QVERIFY(ready(board));
+    QTRY_VERIFY(WebTest::calls(board).contains(QStringLiteral("pomiCanvasInit(s1)")));
+    area.onStudentOpenDoc(QStringLiteral("d1"), QString(), QString(), pagedUrl(), 5, 1);
+    QCOMPARE(shown(area), view);
+    QCOMPARE(WebTest::eval(view, QStringLiteral("window.marker")).toInt(), 7);
+    QVERIFY(added.isEmpty());
+    QVERIFY(area.getCurrentDocData().isEmpty());
+
+    // A word document's address marks the page as such.
+    area.onStudentOpenDoc(QStringLiteral("w"), QString(), QString(),
+                          svc.httpUrl() + QStringLiteral("/deck/doc/paged.html"), 3, 2);
+    QCOMPARE(area.getStackedWidget()->count(), 4);
+
+    // The lesson ends: the shared pages go, the tips page stays.
+    area.clearView();
+    QCOMPARE(area.getStackedWidget()->count(), 1);
+    QCOMPARE(shown(area), tips);
+}
+
+void TestDocumentWidget::studentRefusesAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addRow("script") << "javascript:document.title='x'";
+    QTest::addRow("local file") << "file:///etc/passwd";
+    QTest::addRow("data") << "data:text/html,<script>pomi.pptChanged('x')</script>";
+    QTest::addRow("not an address") << "http://[::1";
+    QTest::addRow("no host") << "http:relative.html";
+}
+
+void TestDocumentWidget::studentRefusesAddresses()
+{
+    QFETCH(QString, address);
+    KyDocumentWidget area;
+    area.onStudentOpenDoc(QStringLiteral("x"), QStringLiteral("X"), QString(), address, 1, 1);
+    QCOMPARE(area.getStackedWidget()->count(), 0);
+    area.OnPaintEvent(2, QStringLiteral("x"), 2, QString()); // nothing to jump
+}
+
+void TestDocumentWidget::grabPanels()
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *strip = new KyThumbnailList;
+    strip->setFixedWidth(236);
+    auto *area = new KyDocumentWidget;
+    auto *bar = new KyDocumentToolBar(false, true);
+    layout->addWidget(strip);
+    layout->addWidget(area, 1);
+    layout->addWidget(bar);
+    wire(*area, *strip);
+    connect(bar, &KyDocumentToolBar::penChanged, area, [area](int t, int w, QColor c) {
+        QMetaObject::invokeMethod(area, "onDealToolPenChange", Q_ARG(int, t), Q_ARG(int, w), Q_ARG(QColor, c));
+    });
+    area->setIsTeacher(true);
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    area->addDoc(QStringLiteral("g1"), {}, 5, QStringLiteral("One"), pagedUrl(), true, false);
+    QVERIFY(ready(shown(*area)));
+    area->addDoc(QStringLiteral("g2"), {}, 5, QStringLiteral("Two"), pagedUrl(), true, false);
+    KyWebView *view = shown(*area);
+    QVERIFY(ready(view));
+    WebTest::eval(view, QStringLiteral("turnTo(3)"));
+    QTRY_VERIFY(!area->findChild<PagenatorWidget *>(QStringLiteral("pagenator"))->isHidden());
+    QTest::qWait(1500);
+    const QImage shot = window.grab().toImage();
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QDir(qEnvironmentVariable("KY_TEST_TMP", QDir::tempPath())).filePath("document-panels.png")));
+    if (qEnvironmentVariableIsSet("KY_GRAB_DIR"))
+        shot.save(QDir(qEnvironmentVariable("KY_GRAB_DIR")).filePath("document-panels.png"));
+    // The page is drawn in the middle of the area, the snapshot in the current thumbnail.
+    QCOMPARE(shot.pixelColor(236 + area->width() / 2, 300), QColor(QStringLiteral("#fdf6e3")));
+    QTRY_VERIFY(!strip->thumbnails().last()->picture().isNull());
+}
+
+KY_WEBTEST_MAIN(TestDocumentWidget)
+#include "tst_documentwidget.moc"
