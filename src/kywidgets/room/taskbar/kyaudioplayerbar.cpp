@@ -1,0 +1,171 @@
+#include "kyaudioplayerbar.h"
+#include "kyaudioplayerbar_form.h"
+
+#include <QEvent>
+#include <QFileInfo>
+
+namespace {
+const int kNameLength = 12;
+}
+
+KyAudioPlayerBar::KyAudioPlayerBar(QWidget *parent)
+    : FramelessDialog(parent)
+    , ui(new Ui_KyAudioPlayerBar)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+
+    m_muteTip = new QLabel(this);
+    m_muteTip->setFixedSize(70, 42);
+    m_muteTip->setPixmap(QPixmap(QStringLiteral(":/res/micMuteTip.png")));
+    m_muteTip->hide();
+
+    ui->pushButtonVol->setDisabled(true);
+    connect(ui->pushButtonPlay, &QPushButton::clicked, this, &KyAudioPlayerBar::playPause);
+    connect(ui->horizontalSlider, &QSlider::sliderPressed, this, &KyAudioPlayerBar::onPlaySliderPressed);
+    connect(ui->horizontalSlider, &QSlider::sliderReleased, this, &KyAudioPlayerBar::onPlaySliderReleased);
+    connect(ui->horizontalSlider, &Slider::grooveRelease, this, &KyAudioPlayerBar::onPlayGrooveRelease);
+    connect(ui->horizontalSlider, &QSlider::sliderMoved, this, &KyAudioPlayerBar::onPlaySliderMoved);
+    connect(ui->horizontalSliderVol, &QSlider::sliderPressed, this, qOverload<>(&KyAudioPlayerBar::setVolume));
+    connect(ui->horizontalSliderVol, &QSlider::valueChanged, this, qOverload<>(&KyAudioPlayerBar::setVolume));
+    connect(ui->pushButtonClose, &QPushButton::clicked, this, &KyAudioPlayerBar::onCloseButton);
+    connect(ui->pushButtonMute, &QPushButton::clicked, this, &KyAudioPlayerBar::microphoneMuteChanged);
+
+    ui->horizontalSliderVol->setRange(0, 100);
+    ui->horizontalSliderVol->setValue(65);
+    ui->label_6->setText(QStringLiteral("65"));
+    ui->pushButtonMute->hide();
+    ui->label_2->hide();
+    ui->pushButtonMute->installEventFilter(this);
+}
+
+KyAudioPlayerBar::~KyAudioPlayerBar()
+{
+    emit closeAudio();
+    delete ui;
+}
+
+void KyAudioPlayerBar::setMuteVisible(bool visible)
+{
+    ui->pushButtonMute->setVisible(visible);
+    ui->label_2->setVisible(visible);
+}
+
+int KyAudioPlayerBar::getVolume() const
+{
+    return ui->horizontalSliderVol->value();
+}
+
+bool KyAudioPlayerBar::getMute() const
+{
+    return ui->pushButtonMute->isChecked();
+}
+
+void KyAudioPlayerBar::playAudio(QString filename)
+{
+    const QFileInfo file(filename);
+    QString name = file.isFile() ? file.fileName() : QString();
+    if (name.length() > kNameLength)
+        name = name.left(kNameLength) + QStringLiteral("...");
+    ui->playName->setText(name);
+    ui->pushButtonPlay->setChecked(true);
+}
+
+void KyAudioPlayerBar::playPause(bool isChecked)
+{
+    emit pauseAudio(!isChecked);
+}
+
+void KyAudioPlayerBar::onValueChanged(int pos, int duration)
+{
+    ui->horizontalSlider->setRange(0, duration);
+    if (playSliderPressed || playSliderMoved)
+        return;
+    ui->horizontalSlider->setValue(pos);
+    ui->labelCurrent->setText(timeText(pos));
+    m_duration = duration;
+    ui->labelTotal->setText(timeText(duration));
+}
+
+void KyAudioPlayerBar::onDurationChanged(int pos)
+{
+    m_duration = pos;
+    ui->labelTotal->setText(timeText(pos));
+}
+
+void KyAudioPlayerBar::setVolume(int volume)
+{
+    if (volume == ui->horizontalSliderVol->value())
+        return;
+    // The slider's valueChanged runs the volume update.
+    ui->horizontalSliderVol->setValue(volume);
+}
+
+void KyAudioPlayerBar::setVolume()
+{
+    const int value = ui->horizontalSliderVol->value();
+    ui->pushButtonVol->setChecked(value == 0);
+    ui->label_6->setText(QString::number(value));
+    emit volumeChanged(value);
+}
+
+void KyAudioPlayerBar::setMicrophoneMute(bool mute)
+{
+    ui->pushButtonMute->setChecked(mute);
+}
+
+void KyAudioPlayerBar::onCloseButton()
+{
+    emit closeAudio();
+    if (isWindow())
+        close();
+    else
+        hide();
+}
+
+void KyAudioPlayerBar::onPlaySliderPressed()
+{
+    playSliderPressed = true;
+}
+
+void KyAudioPlayerBar::onPlaySliderReleased()
+{
+    emit seekPos(ui->horizontalSlider->value());
+    playSliderPressed = false;
+}
+
+void KyAudioPlayerBar::onPlaySliderMoved(int value)
+{
+    ui->labelCurrent->setText(timeText(value));
+    playSliderMoved = true;
+}
+
+void KyAudioPlayerBar::onPlayGrooveRelease()
+{
+    const int value = ui->horizontalSlider->value();
+    emit seekPos(value);
+    ui->labelCurrent->setText(timeText(value));
+    playSliderMoved = false;
+}
+
+bool KyAudioPlayerBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->pushButtonMute) {
+        QWidget *mute = ui->pushButtonMute;
+        if (event->type() == QEvent::Show) {
+            m_muteTip->move(mute->x() + mute->width() / 2, mute->y() - mute->height());
+            emit tipShow(m_muteTip);
+        } else if (event->type() == QEvent::Enter) {
+            m_muteTip->show();
+        } else if (event->type() == QEvent::Leave) {
+            m_muteTip->hide();
+        }
+    }
+    return FramelessDialog::eventFilter(watched, event);
+}
+
+QString KyAudioPlayerBar::timeText(int seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
