@@ -1,0 +1,28 @@
+#pragma once
+
+#include "kywidgets_export.h"
+
+#include <QTableView>
+
+class KyUserListDelegate;
+
+// The classroom's list of the people in the room: role and name, and a microphone
+// level for each row (the local user's own level, the remote level for the others).
+class KYWIDGETS_EXPORT KyUserListView : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit KyUserListView(QWidget *parent = nullptr);
+    ~KyUserListView() override;
+
+    void setModel(QAbstractItemModel *model) override;
+    KyUserListDelegate *levelDelegate() const { return m_delegate; }
+
+public slots:
+    // pcm: sample amplitude 0 to 32767.
+    void onLocalPCMChanged(int pcm);
+    void onRemotePCMChanged(int pcm);
+
+private:
+    KyUserListDelegate *m_delegate = nullptr;
+};

@@ -1,0 +1,160 @@
+// The room user list view over the signaling client's real user list model: rows,
+// and the microphone levels painted per row.
+#include "room/kyuserlistdelegate.h"
+#include "room/kyuserlistview.h"
+
+#include <kysignalhandle.h>
+#include <kyuserinfo.h>
+#include <userlistmodel.h>
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+const QRgb kGreen = qRgb(0x02, 0xC3, 0x86);
+
+kyUser user(int role, const char *name, const char *id)
+{
+    kyUser u;
+    u.userRole = role;
+    u.username = name;
+    u.userid = id;
+    return u;
+}
+
+// Rows of green pixels in the 20 x 20 microphone drawn in the cell; -1 when a row
+// is partly green (the level bar is 5 pixels wide).
+int greenRows(const QImage &shot, const QRect &cell)
+{
+    const int left = cell.left() + qMax(0, cell.width() - 20) / 2;
+    const int top = cell.top() + qMax(0, cell.height() - 20) / 2;
+    int rows = 0;
+    for (int y = top; y < top + 20; ++y) {
+        int green = 0;
+        for (int x = left; x < left + 20; ++x)
+            green += shot.pixel(x, y) == kGreen ? 1 : 0;
+        if (green == 5)
+            ++rows;
+        else if (green != 0)
+            return -1;
+    }
+    return rows;
+}
+} // namespace
+
+class TestUserListView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void levelOfAmplitude_data();
+    void levelOfAmplitude();
+    void roomModelWithLevels();
+    void otherModelsKeepDefaults();
+    void narrowCellDrawsAtLeftEdge();
+};
+
+void TestUserListView::levelOfAmplitude_data()
+{
+    QTest::addColumn<int>("pcm");
+    QTest::addColumn<int>("level");
+    QTest::addRow("silence") << 0 << 0;
+    QTest::addRow("just below one step") << 2730 << 0;
+    QTest::addRow("one step") << 2731 << 1;
+    QTest::addRow("half") << 16384 << 6;
+    QTest::addRow("loudest") << 32767 << 11;
+}
+
+void TestUserListView::levelOfAmplitude()
+{
+    QFETCH(int, pcm);
+    QFETCH(int, level);
+    KyUserListView view;
+    view.onLocalPCMChanged(pcm);
+    view.onRemotePCMChanged(32767 - pcm);
+    QCOMPARE(view.levelDelegate()->localLevel(), level);
+    QCOMPARE(view.levelDelegate()->remoteLevel(), (32767 - pcm) * 12 / 32768);
+}
+
+void TestUserListView::roomModelWithLevels()
+{
+    KyUserInfo::instance()->loginInfo.userId = QStringLiteral("stu-1");
+    QSortFilterProxyModel *rooms = KySignalHandle::instance()->userListModel();
+    auto *users = qobject_cast<UserListModel *>(rooms->sourceModel());
+    QVERIFY(users);
+    users->setCurrentUserId("stu-1");
+    // The signaling client reports members from its own thread.
+    std::thread network([users] {
+        emit users->addUser(user(7, "Stu", "stu-1"));
+        emit users->addUser(user(6, "Tea", "tea-1"));
+    });
+    network.join();
+    QTRY_COMPARE(rooms->rowCount(), 2);
+
+    KyUserListView view;
+    view.setModel(rooms);
+    QVERIFY(view.horizontalHeader()->isHidden());
+    QVERIFY(view.verticalHeader()->isHidden());
+    QCOMPARE(view.horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(view.horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
+    QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(view.selectionMode(), QAbstractItemView::NoSelection);
+    view.resize(240, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(rooms->index(0, 0).data().toString(), QStringLiteral(" Teacher: Tea"));
+    QCOMPARE(rooms->index(1, 0).data().toString(), QStringLiteral(" Student: Stu"));
+
+    view.onLocalPCMChanged(32767);  // this computer: the student's row
+    view.onRemotePCMChanged(2731);
+    QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(greenRows(shot, view.visualRect(rooms->index(0, 1))), 1);
+    QCOMPARE(greenRows(shot, view.visualRect(rooms->index(1, 1))), 11);
+
+    view.onLocalPCMChanged(0);
+    shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(greenRows(shot, view.visualRect(rooms->index(1, 1))), 0);
+
+    KySignalHandle::instance()->clearUserList();
+    QTRY_COMPARE(rooms->rowCount(), 0);
+}
+
+void TestUserListView::otherModelsKeepDefaults()
+{
+    QStandardItemModel three(2, 3);
+    KyUserListView view;
+    view.setModel(&three);
+    QVERIFY(!view.horizontalHeader()->isHidden());
+    QVERIFY(!view.verticalHeader()->isHidden());
+    QCOMPARE(view.horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+}
+
+void TestUserListView::narrowCellDrawsAtLeftEdge()
+{
+    KyUserListDelegate delegate;
+    QStandardItemModel model(1, 2);
+    model.setData(model.index(0, 1), true);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 12, 30);
+    QImage painted(20, 30, QImage::Format_ARGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        delegate.paint(&painter, option, model.index(0, 1));
+    }
+    QImage expected(painted.size(), QImage::Format_ARGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.drawPixmap(0, 5, QPixmap(QStringLiteral(":/image/icon_microphone.png")));
+    }
+    QCOMPARE(painted, expected);
+    QCOMPARE(delegate.sizeHint(option, model.index(0, 1)), QSize(20, 20));
+}
+
+QTEST_MAIN(TestUserListView)
+#include "tst_userlistview.moc"
