@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QMetaEnum>
+#include <QUrl>
 
 KyWebPage::KyWebPage(QObject *parent)
     : QWebEnginePage(parent)
@@ -12,7 +13,9 @@ void KyWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, co
                                          int lineNumber, const QString &sourceID)
 {
     const QMetaEnum levels = QMetaEnum::fromType<QWebEnginePage::JavaScriptConsoleMessageLevel>();
-    qDebug() << levels.valueToKey(level) << message << lineNumber << sourceID;
+    // Page addresses may carry credentials in their query: the log gets the rest.
+    qDebug() << levels.valueToKey(level) << message << lineNumber
+             << QUrl(sourceID).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
 }
 
 bool KyWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)

@@ -9,6 +9,7 @@
 #include "webview/kywebview.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -16,6 +17,26 @@
 #include <QtTest>
 
 namespace {
+
+QStringList g_messages;
+QMutex g_messagesLock;
+QtMessageHandler g_previousHandler = nullptr;
+
+void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker lock(&g_messagesLock);
+        g_messages << text;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
+
+QStringList messagesWith(const QString &needle)
+{
+    QMutexLocker lock(&g_messagesLock);
+    return g_messages.filter(needle);
+}
 
 QString formAddress(const QString &query)
 {
@@ -48,6 +69,11 @@ class TestAppraise : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        g_previousHandler = qInstallMessageHandler(keepMessage);
+    }
+
     void dueRule_data()
     {
         QTest::addColumn<QDateTime>("server");
@@ -75,7 +101,7 @@ private slots:
     {
         KYAppraiseWithMask mask;
         QSignalSpy closes(&mask, &KYAppraiseWithMask::closeAppraise);
-        mask.addAppraiseView(true, formAddress(QStringLiteral("lesson=7")));
+        mask.addAppraiseView(true, formAddress(QStringLiteral("token=SECRET-77&lesson=7")));
         auto *view = mask.findChild<KYAppraiseView *>();
         QVERIFY(view);
         KyWebView *web = view->webView();
@@ -91,7 +117,11 @@ private slots:
 
         QVERIFY(WebTest::waitFor(web, QStringLiteral("window.bridgeReady")));
         QCOMPARE(WebTest::eval(web, QStringLiteral("location.search")).toString(),
-                 QStringLiteral("?lesson=7&ActiveWritten=true"));
+                 QStringLiteral("?token=SECRET-77&lesson=7&ActiveWritten=true"));
+        // The address and the page's console reach the log without the query.
+        QTRY_VERIFY(!messagesWith(QStringLiteral("evaluation page ready")).isEmpty());
+        QVERIFY(!messagesWith(QStringLiteral("About to show appraise via url")).isEmpty());
+        QCOMPARE(messagesWith(QStringLiteral("SECRET-77")), QStringList{});
         QTest::qWait(200);
         const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/appraise");
         QVERIFY(QDir().mkpath(dir));

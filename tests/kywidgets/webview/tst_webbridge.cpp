@@ -4,11 +4,29 @@
 #include "webview/kywebview.h"
 #include "webtest.h"
 
+#include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
 
+#include <signal.h>
+
 namespace {
+
+// Every message of the process, for checks of what the view logs.
+QStringList g_messages;
+QMutex g_messagesLock;
+QtMessageHandler g_previousHandler = nullptr;
+
+void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker lock(&g_messagesLock);
+        g_messages << text;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text);
+}
 
 QUrl bridgePage()
 {
@@ -37,6 +55,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        g_previousHandler = qInstallMessageHandler(keepMessage);
+    }
+
     void pageCallsArriveOnTheGuiThread()
     {
         KyWebView view;
@@ -238,6 +261,48 @@ private slots:
         QCOMPARE(WebTest::takeCalls(&view), (QStringList{"pomiPageCount(5)", "pomiPage(2)", "pomiPen()",
                                                          "pomiLineWidth(3)", "pomiColor(#000000)"}));
         QCOMPARE(pages.count(), 0);
+    }
+
+    void snapshotOneSecondAfterShowing()
+    {
+        KyWebView view;
+        view.resize(320, 200);
+        view.setIsGetImage(true);
+        QVERIFY(open(&view));
+        QSignalSpy images(&view, &KyWebView::pptImageChanged);
+        // Shown and hidden again within a second: no snapshot.
+        view.show();
+        QTest::qWait(300);
+        view.hide();
+        QTest::qWait(1200);
+        QCOMPARE(images.count(), 0);
+        view.show();
+        QVERIFY(images.wait(3000));
+        QCOMPARE(images.count(), 1);
+        QCOMPARE(images.at(0).at(0).value<QImage>().format(), QImage::Format_RGB888);
+    }
+
+    void pageComesBackAfterItsRenderProcessEnds()
+    {
+        KyWebView view;
+        view.setID(QStringLiteral("p"));
+        view.show();
+        QVERIFY(open(&view));
+        const qint64 pid = view.page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QSignalSpy loaded(&view, &KyWebView::loadViewFinished);
+        QCOMPARE(::kill(pid_t(pid), SIGKILL), 0);
+        QVERIFY(loaded.wait(20000));
+        {
+            QMutexLocker lock(&g_messagesLock);
+            QVERIFY(!g_messages.filter(QStringLiteral("Render process exited with code")).isEmpty());
+        }
+        // The reloaded page reaches the channel object again.
+        QVERIFY(WebTest::waitFor(&view, QStringLiteral("window.bridgeReady")));
+        QSignalSpy paints(&view, &KyWebView::penActionChanged);
+        view.setPptAction(QStringLiteral("again"));
+        QTRY_COMPARE(paints.count(), 1);
+        QCOMPARE(paints.at(0).at(1).toString(), QStringLiteral("again"));
     }
 };
 

@@ -36,7 +36,9 @@ void KYAppraiseWithMask::addAppraiseView(bool activeWritten, const QString &url,
     Q_UNUSED(unused)
     const QString address = url + QStringLiteral("&ActiveWritten=")
                             + (activeWritten ? QStringLiteral("true") : QStringLiteral("false"));
-    qDebug() << "About to show appraise via url: " << url;
+    // The service's address may carry credentials in its query: the log gets the rest.
+    qDebug() << "About to show appraise via url: "
+             << QUrl(url, QUrl::TolerantMode).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
     if (!m_view) {
         m_view = new KYAppraiseView(address, this);
         connect(m_view, &KYAppraiseView::closeAppraise, this, &KYAppraiseWithMask::onCloseAppraise);
