@@ -252,7 +252,15 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
         qDebug() << "userInfo->loginInfo.userId:" << login.userId;
         qDebug() << "userInfo->loginInfo.userName:" << login.userName;
         qDebug() << "userInfo->loginInfo.userNickName:" << login.userNickName;
-        const QVariantList roles = info.value(QStringLiteral("LoginRole")).toList();
+        // A list of role numbers; the main API sends a single number as well, which
+        // counts as a list of one.
+        const QVariant roleValue = info.value(QStringLiteral("LoginRole"));
+        QVariantList roles;
+        if (roleValue.canConvert<QVariantList>() && roleValue.userType() != QMetaType::QString)
+            roles = roleValue.toList();
+        if (roles.isEmpty() && roleValue.isValid() && !roleValue.isNull()
+            && roleValue.userType() != QMetaType::QVariantList)
+            roles << roleValue;
         if (roles.size() == 1)
             login.userRole = roles.first().toInt();
         else
@@ -743,8 +751,11 @@ void KYMainControl::reportLog(ReportLogType type)
     qDebug() << "===================reportLog====================:" << int(type);
     const QStringList args = logUploadArguments(type);
     QStringList labelled;
-    for (int i = 0; i < args.size(); ++i)
-        labelled << QStringLiteral("%1:%2").arg(i + 1).arg(args.at(i));
+    for (int i = 0; i < args.size(); ++i) {
+        // The upload address is logged without any user information it may carry.
+        const QString shown = i == 8 ? QUrl(args.at(i)).toString(QUrl::RemoveUserInfo) : args.at(i);
+        labelled << QStringLiteral("%1:%2").arg(i + 1).arg(shown);
+    }
     qDebug() << labelled.join(QLatin1Char(' '));
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/KyLogUpLoad");
     qDebug() << "strExecPath:" << program;

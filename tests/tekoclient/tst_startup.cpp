@@ -67,10 +67,10 @@ private slots:
         const int packages = order.indexOf(QStringLiteral("GET /teko_pc/teko_client/online/config/packages.cfg"));
         const int check = order.indexOf(QStringLiteral("POST /Pomi/CheckPoMiUpdate"));
         const int appStart = order.indexOf(QStringLiteral("GET /sa"));
-        // Requests of separate connections may overtake each other on the way: the
-        // order the client sends them in is in its log, what must hold here is that
-        // each came and the app-start event came last.
-        QVERIFY2(config >= 0 && token >= 0 && config < packages && packages < check && check < appStart && token < appStart,
+        // Requests of separate connections overtake each other on the way (the
+        // order of sending is the order of the progress values above): each must
+        // have come before the app-start event, which follows the hand-over.
+        QVERIFY2(config >= 0 && token >= 0 && packages >= 0 && check >= 0 && appStart > qMax(qMax(config, token), qMax(packages, check)),
                  qPrintable(order.join(QLatin1Char('\n'))));
         const QJsonObject query = svc.requests(QStringLiteral("/teko_pc/teko_client/online/config/packages.cfg"))
                                       .first().toObject().value(QStringLiteral("query")).toObject();

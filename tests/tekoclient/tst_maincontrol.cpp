@@ -1,0 +1,165 @@
+// The flow controller in-process with the real lobby windows and the real API
+// client against the service double.
+#include <QApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "kymaincontrol.h"
+#include "kynetworkrequest.h"
+#include "kyuserinfo.h"
+#include "kyvendormanager.h"
+#include "kytest.h"
+#include "servicedouble.h"
+#if __has_include("login/kyloginwindow.h") && __has_include("roomlist/kycourselistwidget.h") \
+    && __has_include("room/devicesetting/kydetectionwindow.h") && __has_include("roomlist/kyenterroomwaitwindow.h")
+#include "login/kyloginwindow.h"
+#include "room/devicesetting/kydetectionwindow.h"
+#include "roomlist/kycourselistwidget.h"
+#include "roomlist/kyenterroomwaitwindow.h"
+#define HAVE_LOBBY 1
+#endif
+
+class TestMainControl : public QObject
+{
+    Q_OBJECT
+private:
+    KyTest::ServiceDouble svc;
+    KYMainControl *control = nullptr;
+
+    QStringList analyticsEventNames(int from)
+    {
+        QStringList names;
+        const QJsonArray all = svc.requests(QStringLiteral("/sa"));
+        for (int i = from; i < all.size(); ++i) {
+            const QString data = all.at(i).toObject().value(QStringLiteral("query")).toObject().value(QStringLiteral("data")).toString();
+            names << QJsonDocument::fromJson(QByteArray::fromBase64(data.toLatin1())).object().value(QStringLiteral("event")).toString();
+        }
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(svc.start());
+        QString ini = QString::fromUtf8(KyTest::readFile(KyTest::resourcesDir() + QStringLiteral("/config/setting.ini")));
+        ini.replace(QRegularExpression(QStringLiteral("https://[a-z]+\\.teko\\.example\\.invalid")), svc.httpUrl());
+        QVERIFY(KyTest::writeFile(KyTest::resourcesDir() + QStringLiteral("/config/setting.ini"), ini.toUtf8()));
+        KyUserInfo::instance()->clientVersion = QStringLiteral("3.2.0");
+    }
+
+    // The ten arguments of the log upload tool, also before any login or vendor.
+    void logUploadArguments_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addRow("classroom entry") << 0;
+        QTest::addRow("upload button") << 1;
+        QTest::addRow("quit") << 2;
+    }
+    void logUploadArguments()
+    {
+        QFETCH(int, type);
+        QVERIFY(!KyVendorManager::instance()->curVendor);
+        const QStringList args = KYMainControl::logUploadArguments(ReportLogType(type));
+        QCOMPARE(args.size(), 10);
+        QCOMPARE(args.at(0), QString::number(type));
+        QCOMPARE(args.mid(1, 3), (QStringList{QStringLiteral("-1"), QStringLiteral("-1"), QStringLiteral("2")}));
+        QCOMPARE(args.at(8), svc.httpUrl() + QStringLiteral("/classLog/upload/log"));
+        QCOMPARE(args.at(9), QString());
+    }
+
+    // Login of a teacher on the first run: the shared state is filled, the login
+    // event goes out, the full detection opens first and the hidden course list
+    // follows when it closes.
+    void loginRoadFirstRun()
+    {
+#ifndef HAVE_LOBBY
+        QSKIP("lobby windows not in this build");
+#else
+        const int before = svc.requests(QStringLiteral("/sa")).size();
+        control = new KYMainControl(nullptr);
+        control->initialize();
+        QVERIFY(KyVendorManager::instance()->curVendor);
+        QCOMPARE(KyVendorManager::instance()->curVendor->vendorName(), 2);
+        KyNetworkRequest::instance()->getToken();
+        QVERIFY(svc.waitForRequests(QStringLiteral("/token")));
+        QTest::qWait(300);
+        control->execute(QString());
+        QVERIFY(control->loginWindow());
+        QTRY_VERIFY(control->loginWindow()->isVisible());
+        QMetaObject::invokeMethod(control->loginWindow(), "sigRequestLogin", Q_ARG(QString, QStringLiteral("teacher.wu")),
+                                  Q_ARG(QString, QStringLiteral("pw-never-logged")), Q_ARG(int, 3), Q_ARG(int, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(control->detectionWindow(), 15000);
+        const KyLoginIfo &login = KyUserInfo::instance()->loginInfo;
+        QCOMPARE(login.userId, QStringLiteral("10001"));
+        QCOMPARE(login.userName, QStringLiteral("teacher.wu"));
+        QCOMPARE(login.userNickName, QStringLiteral("Demo Teacher"));
+        QCOMPARE(login.userRole, 1);
+        QCOMPARE(control->detectionWindow()->detectionType(), DetectionFirstRun);
+        QVERIFY(control->courseList());
+        QVERIFY(!control->courseList()->isVisible());
+        QTRY_VERIFY(!control->loginWindow());
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), before + 2));
+        QCOMPARE(analyticsEventNames(before), (QStringList{QStringLiteral("tekoclient_app_start"), QStringLiteral("tekoclient_user_login")}));
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("TekoClient"), QStringLiteral("KaiYo"));
+        QCOMPARE(store.value(QStringLiteral("system/test")).toBool(), true);
+
+        emit control->detectionWindow()->sigCloseWindows(false);
+        QTRY_VERIFY(!control->detectionWindow());
+        QVERIFY(control->courseList()->isVisible());
+#endif
+    }
+
+    // No class information within 3 s: a second request and the waiting window;
+    // a failed answer shows the failure; giving up returns to the course list.
+    void classInformation()
+    {
+#ifndef HAVE_LOBBY
+        QSKIP("lobby windows not in this build");
+#else
+        QVERIFY(control);
+        const int before = svc.requests(QStringLiteral("/classApi/initClassInfo")).size();
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/initClassInfo"),
+                           QJsonArray{QJsonObject{{QStringLiteral("noAnswer"), true}},
+                                      QJsonObject{{QStringLiteral("json"), QJsonObject{{QStringLiteral("head"), QJsonObject{
+                                                      {QStringLiteral("resCode"), QStringLiteral("FAILED")},
+                                                      {QStringLiteral("resMessage"), QStringLiteral("no")}}}}}}}));
+        control->start();
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), before + 1));
+        QTest::qWait(2000);
+        QVERIFY(!control->waitWindow());
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), before + 2, 3000));
+        QVERIFY(control->waitWindow());
+        QTRY_VERIFY(control->waitWindow()->isVisible());
+        QTest::qWait(1500);
+        QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), before + 2);
+
+        KyCourseListWidget *oldList = control->courseList();
+        QPointer<KyCourseListWidget> watch(oldList);
+        emit control->waitWindow()->sigRoomVerifyFailed();
+        QTRY_VERIFY(!control->waitWindow());
+        QTRY_VERIFY(watch.isNull());
+        QVERIFY(control->courseList());
+        QVERIFY(control->courseList()->isVisible());
+#endif
+    }
+
+    void quitting()
+    {
+        QVERIFY(control);
+        const int before = svc.requests(QStringLiteral("/sa")).size();
+        QSignalSpy quit(control, &KYMainControl::quit);
+        control->onQuitApp();
+        QCOMPARE(quit.size(), 1);
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), before + 1));
+        QCOMPARE(analyticsEventNames(before), QStringList{QStringLiteral("tekoclient_app_quit")});
+        // The tool of the bundle was started; it answers the upload service itself.
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classLog/upload/log"), 1, 20000)
+                || KyTest::readFile(KyTest::resourcesDir() + QStringLiteral("/logs/uploadlogs/log_upload.log")).size() > 0);
+        delete control;
+        control = nullptr;
+    }
+};
+
+QTEST_MAIN(TestMainControl)
+#include "tst_maincontrol.moc"
