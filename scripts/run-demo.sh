@@ -22,10 +22,13 @@ fi
 
 demo="$(mktemp -d "${TMPDIR:-/tmp}/tekoclient-demo.XXXXXX")"
 cleanup() {
+  [ -n "${client_pid:-}" ] && kill "$client_pid" 2>/dev/null || true
   [ -n "${svc_pid:-}" ] && kill "$svc_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
   rm -rf "$demo"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 cp -a "$build/TekoClient.app" "$demo/"
 contents="$demo/TekoClient.app/Contents"
 
@@ -49,5 +52,8 @@ export SSL_CERT_FILE="$demo/service/ca.pem"
 echo "run-demo: service double at $base (requests: $demo/service/requests.jsonl)"
 echo "run-demo: logs in $contents/Resources/logs"
 status=0
-"$contents/MacOS/TekoClient" "$@" || status=$?
+"$contents/MacOS/TekoClient" "$@" &
+client_pid=$!
+wait "$client_pid" || status=$?
+client_pid=""
 exit $status
