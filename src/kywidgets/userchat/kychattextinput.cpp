@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+
 namespace {
 
 const QString kImageOpen = QStringLiteral("<img src=\"");
@@ -111,7 +113,11 @@ void KyChatTextInput::insertHtmlString(const QString &text)
 
 void KyChatTextInput::setModeInfo(const QStringList &names)
 {
-    m_names->setStringList(names);
+    // The completer searches the names as a case-insensitively sorted list.
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    m_names->setStringList(sorted);
 }
 
 void KyChatTextInput::addFace(QString shortcut)

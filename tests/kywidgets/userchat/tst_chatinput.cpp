@@ -11,7 +11,9 @@
 #include "uicommon/pmmessagebox.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QClipboard>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -175,6 +177,31 @@ private slots:
         QTest::keyClick(&input, Qt::Key_Return);
         QCOMPARE(enter.count(), 1);
         QCOMPARE(input.toPlainText(), QStringLiteral("   hi"));
+    }
+
+    void namesCompleteAfterTheAtSign()
+    {
+        KyChatTextInput input;
+        input.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&input));
+        input.setModeInfo({QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("alfred")});
+        input.setFocus();
+        QSignalSpy enter(&input, &KyChatTextInput::keyEnter);
+        QTest::keyClicks(&input, QStringLiteral("hi @ali"));
+        auto *completer = input.findChild<QCompleter *>();
+        QVERIFY(completer);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionPrefix(), QStringLiteral("ali"));
+        QCOMPARE(completer->completionCount(), 1);
+        // Enter belongs to the pop-up while it shows.
+        QTest::keyClick(&input, Qt::Key_Return);
+        QCOMPARE(enter.count(), 0);
+        QMetaObject::invokeMethod(completer, "activated", Q_ARG(QString, QStringLiteral("Alice")));
+        QCOMPARE(input.toPlainText(), QStringLiteral("hi @alice"));
+        QTest::keyClick(&input, Qt::Key_Space);
+        QTest::keyClick(&input, Qt::Key_Backspace);
+        input.clear();
+        QTRY_VERIFY(!completer->popup()->isVisible());
     }
 
     void pastingDropsBackgroundImages()

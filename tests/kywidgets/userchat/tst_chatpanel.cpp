@@ -89,13 +89,18 @@ private slots:
                                 + QChar(0x2028) + QStringLiteral("</script><script>window.hacked=2</script>");
         const QJsonObject content{{"ppId", "p2"},
                                   {"nickNameExt", "<b onmouseover=\"window.hacked=3\">Bob</b>"},
-                                  {"createTime", 1600000000},
+                                  {"createTime", 1600000000123LL},
                                   {"content", hostile}};
         QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("receive_message_event"),
                                       {QJsonObject{{"status", 0}, {"content", content}}}));
         QTRY_COMPARE_WITH_TIMEOUT(lines(&panel).size(), 2, 10000);
         QCOMPARE(lines(&panel).at(1).toArray(),
                  line("line", "<b onmouseover=\"window.hacked=3\">Bob</b>", hostile));
+        // Its time is the server's milliseconds, shown as the sender's clock time.
+        const QString clock = QDateTime::fromMSecsSinceEpoch(1600000000123).toString(QStringLiteral("hh:mm"));
+        QVERIFY(WebTest::eval(view(&panel), QStringLiteral("document.querySelectorAll('.meta')[0].textContent"))
+                    .toString()
+                    .endsWith(clock));
         QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("typeof window.hacked")).toString(),
                  QStringLiteral("undefined"));
         QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("document.querySelectorAll('img,b,script').length")).toInt(),
