@@ -7,6 +7,7 @@
 
 #include "kymaincontrol.h"
 #include "kynetworkrequest.h"
+#include "kyoption.h"
 #include "kyuserinfo.h"
 #include "kyvendormanager.h"
 #include "kytest.h"
@@ -142,6 +143,36 @@ private slots:
         QVERIFY(control->courseList());
         QVERIFY(control->courseList()->isVisible());
 #endif
+    }
+
+    // A student before class: an evaluation submitted earlier for this room counts;
+    // without an answer on the last lesson within 8 s the class information is
+    // asked for anyway and the late answer changes nothing; its success enters
+    // the classroom road (the classroom-enter event).
+    void studentBeforeClass()
+    {
+        QVERIFY(control);
+        KyUserInfo *user = KyUserInfo::instance();
+        user->loginInfo.userRole = 2;
+        user->courseInfo.roomId = 4242;
+        user->courseInfo.isStudentHasAppraise = false;
+        KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("isSubmit"), true);
+        KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("roomId"), 4242);
+        QVERIFY(svc.script(QStringLiteral("GET /PoMi/GetErpParameter"), QJsonObject{{QStringLiteral("delayMs"), 9500},
+            {QStringLiteral("json"), QJsonObject{{QStringLiteral("Code"), 0}, {QStringLiteral("Message"), QString()},
+                                                 {QStringLiteral("Data"), QJsonObject{{QStringLiteral("Id"), 1}}}}}}));
+        const int classInfo = svc.requests(QStringLiteral("/classApi/initClassInfo")).size();
+        const int events = svc.requests(QStringLiteral("/sa")).size();
+        control->callBeforeClassAppraiseOrStart();
+        QVERIFY(user->courseInfo.isStudentHasAppraise);
+        QTest::qWait(7000);
+        QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), classInfo);
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), classInfo + 1, 3000));
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 1, 10000));
+        QVERIFY(analyticsEventNames(events).contains(QStringLiteral("tekoclient_classroom_enter")));
+        QTest::qWait(2500);
+        QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), classInfo + 1);
+        QVERIFY(!control->waitWindow() || !control->waitWindow()->isVisible());
     }
 
     void quitting()
