@@ -18,6 +18,9 @@
 #include "room/devicesetting/kydetectionwindow.h"
 #include "roomlist/kycourselistwidget.h"
 #include "roomlist/kyenterroomwaitwindow.h"
+#include "uicommon/kyselectmsgbox.h"
+#include <QLabel>
+#include <QPushButton>
 #define HAVE_LOBBY 1
 #endif
 
@@ -173,6 +176,38 @@ private slots:
         QTest::qWait(2500);
         QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), classInfo + 1);
         QVERIFY(!control->waitWindow() || !control->waitWindow()->isVisible());
+    }
+
+    // The same account elsewhere while the course list is open: one box, and its
+    // button leads back to the login window; with the login window open the
+    // conflict changes nothing.
+    void loginConflict()
+    {
+#ifndef HAVE_LOBBY
+        QSKIP("lobby windows not in this build");
+#else
+        QVERIFY(control);
+        QVERIFY(control->courseList());
+        QVERIFY(!control->loginWindow());
+        QPointer<KyCourseListWidget> list(control->courseList());
+        QString message;
+        QTimer::singleShot(500, this, [&]() {
+            const QList<KYSelectMsgBox *> boxes = list->findChildren<KYSelectMsgBox *>();
+            QVERIFY(boxes.size() == 1);
+            for (QLabel *l : boxes.first()->findChildren<QLabel *>())
+                message += l->text();
+            for (QPushButton *b : boxes.first()->findChildren<QPushButton *>())
+                if (b->isVisible() && b->text() == QLatin1String("OK"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        control->onLoginConflict();
+        QVERIFY(message.contains(QStringLiteral("Your account is being used")));
+        QTRY_VERIFY(list.isNull());
+        QVERIFY(control->loginWindow());
+        QTRY_VERIFY(control->loginWindow()->isVisible());
+        control->onLoginConflict();
+        QVERIFY(control->loginWindow());
+#endif
     }
 
     void quitting()
