@@ -1,0 +1,109 @@
+#include "kyupdatedialog.h"
+
+#include "pmupdatebottom.h"
+#include "pmupdatetop.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+static void initUpdateResources()
+{
+    Q_INIT_RESOURCE(update);
+}
+
+KYUpdateDialog::KYUpdateDialog(QWidget *parent)
+    : FramelessDialog(parent)
+{
+    initUpdateResources();
+    initTranslation();
+    initUI();
+    initConnects();
+}
+
+void KYUpdateDialog::initTranslation()
+{
+    static QTranslator *translator = nullptr;
+    if (translator || !qApp)
+        return;
+    translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral(":/trans/update")))
+        QApplication::installTranslator(translator);
+}
+
+void KYUpdateDialog::initUI()
+{
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    hide();
+    setWindowTitle(tr("Update"));
+    setFixedSize(628, 498);
+
+    auto *background = new QWidget(this);
+    background->setObjectName(QStringLiteral("widgetUpdateBg"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+
+    m_top = new PmUpdateTop(background);
+    m_top->setFixedHeight(300);
+    m_bottom = new PmUpdateBottom(background);
+    auto *inner = new QVBoxLayout(background);
+    inner->setContentsMargins(20, 20, 20, 20);
+    inner->setSpacing(0);
+    inner->addWidget(m_top);
+    inner->addWidget(m_bottom);
+
+    QFile qss(QStringLiteral(":/qss/update"));
+    if (qss.open(QIODevice::ReadOnly)) {
+        QByteArray text = qss.readAll();
+        const int nul = text.indexOf('\0');
+        if (nul >= 0)
+            text.truncate(nul);
+        setStyleSheet(QString::fromUtf8(text));
+    }
+}
+
+void KYUpdateDialog::initConnects()
+{
+    connect(m_top, &PmUpdateTop::closeWidget, this, &KYUpdateDialog::sigCancelUpdate);
+    connect(m_bottom, &PmUpdateBottom::closeWidget, this, &KYUpdateDialog::sigCancelUpdate);
+    connect(m_bottom, &PmUpdateBottom::cancelCheck, this, &KYUpdateDialog::sigCancelUpdate);
+    connect(m_bottom, &PmUpdateBottom::cancelDown, this, &KYUpdateDialog::sigCancelUpdate);
+    connect(m_bottom, &PmUpdateBottom::startDown, this, &KYUpdateDialog::sigStartUpdate);
+}
+
+void KYUpdateDialog::showUpdate(UpdateInfo &info)
+{
+    m_top->findUpdate(info.forcedToUpdate);
+    m_bottom->setVersionInfo(info.currentVersion);
+    m_bottom->findUpdate(info.latestVersion, info.updateContent, info.forcedToUpdate, uint(info.packageSize));
+}
+
+void KYUpdateDialog::startUpdate(UpdateInfo &info)
+{
+    m_top->downUpdate(info.forcedToUpdate);
+    m_bottom->downUpdate(false);
+    m_bottom->setVersionInfo(info.currentVersion);
+}
+
+void KYUpdateDialog::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    m_bottom->onProgress(bytesReceived, bytesTotal);
+}
+
+void KYUpdateDialog::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    emit sigCancelUpdate();
+}
+
+void KYUpdateDialog::reject()
+{
+    // Escape ends the dialog like its close button: hidden, and the update check
+    // hears the cancellation instead of waiting for an answer that never comes.
+    hide();
+    emit sigCancelUpdate();
+}
