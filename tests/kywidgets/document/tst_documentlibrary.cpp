@@ -1,0 +1,305 @@
+// The document library against the service double's conversion endpoint: files
+// chosen in the file dialog become entries that upload themselves, show the
+// result and open or go; repeated files, unsupported files, cancelling and failed
+// conversions.
+#include "kyserveraddress.h"
+#include "room/document/kydocumentitemwidget.h"
+#include "room/document/kydocumentmanagewidget.h"
+#include "kytest.h"
+#include "servicedouble.h"
+#include "uicommon/kyselectmsgbox.h"
+#include "uicommon/pmmessagebox.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Answers the modal boxes and file dialogs that open, in order: a file dialog takes
+// the next list of file names, a box the next button text ("" closes it).
+class Answerer : public QObject
+{
+public:
+    QStringList boxTexts;
+    QList<QStringList> files;
+    QStringList buttons;
+
+    Answerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
+        m_timer.start(30);
+    }
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            QStringList names = files.isEmpty() ? QStringList() : files.takeFirst();
+            for (QString &n : names)
+                n = QLatin1Char('"') + n + QLatin1Char('"');
+            dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(names.join(QLatin1Char(' ')));
+            QMetaObject::invokeMethod(dialog, names.isEmpty() ? "reject" : "accept", Qt::QueuedConnection);
+            return;
+        }
+        if (!qobject_cast<PmMessageBox *>(modal) && !qobject_cast<KYSelectMsgBox *>(modal))
+            return;
+        QStringList labels;
+        for (QLabel *l : modal->findChildren<QLabel *>())
+            if (!l->text().isEmpty())
+                labels << l->text();
+        boxTexts << labels.join(QLatin1Char('|'));
+        const QString answer = buttons.isEmpty() ? QString() : buttons.takeFirst();
+        for (QPushButton *b : modal->findChildren<QPushButton *>()) {
+            if (!answer.isEmpty() && b->text() == answer && b->isVisible()) {
+                b->click();
+                return;
+            }
+        }
+        if (auto *box = qobject_cast<QDialog *>(modal))
+            box->reject();
+    }
+
+    QTimer m_timer;
+};
+
+QImage picture(const QLabel *label)
+{
+    return label->pixmap(Qt::ReturnByValue).toImage();
+}
+
+} // namespace
+
+class TestDocumentLibrary : public QObject
+{
+    Q_OBJECT
+private:
+    KyTest::ServiceDouble svc;
+    QString desktop;
+
+    QString makeFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = QDir(desktop).filePath(name);
+        KyTest::writeFile(path, content);
+        return path;
+    }
+    static KyDocumentItemWidget *entry(KyDocumentManageWidget &dialog, int row)
+    {
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+        return qobject_cast<KyDocumentItemWidget *>(list->itemWidget(list->item(row)));
+    }
+    static QListWidget *list(KyDocumentManageWidget &dialog)
+    {
+        return dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+    }
+    static QPushButton *button(QWidget *entry, const char *name)
+    {
+        return entry->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+    static QString info(QWidget *entry)
+    {
+        return entry->findChild<QLabel *>(QStringLiteral("labelUploadInfo"))->text();
+    }
+
+private slots:
+    void initTestCase();
+    void pictureAndUploadBySuffix_data();
+    void pictureAndUploadBySuffix();
+    void addConvertOpenAndDelete();
+    void cancelAsksFirst();
+    void failedConversionRemovesEntry();
+};
+
+void TestDocumentLibrary::initTestCase()
+{
+    QVERIFY(svc.start());
+    KyServerAddress::instance()->TransferUrl = svc.httpUrl() + QStringLiteral("/convert");
+    desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QVERIFY(QDir().mkpath(desktop));
+}
+
+void TestDocumentLibrary::pictureAndUploadBySuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("uploaded");
+    QTest::addRow("PPTX in capitals") << "Deck.PPTX" << ":/res/icon_ppt.png" << true;
+    QTest::addRow("word") << "letter.docx" << ":/res/icon_doc.png" << true;
+    QTest::addRow("pdf") << "paper.pdf" << ":/res/icon_pdf.png" << true;
+    QTest::addRow("picture") << "photo.JPG" << ":/res/icon_pic.png" << true;
+    QTest::addRow("spreadsheet") << "sheet.xlsx" << ":/res/icon_xls.png" << false;
+    QTest::addRow("other") << "notes.txt" << "" << false;
+}
+
+void TestDocumentLibrary::pictureAndUploadBySuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, picture);
+    QFETCH(bool, uploaded);
+    const QByteArray content = name.toUtf8() + " content";
+    const QString path = makeFile(name, content);
+    const int before = svc.requests(QStringLiteral("/convert")).size();
+    KyDocumentItemWidget item;
+    QSignalSpy clicked(&item, &KyDocumentItemWidget::itemClicked);
+    item.startUpload(path);
+    QCOMPARE(::picture(item.findChild<QLabel *>(QStringLiteral("labelPixmap"))),
+             picture.isEmpty() ? QImage() : QPixmap(picture).toImage());
+    auto *nameLabel = item.findChild<QWidget *>(QStringLiteral("labelFileName"));
+    if (!uploaded) {
+        QCOMPARE(nameLabel->property("text").toString(), QStringLiteral("Elided Label"));
+        QCOMPARE(info(&item), QStringLiteral("完成"));
+        QTest::qWait(300);
+        QCOMPARE(svc.requests(QStringLiteral("/convert")).size(), before);
+        return;
+    }
+    QCOMPARE(info(&item), QStringLiteral("Uploading"));
+    QVERIFY(!button(&item, "pushButtonCancel")->isHidden());
+    QVERIFY(button(&item, "pushButtonOpen")->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(info(&item), QStringLiteral("Finished"), 10000);
+    QVERIFY(item.findChild<QProgressBar *>()->isHidden());
+    QVERIFY(button(&item, "pushButtonCancel")->isHidden());
+    QVERIFY(!button(&item, "pushButtonDelete")->isHidden());
+    button(&item, "pushButtonOpen")->click();
+    QCOMPARE(clicked.count(), 1);
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    const QString base = QStringLiteral("https:") + svc.httpUrl().mid(5) + QStringLiteral("/docs/") + md5;
+    QCOMPARE(clicked.at(0).at(0).toString(), base + QStringLiteral("/index.html")); // "https" though answered "http"
+    QCOMPARE(clicked.at(0).at(2).toString(), md5);
+    QCOMPARE(clicked.at(0).at(3).toList().size(), 2);
+    QCOMPARE(clicked.at(0).at(4).toInt(), 2);
+    QCOMPARE(clicked.at(0).at(5).toString(), name);
+}
+
+void TestDocumentLibrary::addConvertOpenAndDelete()
+{
+    Answerer answers;
+    KyDocumentManageWidget dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("添加文档"));
+    QCOMPARE(dialog.size(), QSize(600, 590));
+    auto *stack = dialog.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
+    QSignalSpy added(&dialog, &KyDocumentManageWidget::docAdd);
+    dialog.show();
+    const QString a = makeFile(QStringLiteral("alpha.pptx"), "alpha");
+    const QString b = makeFile(QStringLiteral("beta.pdf"), "beta");
+
+    // Picked twice in one choice: taken once, without a warning.
+    answers.files << QStringList{QStringLiteral("alpha.pptx"), QStringLiteral("beta.pdf"), QStringLiteral("alpha.pptx")};
+    dialog.onPushButtonAdd();
+    QCOMPARE(list(dialog)->count(), 2);
+    QVERIFY(answers.boxTexts.isEmpty());
+
+    // Picked again later: refused with a warning naming the file.
+    answers.files << QStringList{QStringLiteral("alpha.pptx")};
+    answers.buttons << QStringLiteral("OK");
+    dialog.onPushButtonAdd();
+    QCOMPARE(list(dialog)->count(), 2);
+    QCOMPARE(answers.boxTexts.size(), 1);
+    QVERIFY(answers.boxTexts.first().contains(QStringLiteral("Selected files have been addedalpha")));
+
+    for (int row = 0; row < 2; ++row)
+        QTRY_COMPARE_WITH_TIMEOUT(info(entry(dialog, row)), QStringLiteral("Finished"), 10000);
+
+    // Open hands the document on and hides the library.
+    KyDocumentItemWidget *alpha = nullptr;
+    for (int row = 0; row < 2; ++row)
+        if (list(dialog)->item(row)->data(Qt::UserRole).toString() == a)
+            alpha = entry(dialog, row);
+    QVERIFY(alpha);
+    button(alpha, "pushButtonOpen")->click();
+    QCOMPARE(added.count(), 1);
+    QVERIFY(added.at(0).at(0).toString().startsWith(QStringLiteral("https://")));
+    QCOMPARE(added.at(0).at(5).toString(), QStringLiteral("alpha.pptx"));
+    QVERIFY(dialog.isHidden());
+    dialog.show();
+
+    // Delete asks; "No" keeps the entry, "Yes" removes it and frees the path again.
+    answers.buttons << QStringLiteral("No");
+    button(alpha, "pushButtonDelete")->click();
+    QCOMPARE(list(dialog)->count(), 2);
+    answers.buttons << QStringLiteral("Yes");
+    button(alpha, "pushButtonDelete")->click();
+    QCOMPARE(list(dialog)->count(), 1);
+    QVERIFY(answers.boxTexts.last().contains(QStringLiteral("Are you sure to delete files?")));
+    answers.buttons << QStringLiteral("Yes");
+    button(entry(dialog, 0), "pushButtonDelete")->click();
+    QCOMPARE(list(dialog)->count(), 0);
+    QCOMPARE(stack->currentIndex(), 1);
+    QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("label_3"))->text(), QStringLiteral("你还没添加任何文档"));
+
+    answers.files << QStringList{QStringLiteral("alpha.pptx")};
+    dialog.onPushButtonAdd();
+    QCOMPARE(list(dialog)->count(), 1);
+    QCOMPARE(stack->currentIndex(), 0);
+    Q_UNUSED(b)
+}
+
+void TestDocumentLibrary::cancelAsksFirst()
+{
+    Answerer answers;
+    KyDocumentManageWidget dialog;
+    dialog.show();
+    makeFile(QStringLiteral("slow.ppt"), "slow");
+    QVERIFY(svc.script(QStringLiteral("POST /convert"),
+                       QJsonObject{{"delayMs", 1500},
+                                   {"json", QJsonObject{{"head", QJsonObject{{"resCode", "SUCCESS"}}},
+                                                        {"body", QJsonObject{{"htmlHref", "http://127.0.0.1/x.html"},
+                                                                             {"docId", "slow"}}}}}}));
+    answers.files << QStringList{QStringLiteral("slow.ppt")};
+    dialog.onPushButtonAdd();
+    KyDocumentItemWidget *slow = entry(dialog, 0);
+    QCOMPARE(info(slow), QStringLiteral("Uploading"));
+    answers.buttons << QStringLiteral("No");
+    button(slow, "pushButtonCancel")->click();
+    QVERIFY(answers.boxTexts.last().contains(QStringLiteral("Are you sure to cancel?")));
+    QCOMPARE(list(dialog)->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(info(slow), QStringLiteral("Finished"), 10000);
+
+    // Cancelling a second file while it uploads removes its entry.
+    makeFile(QStringLiteral("slow2.ppt"), "slow2");
+    QVERIFY(svc.script(QStringLiteral("POST /convert"), QJsonObject{{"delayMs", 1500}, {"json", QJsonObject{}}}));
+    const int sent = svc.requests(QStringLiteral("/convert")).size();
+    answers.files << QStringList{QStringLiteral("slow2.ppt")};
+    dialog.onPushButtonAdd();
+    QVERIFY(svc.waitForRequests(QStringLiteral("/convert"), sent + 1));
+    QCOMPARE(list(dialog)->count(), 2);
+    QPointer<KyDocumentItemWidget> second = entry(dialog, 1);
+    answers.buttons << QStringLiteral("Yes");
+    button(second, "pushButtonCancel")->click();
+    QCOMPARE(list(dialog)->count(), 1);
+    QTRY_VERIFY(second.isNull());
+    QTest::qWait(1800); // the answer that still arrives reaches nobody
+}
+
+void TestDocumentLibrary::failedConversionRemovesEntry()
+{
+    Answerer answers;
+    KyDocumentManageWidget dialog;
+    dialog.show();
+    makeFile(QStringLiteral("broken.docx"), "broken");
+    QVERIFY(svc.script(QStringLiteral("POST /convert"),
+                       QJsonObject{{"json", QJsonObject{{"head", QJsonObject{{"resCode", "SUCCESS"}}},
+                                                        {"body", QJsonObject{{"docId", "no-address"}}}}}}));
+    answers.files << QStringList{QStringLiteral("broken.docx")};
+    answers.buttons << QStringLiteral("OK");
+    dialog.onPushButtonAdd();
+    QCOMPARE(list(dialog)->count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(list(dialog)->count(), 0, 10000);
+    QVERIFY(answers.boxTexts.last().contains(QStringLiteral("convert file failed:convert file return error")));
+    QCOMPARE(dialog.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(), 1);
+}
+
+QTEST_MAIN(TestDocumentLibrary)
+#include "tst_documentlibrary.moc"
