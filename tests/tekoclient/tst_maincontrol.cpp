@@ -212,7 +212,10 @@ private slots:
 
     void quitting()
     {
-        QVERIFY(control);
+        if (!control) {
+            control = new KYMainControl(nullptr);
+            control->initialize();
+        }
         const int before = svc.requests(QStringLiteral("/sa")).size();
         QSignalSpy quit(control, &KYMainControl::quit);
         control->onQuitApp();
