@@ -19,6 +19,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+
+#include <functional>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTimer>
@@ -50,6 +53,8 @@ class BoxAnswerer : public QObject
 {
 public:
     QStringList texts;
+    // Called for each box instead of closing it; returns the button text to press.
+    std::function<QString(int)> onBox;
     BoxAnswerer()
     {
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -59,6 +64,13 @@ public:
                     if (!l->text().isEmpty())
                         labels << l->text();
                 texts << labels.join(QLatin1Char('|'));
+                const QString answer = onBox ? onBox(texts.size()) : QString();
+                for (QPushButton *b : box->findChildren<QPushButton *>()) {
+                    if (!answer.isEmpty() && b->text() == answer) {
+                        b->click();
+                        return;
+                    }
+                }
                 box->reject();
             }
         });
@@ -93,6 +105,7 @@ private slots:
     void pageFitsIntoStack_data();
     void pageFitsIntoStack();
     void teacherWhiteboards();
+    void errorBoxReloadsOnlyALivePage();
     void teacherDocumentSharedTurnedAndDrawn();
     void closingLastPageForgetsSharedRecord();
     void studentFollowsSharedDocument();
@@ -188,6 +201,30 @@ void TestDocumentWidget::teacherWhiteboards()
     area.openDocRpc();
     QCOMPARE(shared.count(), 1);
     QCOMPARE(shared.at(0).at(0).toMap().value("id").toString(), second);
+}
+
+void TestDocumentWidget::errorBoxReloadsOnlyALivePage()
+{
+    BoxAnswerer boxes;
+    KyDocumentWidget area;
+    area.setIsTeacher(true);
+    area.show();
+    QSignalSpy added(&area, &KyDocumentWidget::addItem);
+    QPointer<QWidget> host;
+    boxes.onBox = [&](int count) {
+        if (count == 1)
+            return QStringLiteral("Reload"); // the page loads again and fails again
+        // The page is closed while its second box is open.
+        area.removeItem(added.at(0).at(0).toString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QStringLiteral("Reload");
+    };
+    area.addDoc();
+    host = area.getStackedWidget()->currentWidget();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 20000);
+    QTRY_VERIFY(host.isNull());
+    QTest::qWait(1500);
+    QCOMPARE(boxes.texts.size(), 2);
 }
 
 void TestDocumentWidget::teacherDocumentSharedTurnedAndDrawn()

@@ -15,6 +15,7 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -559,14 +560,20 @@ void KyDocumentWidget::addWidget(QWidget *widget)
 
 void KyDocumentWidget::onViewLoadError()
 {
-    // The box runs its own event loop; the page may be closed meanwhile.
+    // The box runs its own event loop, in which the page may be closed. It is opened
+    // after the browser has finished reporting, so that a page deleted meanwhile is
+    // never returned to, and the answer only goes to a page that still exists.
     QPointer<KyWebView> view = qobject_cast<KyWebView *>(sender());
     if (!view)
         return;
-    const int answer = PmMessageBox::critical(this, QStringLiteral("error"),
-                                              QStringLiteral("There is an exception in loading White board or PPT, "
-                                                             "Please reload"),
-                                              QStringLiteral("Reload"), QString());
-    if (answer == 0 && view)
-        view->browserReload();
+    QTimer::singleShot(0, this, [this, view] {
+        if (!view)
+            return;
+        const int answer = PmMessageBox::critical(
+            this, QStringLiteral("error"),
+            QStringLiteral("There is an exception in loading White board or PPT, Please reload"),
+            QStringLiteral("Reload"), QString());
+        if (answer == 0 && view)
+            view->browserReload();
+    });
 }
