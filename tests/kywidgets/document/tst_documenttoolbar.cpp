@@ -4,6 +4,7 @@
 #include "room/document/kydocumenttoolbar.h"
 #include "uicommon/pmiconbutton.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -191,6 +192,12 @@ void TestDocumentToolBar::panelPlacedLeftOfButtonAndHidesOnDeactivate()
     QCOMPARE(panel->size(), QSize(320, 73));
     QCOMPARE(panel->pos(), paint->mapToGlobal(QPoint(-320, -16)));
     QCOMPARE(panel->windowFlags() & 0xffff, Qt::WindowFlags(2061));
+    if (qEnvironmentVariableIsSet("KY_GRAB_DIR")) {
+        const QDir dir(qEnvironmentVariable("KY_GRAB_DIR"));
+        panel->grab().save(dir.filePath("pen-panel.png"));
+        bar->textPanel()->grab().save(dir.filePath("text-panel.png"));
+        bar->shapePanel()->grab().save(dir.filePath("shape-panel.png"));
+    }
 
     valueButton(panel, "thicknessRow", 5)->click();
     QEvent deactivate(QEvent::WindowDeactivate);
