@@ -1,0 +1,191 @@
+#include "kyuserguide.h"
+#include "kyuersguidefirst.h"
+#include "kyuserguidetip.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+// Form of the guide: it only names the dialog.
+class Ui_KYUserGuide
+{
+public:
+    void setupUi(QDialog *KYUserGuide)
+    {
+        if (KYUserGuide->objectName().isEmpty())
+            KYUserGuide->setObjectName(QString::fromUtf8("KYUserGuide"));
+        KYUserGuide->resize(1018, 652);
+        KYUserGuide->setStyleSheet(QString());
+        KYUserGuide->setWindowTitle(QCoreApplication::translate("KYUserGuide", "Dialog", nullptr));
+        QMetaObject::connectSlotsByName(KYUserGuide);
+    }
+};
+
+KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui_KYUserGuide)
+    , teacher(teacher)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setAutoFillBackground(true);
+    m_tip = new KYUserGuideTip(teacher, this);
+    m_tip->hide();
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        setGeometry(0, 0, available.width(), available.height());
+    }
+    QTimer::singleShot(100, this, &KYUserGuide::newUserGuide);
+    connect(m_tip, &KYUserGuideTip::stepChanged, this, &KYUserGuide::onStepChanged);
+    connect(m_tip, &KYUserGuideTip::finished, this, &KYUserGuide::onFinished);
+    connect(m_tip, &KYUserGuideTip::again, this, &KYUserGuide::onAgain);
+}
+
+KYUserGuide::~KYUserGuide()
+{
+    delete ui;
+}
+
+void KYUserGuide::setBeginClassRect(const QPoint &pos, const QSize &size)
+{
+    m_beginClassPos = pos;
+    m_beginClassSize = size;
+}
+
+void KYUserGuide::setNetworkRect(const QPoint &pos, const QSize &size)
+{
+    m_networkPos = pos;
+    m_networkSize = size;
+}
+
+void KYUserGuide::setDocumentRect(const QPoint &pos, const QSize &size)
+{
+    m_documentPos = pos;
+    m_documentSize = size;
+}
+
+void KYUserGuide::setToolRect(const QPoint &pos, const QSize &size)
+{
+    m_toolPos = pos;
+    m_toolSize = size;
+}
+
+void KYUserGuide::setSettingRect(const QPoint &pos, const QSize &size)
+{
+    m_settingPos = pos;
+    m_settingSize = size;
+}
+
+void KYUserGuide::onStepChanged(int step)
+{
+    m_tip->setStep(step);
+    const int w = m_tip->width();
+    const QPoint b = m_beginClassPos, n = m_networkPos, d = m_documentPos, t = m_toolPos, s = m_settingPos;
+    const QSize bs = m_beginClassSize, ns = m_networkSize, ds = m_documentSize, ss = m_settingSize;
+    QPoint place(0, 0);
+    if (teacher) {
+        switch (step) {
+        case 1:
+            m_showBeginClass = true;
+            place = QPoint(b.x() + bs.width() / 2 - w / 2, b.y() + bs.height() + 10);
+            break;
+        case 2:
+            m_showBeginClass = false;
+            m_showNetwork = true;
+            m_showSetting = true;
+            place = QPoint(n.x() + ns.width() / 2 - w / 2 - 175, n.y() + ns.height() + 15);
+            break;
+        case 3:
+            m_showNetwork = false;
+            m_showSetting = false;
+            m_showDocument = true;
+            place = QPoint(d.x() + ds.width(), d.y());
+            break;
+        case 4:
+            m_showDocument = false;
+            m_showTool = true;
+            place = QPoint(t.x() - w, n.y() + 205);
+            break;
+        default:
+            break;
+        }
+    } else {
+        switch (step) {
+        case 1:
+            m_showNetwork = true;
+            place = QPoint(n.x() + ns.width() / 2 - w / 2 - 120, n.y() + ns.height() + 15);
+            break;
+        case 2:
+            m_showNetwork = false;
+            m_showSetting = true;
+            place = QPoint(s.x() + ss.width() / 2 - w / 2 - 120, s.y() + ss.height() + 15);
+            break;
+        case 3:
+            m_showTool = true;
+            m_showSetting = false;
+            place = QPoint(t.x() - w, n.y() + 130);
+            break;
+        default:
+            break;
+        }
+    }
+    m_tip->move(place);
+    m_tip->show();
+    update();
+}
+
+void KYUserGuide::onBegin()
+{
+    emit begin();
+}
+
+void KYUserGuide::onFinished()
+{
+    emit finished();
+    accept();
+}
+
+void KYUserGuide::onAgain()
+{
+    m_showBeginClass = m_showNetwork = m_showDocument = m_showTool = m_showSetting = false;
+    update();
+    onStepChanged(1);
+}
+
+void KYUserGuide::newUserGuide()
+{
+    m_first = new KYUersguideFirst(this);
+    connect(m_first, &KYUersguideFirst::begin, this, &KYUserGuide::onBegin);
+    connect(m_first, &KYUersguideFirst::finished, this, &KYUserGuide::onFinished);
+    m_first->show();
+    m_first->move((width() - m_first->width()) / 2, (height() - m_first->height()) / 2);
+}
+
+void KYUserGuide::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+    const struct
+    {
+        bool on;
+        QPoint pos;
+        QSize size;
+    } holes[] = {
+        { m_showBeginClass, m_beginClassPos, m_beginClassSize },
+        { m_showNetwork, m_networkPos, m_networkSize },
+        { m_showDocument, m_documentPos, m_documentSize },
+        { m_showTool, m_toolPos, m_toolSize },
+        { m_showSetting, m_settingPos, m_settingSize },
+    };
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    for (const auto &hole : holes)
+        if (hole.on)
+            painter.fillRect(QRect(hole.pos, hole.size), Qt::transparent);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "kywidgets_export.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QSize>
+
+class KYUersguideFirst;
+class KYUserGuideTip;
+class Ui_KYUserGuide;
+
+// The first-use guide over the whole screen: a welcome card, then a tour of three
+// (student) or four (teacher) steps, each dimming the screen except the controls it
+// explains, with a speech-bubble tip.
+class KYWIDGETS_EXPORT KYUserGuide : public QDialog
+{
+    Q_OBJECT
+public:
+    KYUserGuide(bool teacher, QWidget *parent = nullptr);
+    ~KYUserGuide() override;
+
+    // The controls' rectangles in the guide's own coordinates.
+    void setBeginClassRect(const QPoint &pos, const QSize &size);
+    void setNetworkRect(const QPoint &pos, const QSize &size);
+    void setDocumentRect(const QPoint &pos, const QSize &size);
+    void setToolRect(const QPoint &pos, const QSize &size);
+    void setSettingRect(const QPoint &pos, const QSize &size);
+
+    KYUserGuideTip *tip() const { return m_tip; }
+
+signals:
+    void finished();
+    void begin();
+
+public slots:
+    void onStepChanged(int step);
+    void onBegin();
+    void onFinished();
+    void onAgain();
+    void newUserGuide();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Ui_KYUserGuide *ui = nullptr;
+    KYUserGuideTip *m_tip = nullptr;
+    KYUersguideFirst *m_first = nullptr;
+    bool teacher = false;
+    bool m_showBeginClass = false;
+    bool m_showNetwork = false;
+    bool m_showDocument = false;
+    bool m_showTool = false;
+    bool m_showSetting = false;
+    QPoint m_beginClassPos;
+    QSize m_beginClassSize;
+    QPoint m_networkPos;
+    QSize m_networkSize;
+    QPoint m_documentPos;
+    QSize m_documentSize;
+    QPoint m_toolPos;
+    QSize m_toolSize;
+    QPoint m_settingPos;
+    QSize m_settingSize;
+};
