@@ -211,6 +211,8 @@ void TestDocumentLibrary::addConvertOpenAndDelete()
 
     for (int row = 0; row < 2; ++row)
         QTRY_COMPARE_WITH_TIMEOUT(info(entry(dialog, row)), QStringLiteral("Finished"), 10000);
+    if (qEnvironmentVariableIsSet("KY_GRAB_DIR"))
+        dialog.grab().save(QDir(qEnvironmentVariable("KY_GRAB_DIR")).filePath("library.png"));
 
     // Open hands the document on and hides the library.
     KyDocumentItemWidget *alpha = nullptr;
