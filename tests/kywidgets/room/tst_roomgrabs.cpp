@@ -1,0 +1,175 @@
+// Grabs of the classroom frame with its title bar, video area and user list, and of
+// the pop-ups around it, saved as PNG files for a look.
+#include "room/breakwidget/kybreakwidget.h"
+#include "room/kymainwindowframework.h"
+#include "room/kynetworkstatuswindow.h"
+#include "room/kytitlewidget.h"
+#include "room/kyuserguide.h"
+#include "room/kyuserguidetip.h"
+#include "room/kyuserlistview.h"
+#include "room/kyvideoareawidget.h"
+#include "room/taskbar/kyaudioplayerbar.h"
+#include "room/vendorselectbutton.h"
+#include "room/vendorswitchmessagebox.h"
+
+#include <kyuserinfo.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QtTest>
+
+class TestRoomGrabs : public QObject
+{
+    Q_OBJECT
+private:
+    QString m_dir;
+
+    static QImage picture(const QColor &from, const QColor &to)
+    {
+        QImage image(320, 240, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, 320, 240);
+        gradient.setColorAt(0, from);
+        gradient.setColorAt(1, to);
+        painter.fillRect(image.rect(), gradient);
+        painter.setBrush(QColor(255, 224, 189));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(160, 110), 55, 65);
+        painter.drawRoundedRect(QRect(80, 180, 160, 80), 40, 40);
+        return image;
+    }
+    void save(const QPixmap &shot, const QString &name)
+    {
+        QImage canvas(shot.size() + QSize(40, 40), QImage::Format_RGB32);
+        canvas.fill(QColor(0xE9, 0xEC, 0xEF));
+        QPainter painter(&canvas);
+        painter.drawPixmap(20, 20, shot);
+        painter.end();
+        const QString path = m_dir + QLatin1Char('/') + name + QStringLiteral(".png");
+        QVERIFY(canvas.save(path));
+        QSet<QRgb> colours;
+        const QImage check = shot.toImage();
+        for (int y = 0; y < check.height(); y += 3)
+            for (int x = 0; x < check.width(); x += 3)
+                colours.insert(check.pixel(x, y));
+        QVERIFY2(colours.size() > 20, qPrintable(path));
+        qInfo("saved %s", qPrintable(path));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_dir = qEnvironmentVariable("KY_GRAB_DIR");
+        if (m_dir.isEmpty())
+            m_dir = QStringLiteral(KY_BUILD_DIR "/grabs/room");
+        QVERIFY(QDir().mkpath(m_dir));
+        if (QFontDatabase().families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+        QFile style(QStringLiteral(SRCDIR "/data/room.qss"));
+        QVERIFY(style.open(QIODevice::ReadOnly));
+        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        KyUserInfo::instance()->courseInfo.roomType = 1;
+    }
+
+    void classroom()
+    {
+        KyMainWindowFramework frame;
+        auto *title = new KyTitleWidget(false, QStringLiteral("物理 · 第三课 力与运动"), &frame);
+        title->setVersion(QStringLiteral("3.2.0"));
+        title->setStackedToStart();
+        auto *line = new VendorSelectButton(true, 2, title);
+        title->addVendorSelectBt(line);
+        title->updateNetworkState(3);
+        frame.setTitleWidget(title);
+
+        auto *video = new KyVideoAreaWidget;
+        frame.setVideoWidget(video);
+        video->setUserRole(1);
+        video->startPublishCamera();
+        video->onPlayStreamStart();
+        video->onPublishImageChanged(picture(QColor(0x7a, 0xb8, 0xe6), QColor(0x2c, 0x5f, 0x8a)));
+        video->onPlayImageChanged(picture(QColor(0xf3, 0xd6, 0x8c), QColor(0xc0, 0x7a, 0x3a)));
+        video->show();
+
+        QStandardItemModel users(2, 2);
+        users.setData(users.index(0, 0), QStringLiteral(" Teacher: 王老师"));
+        users.setData(users.index(0, 1), true);
+        users.setData(users.index(1, 0), QStringLiteral(" Student: 李同学"));
+        users.setData(users.index(1, 1), false);
+        auto *list = new KyUserListView;
+        list->setModel(&users);
+        frame.setUserListWidget(list);
+        list->show();
+        list->onLocalPCMChanged(20000);
+        list->onRemotePCMChanged(9000);
+
+        frame.resize(1280, 720);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        QTest::qWait(300);
+        save(frame.grab(), QStringLiteral("classroom"));
+
+        auto *status = new KyNetworkStatusWindow(&frame);
+        status->updateNetworkStatus(Global::NetworkGreat);
+        status->onUpdateRate(48, 215);
+        status->show();
+        QVERIFY(QTest::qWaitForWindowExposed(status));
+        QTest::qWait(100);
+        save(status->grab(), QStringLiteral("networkstatus_great"));
+        status->updateNetworkStatus(Global::NetworkBad);
+        QTest::qWait(50);
+        save(status->grab(), QStringLiteral("networkstatus_bad"));
+        delete status;
+    }
+
+    void popups()
+    {
+        KyAudioPlayerBar bar;
+        bar.playAudio(QStringLiteral(SRCDIR "/tst_roomgrabs.cpp"));
+        bar.onValueChanged(65, 245);
+        bar.setMuteVisible(true);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTest::qWait(100);
+        save(bar.grab(), QStringLiteral("playerbar"));
+
+        bool created = false;
+        VendorSwitchMessageBox *box = GetSwitchMessBox(created, SwitchSucceeded, 4, nullptr);
+        QTest::qWait(100);
+        save(box->grab(), QStringLiteral("lineswitch_success"));
+        box->SetSwitchState(SwitchFailed, 4);
+        QTest::qWait(50);
+        save(box->grab(), QStringLiteral("lineswitch_failed"));
+        box->SetSwitchState(NoSwitchBox, 4);
+
+        KyBreakWidget overlay(900, 600, 600, nullptr);
+        overlay.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+        QTest::qWait(100);
+        save(overlay.grab(), QStringLiteral("break"));
+    }
+
+    void guide()
+    {
+        KYUserGuide guide(true, nullptr);
+        guide.setBeginClassRect(QPoint(400, 20), QSize(150, 46));
+        guide.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        QTest::qWait(300);
+        // The dimming is translucent: render it over the desk colour as a compositor would.
+        QImage shot(guide.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        guide.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        save(QPixmap::fromImage(shot), QStringLiteral("guide_welcome"));
+        guide.onStepChanged(1);
+        QTest::qWait(100);
+        save(guide.tip()->grab(), QStringLiteral("guide_tip"));
+    }
+};
+
+QTEST_MAIN(TestRoomGrabs)
+#include "tst_roomgrabs.moc"
