@@ -94,6 +94,9 @@ QWidget *PmUpdateBottom::createFindUpdate()
     m_sizeLabel->setObjectName(QStringLiteral("sizeLabel"));
     m_mustLabel = new QLabel(frame);
     m_mustLabel->setObjectName(QStringLiteral("mustUpdateLabel"));
+    // The mandatory sentence takes the rest of the row and wraps there.
+    m_mustLabel->setWordWrap(true);
+    m_mustLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_contentLabel = new QTextBrowser(frame);
     m_contentLabel->setObjectName(QStringLiteral("contentLabel"));
     m_contentLabel->setReadOnly(true);
@@ -108,8 +111,7 @@ QWidget *PmUpdateBottom::createFindUpdate()
     row->addSpacing(10);
     row->addWidget(m_sizeLabel);
     row->addSpacing(10);
-    row->addWidget(m_mustLabel);
-    row->addStretch();
+    row->addWidget(m_mustLabel, 1);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(4, 9, 9, 4);
     frameLayout->setSpacing(0);

@@ -195,6 +195,11 @@ void KyDetectionWindow::showFirstPage()
                             QRect(220, 295, 460, 20), 14, QStringLiteral("#bdbdbd"));
     count->setObjectName(QStringLiteral("labelCount"));
     count->setStyleSheet(QStringLiteral("QLabel{font-size:14px;color:#bdbdbd;background:white;}"));
+    // The count line sits on the short rule, both as wide as the text needs.
+    count->ensurePolished();
+    const int countWidth = qMax(260, count->fontMetrics().horizontalAdvance(count->text()) + 24);
+    count->setGeometry((900 - countWidth) / 2, 295, countWidth, 20);
+    rule2->setGeometry((900 - countWidth - 80) / 2, 304, countWidth + 80, 1);
 
     const QList<int> list = steps(m_withCamera);
     int x = (970 - 130 * list.size()) / 2;
@@ -202,7 +207,7 @@ void KyDetectionWindow::showFirstPage()
         auto *icon = new QLabel(m_firstPage);
         icon->setGeometry(x, 345, 60, 60);
         icon->setStyleSheet(circleStyle(60, QStringLiteral("#F3F8FC"), iconPath(stepIcon(step))));
-        textLabel(m_firstPage, stepName(step), QRect(x - 30, 425, 120, 20), 16, QStringLiteral("#757575"));
+        textLabel(m_firstPage, stepName(step), QRect(x - 45, 425, 150, 20), 16, QStringLiteral("#757575"));
         x += 130;
     }
     m_firstPage->show();

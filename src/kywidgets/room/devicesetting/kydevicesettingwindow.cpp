@@ -72,14 +72,14 @@ KyDeviceSettingWindow::KyDeviceSettingWindow(bool inClass, QWidget *parent)
     label(body, tr("Devices setting"), QRect(20, 20, 200, 20), QStringLiteral("QLabel{font-size:16px;color:#757575;}"));
     label(body, QString(), QRect(20, 50, 590, 1), ruleStyle);
 
-    label(body, tr("Loudspeaker"), QRect(20, 70, 60, 30), rowStyle);
+    label(body, tr("Loudspeaker"), QRect(20, 70, 100, 30), rowStyle);
     m_comboLoudspeaker = new KyComboBox(body);
     m_comboLoudspeaker->setObjectName(QStringLiteral("comboLoudspeaker"));
-    m_comboLoudspeaker->setGeometry(90, 70, 490, 30);
+    m_comboLoudspeaker->setGeometry(120, 70, 460, 30);
 
     m_btSpeakerMute = new QPushButton(body);
     m_btSpeakerMute->setObjectName(QStringLiteral("btSpeakerMute"));
-    m_btSpeakerMute->setGeometry(90, 115, 19, 18);
+    m_btSpeakerMute->setGeometry(120, 115, 19, 18);
     m_btSpeakerMute->setCheckable(true);
     m_btSpeakerMute->setStyleSheet(QString::fromLatin1(kToggleStyle)
                                        .arg(QStringLiteral(":/image/detection/loudspeaker_green.svg"),
@@ -89,36 +89,36 @@ KyDeviceSettingWindow::KyDeviceSettingWindow(bool inClass, QWidget *parent)
 
     m_sliderSpeaker = new Slider(body);
     m_sliderSpeaker->setObjectName(QStringLiteral("sliderSpeaker"));
-    m_sliderSpeaker->setGeometry(118, 115, 250, 18);
+    m_sliderSpeaker->setGeometry(148, 115, 250, 18);
     m_sliderSpeaker->setRange(0, 100);
     m_sliderSpeaker->setTracking(false);
     m_sliderSpeaker->setStyleSheet(QString::fromLatin1(kSliderStyle));
     const int speakerVolume = devices ? devices->loudspeakerVolume() : 0;
     m_sliderSpeaker->setValue(speakerVolume);
-    m_speakerValue = label(body, QString::number(speakerVolume), QRect(378, 115, 30, 18), valueStyle);
+    m_speakerValue = label(body, QString::number(speakerVolume), QRect(408, 115, 30, 18), valueStyle);
     m_speakerValue->setObjectName(QStringLiteral("labelSpeakerValue"));
     connect(m_sliderSpeaker, &QSlider::valueChanged, this, &KyDeviceSettingWindow::onSliderSpeakerVolumeValueChanged);
 
     m_btPlay = new QPushButton(body);
     m_btPlay->setObjectName(QStringLiteral("btPlay"));
-    m_btPlay->setGeometry(90, 148, 30, 30);
+    m_btPlay->setGeometry(120, 148, 30, 30);
     m_btPlay->setCheckable(true);
     m_btPlay->setCursor(Qt::PointingHandCursor);
     setPlayPicture(true);
     m_btPlay->setEnabled(!inClass);
     connect(m_btPlay, &QPushButton::clicked, this, &KyDeviceSettingWindow::onBtPlayAudioClicked);
-    label(body, tr("Click Play and it's normal to hear the test sound"), QRect(130, 148, 320, 30), hintStyle,
+    label(body, tr("Click Play and it's normal to hear the test sound"), QRect(160, 148, 420, 30), hintStyle,
           Qt::AlignCenter);
-    label(body, QString(), QRect(90, 193, 490, 1), ruleStyle);
+    label(body, QString(), QRect(120, 193, 460, 1), ruleStyle);
 
-    label(body, tr("Microphone"), QRect(20, 209, 60, 30), rowStyle);
+    label(body, tr("Microphone"), QRect(20, 209, 100, 30), rowStyle);
     m_comboMic = new KyComboBox(body);
     m_comboMic->setObjectName(QStringLiteral("comboMic"));
-    m_comboMic->setGeometry(90, 209, 490, 30);
+    m_comboMic->setGeometry(120, 209, 460, 30);
 
     m_btMicMute = new QPushButton(body);
     m_btMicMute->setObjectName(QStringLiteral("btMicMute"));
-    m_btMicMute->setGeometry(90, 254, 16, 22);
+    m_btMicMute->setGeometry(120, 254, 16, 22);
     m_btMicMute->setCheckable(true);
     m_btMicMute->setStyleSheet(QString::fromLatin1(kToggleStyle)
                                    .arg(QStringLiteral(":/image/detection/microphone_green.svg"),
@@ -128,31 +128,32 @@ KyDeviceSettingWindow::KyDeviceSettingWindow(bool inClass, QWidget *parent)
 
     m_sliderMic = new Slider(body);
     m_sliderMic->setObjectName(QStringLiteral("sliderMic"));
-    m_sliderMic->setGeometry(118, 254, 250, 18);
+    m_sliderMic->setGeometry(148, 254, 250, 18);
     m_sliderMic->setRange(0, 100);
     m_sliderMic->setTracking(false);
     m_sliderMic->setStyleSheet(QString::fromLatin1(kSliderStyle));
     const int micVolume = devices ? devices->microphoneVolume() : 0;
     m_sliderMic->setValue(micVolume);
-    m_micValue = label(body, QString::number(micVolume), QRect(378, 254, 30, 18), valueStyle);
+    m_micValue = label(body, QString::number(micVolume), QRect(408, 254, 30, 18), valueStyle);
     m_micValue->setObjectName(QStringLiteral("labelMicValue"));
     connect(m_sliderMic, &QSlider::valueChanged, this, &KyDeviceSettingWindow::onSliderMicVolumeValueChanged);
 
     for (int i = 0; i < 6; ++i) {
-        label(body, QString(), QRect(90 + 23 * i, 284, 8, 40), QStringLiteral("QLabel{background:rgb(229,249,242);}"));
-        QLabel *bar = label(body, QString(), QRect(90 + 23 * i, 319, 8, m_barBottom - 319),
+        label(body, QString(), QRect(120 + 23 * i, 284, 8, 40), QStringLiteral("QLabel{background:rgb(229,249,242);}"));
+        QLabel *bar = label(body, QString(), QRect(120 + 23 * i, 319, 8, m_barBottom - 319),
                             QStringLiteral("QLabel{background:#02C386;}"));
         bar->setObjectName(QStringLiteral("micBar%1").arg(i));
         m_micBars.append(bar);
     }
-    label(body, tr("Speaking to the microphone,it's normal to see the beat"), QRect(240, 294, 340, 30), hintStyle,
-          Qt::AlignCenter);
+    label(body, tr("Speaking to the microphone,it's normal to see the beat"), QRect(270, 294, 310, 30),
+          QStringLiteral("QLabel{font-size:12px;color:#757575;background:#F5F5F5;}"), Qt::AlignCenter)
+        ->setWordWrap(true);
 
     const bool cameraLesson = KyUserInfo::instance()->courseInfo.roomType == 1;
-    QLabel *cameraLabel = label(body, tr("Camera"), QRect(20, 349, 60, 30), rowStyle);
+    QLabel *cameraLabel = label(body, tr("Camera"), QRect(20, 349, 100, 30), rowStyle);
     m_comboCamera = new KyComboBox(body);
     m_comboCamera->setObjectName(QStringLiteral("comboCamera"));
-    m_comboCamera->setGeometry(90, 349, 490, 30);
+    m_comboCamera->setGeometry(120, 349, 460, 30);
     cameraLabel->setVisible(cameraLesson);
     m_comboCamera->setVisible(cameraLesson);
 
