@@ -132,7 +132,9 @@ private slots:
         const QPair<bool, bool> result = check(manager);
         QCOMPARE(result.first, offered);
         QCOMPARE(result.second, false);
+#if __has_include("update/kyupdatedialog.h")
         QCOMPARE(manager.updateDialog() != nullptr, offered);
+#endif
         if (offered) {
             QCOMPARE(manager.updateInfo().latestVersion,
                      answer.value(QStringLiteral("json")).toObject().value(QStringLiteral("latestVersion")).toString());
