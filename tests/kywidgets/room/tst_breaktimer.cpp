@@ -61,6 +61,7 @@ private slots:
     void countdownToClose();
     void overlayFollowsWindow();
     void closeButtonEndsBreak();
+    void overlayGoneBeforeManager();
 };
 
 void TestBreakTimer::whoGetsABreak_data()
@@ -203,6 +204,21 @@ void TestBreakTimer::closeButtonEndsBreak()
     overlay->findChild<QPushButton *>(QStringLiteral("breakCloseButton"))->click();
     QVERIFY(!room.timer());
     QTRY_VERIFY(!overlay);
+}
+
+// The window may delete its children, the overlay among them, before the manager.
+void TestBreakTimer::overlayGoneBeforeManager()
+{
+    Room room;
+    const uint t = now();
+    room.manager->startCountdown(40, 90, t - 2400, t);
+    QTRY_VERIFY_WITH_TIMEOUT(room.overlay(), 2500);
+    delete room.overlay();
+    room.manager->sizeChanged();
+    room.manager->posChanged();
+    room.manager->displayChanged(true);
+    delete room.manager;
+    QVERIFY(!room.window.findChild<KyBreakWidget *>());
 }
 
 QTEST_MAIN(TestBreakTimer)
