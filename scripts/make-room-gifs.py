@@ -9,9 +9,9 @@ import importlib.util
 import os
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("loading_gifs", os.path.join(here, "make-loading-gifs.py"))
-gifs = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gifs)
+loader_source = importlib.util.spec_from_file_location("loading_gifs", os.path.join(here, "make-loading-gifs.py"))
+gifs = importlib.util.module_from_spec(loader_source)
+loader_source.loader.exec_module(gifs)
 
 if __name__ == "__main__":
     button_grey = (0x56, 0x56, 0x56)
