@@ -215,6 +215,30 @@ private slots:
 #endif
     }
 
+    // A teacher leaving the classroom on a normal start: after the pause the login
+    // window, then the user-quit and classroom-quit events.
+    void teacherLeaves()
+    {
+#ifndef HAVE_LOBBY
+        QSKIP("lobby windows not in this build");
+#else
+        QVERIFY(control);
+        KyUserInfo::instance()->loginInfo.userRole = 1;
+        if (control->loginWindow())
+            control->loginWindow()->hide();
+        const int before = svc.requests(QStringLiteral("/sa")).size();
+        control->leavingMainWindow();
+        QTest::qWait(700);
+        QCOMPARE(svc.requests(QStringLiteral("/sa")).size(), before);
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), before + 2, 5000));
+        QStringList names = analyticsEventNames(before);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("tekoclient_classroom_quit"), QStringLiteral("tekoclient_user_quit")}));
+        QVERIFY(control->loginWindow());
+        QVERIFY(control->loginWindow()->isVisible());
+#endif
+    }
+
     void quitting()
     {
         if (!control) {
