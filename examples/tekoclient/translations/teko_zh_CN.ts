@@ -61,4 +61,90 @@
     <message><source>I Know</source><translation>我知道了</translation></message>
     <message><source>Retry</source><translation>重试</translation></message>
 </context>
+<context>
+    <name>KyDetectionWindow</name>
+    <message><source>2 minutes</source><translation>2分钟</translation></message>
+    <message><source>After all tests, you will be assisted in solving the problems that arise</source><translation>全部检测完成后，将协助您解决出现的问题</translation></message>
+    <message><source>And see if the lower column beats</source><translation>并观察下方音柱是否跳动</translation></message>
+    <message><source>Beat</source><translation>跳动</translation></message>
+    <message><source>Camera</source><translation>摄像头</translation></message>
+    <message><source>Can not hear</source><translation>听不到</translation></message>
+    <message><source>Can't hear the sound</source><translation>听不到声音</translation></message>
+    <message><source>Can't see the picture</source><translation>看不到画面</translation></message>
+    <message><source>Can't see the picture?</source><translation>看不到画面？</translation></message>
+    <message><source>Can't you see the beat?</source><translation>看不到跳动？</translation></message>
+    <message><source>Computer memory detection under way...</source><translation>正在检测电脑内存...</translation></message>
+    <message><source>Computer memory</source><translation>电脑内存</translation></message>
+    <message><source>Contact number</source><translation>联系电话</translation></message>
+    <message><source>Continue to complete</source><translation>继续完成</translation></message>
+    <message><source>Continue to detection</source><translation>继续检测</translation></message>
+    <message><source>Crash window</source><translation>异常退出</translation></message>
+    <message><source>Direct access to the classroom</source><translation>直接进入教室</translation></message>
+    <message><source>End detection</source><translation>结束检测</translation></message>
+    <message><source>Equipment Testing</source><translation>设备检测</translation></message>
+    <message><source>Equipment testing has not been completed, which may affect the effectiveness of the class</source><translation>设备检测尚未完成，可能影响上课效果</translation></message>
+    <message><source>Error</source><translation>错误</translation></message>
+    <message><source>Hear</source><translation>听得到</translation></message>
+    <message><source>I'm sorry that the platform just quit unexpectedly</source><translation>很抱歉，平台刚才意外退出了</translation></message>
+    <message><source>If prohibited by anti-virus software, please click Yes in the prompt message popped up by anti-virus software</source><translation>如被杀毒软件拦截，请在杀毒软件弹出的提示中点击“允许”</translation></message>
+    <message><source>In order to have a better class, please start equipment testing</source><translation>为了更好地上课，请开始设备检测</translation></message>
+    <message><source>Inspection of Class Equipment</source><translation>上课设备检测</translation></message>
+    <message><source>Make sure that the loudspeaker is tuned to its maximum volume</source><translation>请确认扬声器音量已调到最大</translation></message>
+    <message><source>Make sure that the microphone is tuned to its maximum volume</source><translation>请确认麦克风音量已调到最大</translation></message>
+    <message><source>Make sure the camera is connected and turned on</source><translation>请确认摄像头已连接并打开</translation></message>
+    <message><source>Make sure the camera is not occupied by other programs</source><translation>请确认摄像头未被其他程序占用</translation></message>
+    <message><source>Make sure the microphone is connected and turned on</source><translation>请确认麦克风已连接并打开</translation></message>
+    <message><source>Make sure the playback device is connected and turned on</source><translation>请确认播放设备已连接并打开</translation></message>
+    <message><source>Microphone</source><translation>麦克风</translation></message>
+    <message><source>Network detection under way...</source><translation>正在检测网络...</translation></message>
+    <message><source>Network</source><translation>网络</translation></message>
+    <message><source>No beating</source><translation>没有跳动</translation></message>
+    <message><source>No voice, the other party can't hear</source><translation>没有声音，对方将听不到您</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>Out of sight</source><translation>看不到</translation></message>
+    <message><source>Please click the Play button and make sure you hear the sound</source><translation>请点击播放按钮，确认能听到声音</translation></message>
+    <message><source>Please explain what you have tried, which will help us solve the problem faster</source><translation>请说明您已尝试的操作，这将帮助我们更快地解决问题</translation></message>
+    <message><source>Please look below and make sure you see the picture</source><translation>请看下方，确认能看到画面</translation></message>
+    <message><source>Please re-insert the camera or replace other cameras</source><translation>请重新插拔摄像头或更换其他摄像头</translation></message>
+    <message><source>Please re-insert the headset or replace other headset equipment</source><translation>请重新插拔耳机或更换其他耳机设备</translation></message>
+    <message><source>Please re-plug the speaker or replace other headphone devices</source><translation>请重新插拔扬声器或更换其他耳机设备</translation></message>
+    <message><source>Please speak loudly to the computer:</source><translation>请对着电脑大声说话：</translation></message>
+    <message><source>Please try to restart the computer</source><translation>请尝试重启电脑</translation></message>
+    <message><source>Pre-class testing</source><translation>课前检测</translation></message>
+    <message><source>Re-enter the classroom</source><translation>重新进入教室</translation></message>
+    <message><source>Seek manual help</source><translation>寻求人工帮助</translation></message>
+    <message><source>Send</source><translation>发送</translation></message>
+    <message><source>Something unexpected happened</source><translation>出现了意外情况</translation></message>
+    <message><source>Speaker</source><translation>扬声器</translation></message>
+    <message><source>Start testing</source><translation>开始检测</translation></message>
+    <message><source>Strong recommendations spend</source><translation>强烈建议花费</translation></message>
+    <message><source>Supplementary Notes:</source><translation>补充说明：</translation></message>
+    <message><source>Testing equipment in progress</source><translation>正在检测设备</translation></message>
+    <message><source>Testing of the following %1 equipment is expected to take 2 minutes</source><translation>检测以下%1项设备预计需要2分钟</translation></message>
+    <message><source>The report could not be sent. Please try again later or contact us by phone</source><translation>报告未能发送，请稍后重试或电话联系我们</translation></message>
+    <message><source>The test report will be sent to the technical support teacher. We will contact you as soon as possible</source><translation>检测报告将发送给技术支持老师，我们会尽快与您联系</translation></message>
+    <message><source>Utilization rate is up to%1%. It may flicker, collapse and operate slowly in class</source><translation>使用率已达%1%，上课时可能出现闪烁、崩溃或操作缓慢</translation></message>
+    <message><source>View solutions</source><translation>查看解决方案</translation></message>
+    <message><source>You may drop the line at any time in class</source><translation>上课时可能随时掉线</translation></message>
+    <message><source>Your equipment has</source><translation>您的设备有</translation></message>
+    <message><source>Your equipment is tested normally. Please keep the same condition in the following class</source><translation>您的设备检测正常，请在接下来的课程中保持相同状态</translation></message>
+    <message><source>abnormal items, which may affect class experience</source><translation>项异常，可能影响上课体验</translation></message>
+    <message><source>may be due to the full computer memory, please close other unused programs, release computer memory</source><translation>可能是电脑内存已满，请关闭其他不用的程序，释放电脑内存</translation></message>
+    <message><source>notice</source><translation>提示</translation></message>
+    <message><source>view help</source><translation>查看帮助</translation></message>
+</context>
+<context>
+    <name>KyDeviceSettingWindow</name>
+    <message><source>Camera</source><translation>摄像头</translation></message>
+    <message><source>Click Play and it's normal to hear the test sound</source><translation>点击播放，能听到测试声音即为正常</translation></message>
+    <message><source>Devices setting</source><translation>设备设置</translation></message>
+    <message><source>Disabled</source><translation>已禁用</translation></message>
+    <message><source>Loudspeaker</source><translation>扬声器</translation></message>
+    <message><source>Microphone</source><translation>麦克风</translation></message>
+    <message><source>No camera detected</source><translation>未检测到摄像头</translation></message>
+    <message><source>No loudspeaker detected</source><translation>未检测到扬声器</translation></message>
+    <message><source>No mic detected</source><translation>未检测到麦克风</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>Speaking to the microphone,it's normal to see the beat</source><translation>对着麦克风说话，能看到跳动即为正常</translation></message>
+</context>
 </TS>
