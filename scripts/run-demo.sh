@@ -5,7 +5,8 @@
 #
 #   scripts/run-demo.sh [build folder] [-- client arguments, e.g. a tekoclient:// link]
 #
-# Environment: KY_DEMO_HTTP_PORT / KY_DEMO_HTTPS_PORT (default 18080 / 18443).
+# Environment: KY_DEMO_HTTP_PORT / KY_DEMO_HTTPS_PORT / KY_DEMO_SIGNAL_PORT
+# (default 18080 / 18443 / 18444).
 # The double stays up while the client runs and is stopped when the client ends.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,7 @@ build="${1:-$here/build}"
 [ "${1:-}" = "--" ] && shift
 http_port="${KY_DEMO_HTTP_PORT:-18080}"
 https_port="${KY_DEMO_HTTPS_PORT:-18443}"
+signal_port="${KY_DEMO_SIGNAL_PORT:-18444}"
 
 if [ ! -x "$build/TekoClient.app/Contents/MacOS/TekoClient" ]; then
   cmake -S "$here" -B "$build" -G Ninja
@@ -33,15 +35,19 @@ cp -a "$build/TekoClient.app" "$demo/"
 contents="$demo/TekoClient.app/Contents"
 
 node "$here/tests/service/server.js" --keep --dir "$demo/service" --log "$demo/service/requests.jsonl" \
-  --http-port "$http_port" --https-port "$https_port" > "$demo/service.json" &
+  --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" > "$demo/service.json" &
 svc_pid=$!
 for _ in $(seq 100); do [ -s "$demo/service.json" ] && break; sleep 0.1; done
 [ -s "$demo/service.json" ] || { echo "run-demo: the service double did not start" >&2; exit 1; }
 base="http://127.0.0.1:$http_port"
+# The signaling server answers rooms like the lesson service (joins, lesson status,
+# page turns, chat).
+curl -s -X POST -H 'Content-Type: application/json' -d '{"relay":true}' \
+  "$base/__control/signal/config" > /dev/null || echo "run-demo: could not switch on the room relay" >&2
 
 # Every service address of the shipped settings, moved onto the double.
 sed -E -e "s#https://[a-z]+\.teko\.example\.invalid#$base#" \
-  -e "s#^kYsignalUrl=.*#kYsignalUrl=https://localhost:$https_port#" \
+  -e "s#^kYsignalUrl=.*#kYsignalUrl=https://localhost:$signal_port#" \
   -e "s#^ipLookupUrl=.*#ipLookupUrl=$base#" \
   -e "s#^clientId=.*#clientId=demo-client#" -e "s#^clientSecret=.*#clientSecret=demo-secret#" \
   "$contents/Resources/config/setting.ini" > "$demo/setting.ini"
