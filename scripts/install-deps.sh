@@ -15,7 +15,7 @@ packages=(
   libquazip5-dev qt5keychain-dev
   xvfb xauth x11-apps netpbm faketime fonts-wqy-microhei
   gnome-keyring libsecret-1-0 libsecret-tools dbus dbus-x11
-  llvm-14 clang libclang-rt-14-dev
+  llvm llvm-14 clang libclang-rt-14-dev
   libyuv-dev libspdlog-dev
   unzip zip procps psmisc curl
 )
