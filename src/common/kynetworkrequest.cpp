@@ -757,21 +757,25 @@ void KyNetworkRequest::getErpParameter()
     sendMainApi(QStringLiteral("/PoMi/GetErpParameter"), nullptr, QString(), SLOT(onGetErpParameter()));
 }
 
-void KyNetworkRequest::onGetErpParameter()
+void KyNetworkRequest::deliverMapAnswer(QNetworkReply *reply,
+                                        void (KyNetworkRequest::*ready)(const TekoResult &, const QVariantMap &))
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
-        return;
     const QByteArray answer = reply->readAll();
     writeHttpLog(reply, answer);
     qDebug() << "data: " << loggable(answer);
     QJsonValue data;
     QString message;
     if (isSuccess(answer, data, message))
-        onGetErpParameterReady(TekoResult{true, QString()}, data.toObject().toVariantMap());
+        (this->*ready)(TekoResult{true, QString()}, data.toObject().toVariantMap());
     else
-        onGetErpParameterReady(TekoResult{false, message}, QVariantMap());
+        (this->*ready)(TekoResult{false, message}, QVariantMap());
     reply->deleteLater();
+}
+
+void KyNetworkRequest::onGetErpParameter()
+{
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        deliverMapAnswer(reply, &KyNetworkRequest::onGetErpParameterReady);
 }
 
 void KyNetworkRequest::onGetErpParameterReady(const TekoResult &result, const QVariantMap &info)
@@ -791,19 +795,8 @@ void KyNetworkRequest::getLastLessonAndLessonAppraiseInfo(int roomId)
 
 void KyNetworkRequest::onGetLastLessonAndLessonAppraiseInfo()
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
-        return;
-    const QByteArray answer = reply->readAll();
-    writeHttpLog(reply, answer);
-    qDebug() << "data: " << loggable(answer);
-    QJsonValue data;
-    QString message;
-    if (isSuccess(answer, data, message))
-        onGetLastLessonAndLessonAppraiseInfoReady(TekoResult{true, QString()}, data.toObject().toVariantMap());
-    else
-        onGetLastLessonAndLessonAppraiseInfoReady(TekoResult{false, message}, QVariantMap());
-    reply->deleteLater();
+    if (auto *reply = qobject_cast<QNetworkReply *>(sender()))
+        deliverMapAnswer(reply, &KyNetworkRequest::onGetLastLessonAndLessonAppraiseInfoReady);
 }
 
 void KyNetworkRequest::onGetLastLessonAndLessonAppraiseInfoReady(const TekoResult &result, const QVariantMap &info)

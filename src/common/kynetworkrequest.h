@@ -127,6 +127,9 @@ private:
     QNetworkReply *postJson(const QString &address, const QByteArray &body);
     void watchSsl(QNetworkReply *reply);
     void writeHttpLog(QNetworkReply *reply, const QByteArray &answer);
+    // Logs a main-API answer and hands its "Data" object (or the failure) to ready.
+    void deliverMapAnswer(QNetworkReply *reply,
+                          void (KyNetworkRequest::*ready)(const TekoResult &, const QVariantMap &));
     qint64 serverNowMs() const;
 
     QNetworkAccessManager *accessManager = nullptr;
