@@ -2,6 +2,7 @@
 
 #include "kywidgets_export.h"
 #include "ink_graphics_types.h"
+#include "ink_resize_zones.h"
 
 #include <QGraphicsItem>
 #include <QObject>
@@ -10,7 +11,7 @@
 // Base of the pictures of the annotation scene: a rectangle that can be resized by
 // eight handle zones, snapped to the scene's borders, locked, stacked and shown
 // full screen.
-class KYWIDGETS_EXPORT ink_graphics_abstract_item : public QObject, public QGraphicsItem
+class KYWIDGETS_EXPORT ink_graphics_abstract_item : public QObject, public QGraphicsItem, protected InkResizeZones
 {
     Q_OBJECT
     Q_INTERFACES(QGraphicsItem)
@@ -67,19 +68,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
-    Qt::CursorShape zoneCursor() const;
-    void clearZones();
 
     bool resizing = false;
     QPixmap picture;
-    bool atBottomRight = false;
-    bool atRight = false;
-    bool atTopRight = false;
-    bool atBottom = false;
-    bool atTopLeft = false;
-    bool atTop = false;
-    bool atLeft = false;
-    bool atBottomLeft = false;
     QRectF rect = QRectF(0, 0, 0, 0);
     int pixWidth = 0;
     int pixHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "kywidgets_export.h"
 #include "ink_graphics_types.h"
+#include "ink_resize_zones.h"
 
 #include <QGraphicsPathItem>
 #include <QObject>
@@ -10,7 +11,7 @@ class QDataStream;
 
 // Base of the outline items described by a bounding rectangle and a pen, with the
 // same eight resize zones as the pictures.
-class KYWIDGETS_EXPORT ink_graphics_shape_item : public QObject, public QGraphicsPathItem
+class KYWIDGETS_EXPORT ink_graphics_shape_item : public QObject, public QGraphicsPathItem, protected InkResizeZones
 {
     Q_OBJECT
 
@@ -45,20 +46,11 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant &value) override;
 
-    Qt::CursorShape zoneCursor() const;
 
     QRectF rect = QRectF(0, 0, 0, 0);
     QString id;
     bool resizable = true;
     bool resizing = false;
-    bool atBottomRight = false;
-    bool atRight = false;
-    bool atTopRight = false;
-    bool atBottom = false;
-    bool atTopLeft = false;
-    bool atTop = false;
-    bool atLeft = false;
-    bool atBottomLeft = false;
     int ratioWidth = 0;
     int ratioHeight = 0;
     int minWidth = 10;
