@@ -364,7 +364,9 @@ void TestLogFiles::registryDropsLogsThatAreGone()
 {
     QCOMPARE(runAt(QStringLiteral("2026-03-01 10:00:00"), {QStringLiteral("init")}).code, 0);
     QCOMPARE(runAt(QStringLiteral("2026-03-04 09:00:00"), {QStringLiteral("init")}).code, 0);
-    // The third start is the first of its day: retention removes the first run's logs.
+    // A log removed by hand before a start, and the first run's logs, which the
+    // third start removes itself (the first start of its day).
+    QVERIFY(QFile::remove(logsDir() + QStringLiteral("/sdk_2026_03_04_09_00_00.log")));
     QCOMPARE(runAt(QStringLiteral("2026-03-05 09:00:00"), {QStringLiteral("init")}).code, 0);
 
     QSettings reg(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"), QSettings::IniFormat);
@@ -373,7 +375,7 @@ void TestLogFiles::registryDropsLogsThatAreGone()
     for (const QString &path : reg.value(QStringLiteral("system/logfiles")).toStringList())
         names << QFileInfo(path).fileName();
     // The SDK error log has no opening time in its name: retention keeps it.
-    QCOMPARE(names, (QStringList{QStringLiteral("sdk-error_2026_03_01_10_00_00.log"), QStringLiteral("2026_03_04_09_00_00.log"), QStringLiteral("sdk_2026_03_04_09_00_00.log"),
+    QCOMPARE(names, (QStringList{QStringLiteral("sdk-error_2026_03_01_10_00_00.log"), QStringLiteral("2026_03_04_09_00_00.log"),
                                  QStringLiteral("sdk-error_2026_03_04_09_00_00.log"), QStringLiteral("2026_03_05_09_00_00.log"),
                                  QStringLiteral("sdk_2026_03_05_09_00_00.log"), QStringLiteral("sdk-error_2026_03_05_09_00_00.log")}));
     QStringList groups = reg.childGroups();
@@ -381,8 +383,7 @@ void TestLogFiles::registryDropsLogsThatAreGone()
     QCOMPARE(groups, (QStringList{QStringLiteral("2026_03_04_09_00_00"), QStringLiteral("2026_03_05_09_00_00"),
                                   QStringLiteral("http_2026_03_04_09_00_00"), QStringLiteral("http_2026_03_05_09_00_00"),
                                   QStringLiteral("sdk-error_2026_03_01_10_00_00"), QStringLiteral("sdk-error_2026_03_04_09_00_00"), QStringLiteral("sdk-error_2026_03_05_09_00_00"),
-                                  QStringLiteral("sdk_2026_03_04_09_00_00"), QStringLiteral("sdk_2026_03_05_09_00_00"),
-                                  QStringLiteral("system")}));
+                                  QStringLiteral("sdk_2026_03_05_09_00_00"), QStringLiteral("system")}));
 }
 
 void TestLogFiles::registryCutsLongNames()

@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -167,6 +168,181 @@ void makePrivateFile(const QString &path)
     }
 }
 
+// Which paths exist, for many paths at once: those directly in the log folder are
+// looked up in one listing of it.
+class ExistingFiles
+{
+public:
+    explicit ExistingFiles(const QString &dir)
+        : m_prefix(QDir(dir).absolutePath().toUtf8() + '/')
+        , m_givenPrefix(dir.toUtf8() + '/')
+    {
+        const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString &name : names)
+            m_names.insert(name.toUtf8());
+    }
+    bool contains(const char *path, int size) const
+    {
+        // The client writes its paths with the folder as it was given ("../" in it).
+        for (const QByteArray *folder : {&m_givenPrefix, &m_prefix}) {
+            const int prefix = folder->size();
+            if (size > prefix && memcmp(path, folder->constData(), size_t(prefix)) == 0
+                && !memchr(path + prefix, '/', size_t(size - prefix)))
+                return m_names.contains(QByteArray::fromRawData(path + prefix, size - prefix));
+        }
+        return QFileInfo::exists(QString::fromUtf8(path, size));
+    }
+    bool contains(const QString &path) const
+    {
+        const QByteArray utf8 = path.toUtf8();
+        return contains(utf8.constData(), utf8.size());
+    }
+
+private:
+    QByteArray m_prefix;
+    QByteArray m_givenPrefix;
+    QSet<QByteArray> m_names;
+};
+
+// Spaces and tabs cut from both ends of [begin, end).
+void trim(const char *&begin, const char *&end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+        --end;
+}
+
+// The value of a line "key=value" written without quoting or escapes.
+bool plainValue(const char *begin, const char *end, const char *key, const char *&value, const char *&valueEnd)
+{
+    const char *eq = static_cast<const char *>(memchr(begin, '=', size_t(end - begin)));
+    if (!eq)
+        return false;
+    const char *keyBegin = begin;
+    const char *keyEnd = eq;
+    trim(keyBegin, keyEnd);
+    const size_t keyLength = strlen(key);
+    if (size_t(keyEnd - keyBegin) != keyLength || memcmp(keyBegin, key, keyLength) != 0)
+        return false;
+    value = eq + 1;
+    valueEnd = end;
+    trim(value, valueEnd);
+    return !memchr(value, '"', size_t(valueEnd - value)) && !memchr(value, '\\', size_t(valueEnd - value));
+}
+
+// The registry of an earlier version holds every run it ever saw; reading it
+// through a settings object costs about 0.4 s per 3000 runs. This pass drops the
+// groups and "logfiles" entries of log files that are gone straight from the text,
+// before the settings object reads it. Only values written without quoting or
+// escapes (every path the client writes) are looked at; anything else is left to
+// the settings object.
+void pruneRegistryText(const QString &path, const QString &logDir)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    file.close();
+    if (text.isEmpty())
+        return;
+    const ExistingFiles present(logDir);
+    const char *const all = text.constData();
+    const char *const allEnd = all + text.size();
+    auto lineEnd = [allEnd](const char *from) {
+        const char *nl = static_cast<const char *>(memchr(from, '\n', size_t(allEnd - from)));
+        return nl ? nl + 1 : allEnd;
+    };
+    auto isHeader = [](const char *line, const char *end) {
+        while (line < end && (*line == ' ' || *line == '\t'))
+            ++line;
+        return line < end && *line == '[';
+    };
+
+    QByteArray out;
+    out.reserve(text.size());
+    bool changed = false;
+    const char *section = all;
+    while (section < allEnd) {
+        // One section: its header line and the lines up to the next header.
+        const char *sectionBody = lineEnd(section);
+        const char *sectionEnd = sectionBody;
+        while (sectionEnd < allEnd && !isHeader(sectionEnd, lineEnd(sectionEnd)))
+            sectionEnd = lineEnd(sectionEnd);
+        const char *h = section;
+        const char *hEnd = sectionBody;
+        trim(h, hEnd);
+        while (hEnd > h && (hEnd[-1] == '\n' || hEnd[-1] == '\r'))
+            --hEnd;
+        const bool system = QByteArray::fromRawData(h, int(hEnd - h)) == "[system]";
+        const bool isSection = h < hEnd && *h == '[';
+        bool keep = true;
+        for (const char *line = sectionBody; isSection && !system && keep && line < sectionEnd;) {
+            const char *next = lineEnd(line);
+            const char *v = nullptr;
+            const char *vEnd = nullptr;
+            const char *e = next;
+            while (e > line && (e[-1] == '\n' || e[-1] == '\r'))
+                --e;
+            if (plainValue(line, e, "path", v, vEnd) && vEnd > v && !present.contains(v, int(vEnd - v)))
+                keep = false;
+            line = next;
+        }
+        if (!keep) {
+            changed = true;
+            section = sectionEnd;
+            continue;
+        }
+        out.append(section, int(sectionBody - section));
+        for (const char *line = sectionBody; line < sectionEnd;) {
+            const char *next = lineEnd(line);
+            const char *e = next;
+            while (e > line && (e[-1] == '\n' || e[-1] == '\r'))
+                --e;
+            const char *v = nullptr;
+            const char *vEnd = nullptr;
+            if (system && plainValue(line, e, "logfiles", v, vEnd)) {
+                QByteArray rebuilt("logfiles=");
+                bool any = false;
+                bool dropped = false;
+                for (const char *item = v; item < vEnd;) {
+                    const char *comma = static_cast<const char *>(memchr(item, ',', size_t(vEnd - item)));
+                    const char *itemEnd = comma ? comma : vEnd;
+                    const char *b = item;
+                    const char *ie = itemEnd;
+                    trim(b, ie);
+                    if (ie > b && present.contains(b, int(ie - b))) {
+                        if (any)
+                            rebuilt += ", ";
+                        rebuilt.append(b, int(ie - b));
+                        any = true;
+                    } else {
+                        dropped = true;
+                    }
+                    item = comma ? comma + 1 : vEnd;
+                }
+                if (dropped) {
+                    changed = true;
+                    if (any)
+                        out += rebuilt + '\n';
+                    line = next;
+                    continue;
+                }
+            }
+            out.append(line, int(next - line));
+            line = next;
+        }
+        section = sectionEnd;
+    }
+    if (!changed)
+        return;
+    QSaveFile save(path);
+    if (save.open(QIODevice::WriteOnly)) {
+        save.write(out);
+        save.commit();
+    }
+}
+
 QString registryText(const QString &text)
 {
     return text.size() > kRegistryTextMax ? text.left(kRegistryTextMax) : text;
@@ -254,6 +430,7 @@ void KyLog::initializeLog(const QString &version)
     startUpload();
     delete uploadSettings;
     makePrivateFile(KyOption::getUploadPath());
+    pruneRegistryText(KyOption::getUploadPath(), KyOption::getDataPath() + QStringLiteral("/logs"));
     uploadSettings = new QSettings(KyOption::getUploadPath(), QSettings::IniFormat);
     uploadSettings->setIniCodec("UTF-8");
     // Everything start-up records goes to disk in one write.
@@ -282,16 +459,8 @@ void KyLog::syncRegistry()
 
 void KyLog::pruneRegistry(const QString &dir)
 {
-    // Most paths lie in the log folder: one listing answers for all of them.
-    const QString folder = QDir(dir).absolutePath();
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot);
-    const QSet<QString> present(names.begin(), names.end());
-    auto exists = [&](const QString &path) {
-        const QFileInfo info(path);
-        if (info.absolutePath() == folder)
-            return present.contains(info.fileName());
-        return info.exists();
-    };
+    const ExistingFiles present(dir);
+    auto exists = [&](const QString &path) { return present.contains(path); };
 
     const QString listKey = QStringLiteral("system/logfiles");
     const QStringList files = uploadSettings->value(listKey).toStringList();
