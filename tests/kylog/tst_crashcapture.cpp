@@ -161,8 +161,8 @@ void TestCrashCapture::twoThreadsCrashingGiveOneDump()
 
 void TestCrashCapture::heldLogLockDoesNotStopTheCapture()
 {
-    // A thread stays blocked inside a log write (holding the log lock) while
-    // another one crashes: the callback's logging gives up, the rest goes on.
+    // Standard error takes nothing (a full pipe) while a thread crashes: the echo
+    // is given up, the callback's records still reach the main log.
     const ProbeResult r = runProbe(QStringLiteral("kylog_crashprobe"), {QStringLiteral("lockheld")}, 30000);
     QVERIFY(r.finished);
     QVERIFY(r.crashed);
@@ -170,9 +170,12 @@ void TestCrashCapture::heldLogLockDoesNotStopTheCapture()
     QCOMPARE(dumps().size(), 1);
     QCOMPARE(dumpMark().toBool(), true);
     QCOMPARE(launches(1, 5000).size(), 1);
-    // The callback's records were dropped rather than waited for.
+    const QRegularExpression record(QStringLiteral("Succeed to write minidump, dump path: [^\r]*/")
+                                    + QRegularExpression::escape(dumps().first()));
+    bool found = false;
     for (const QString &path : mainLogs())
-        QVERIFY(!KyTest::readFile(path).contains(dumps().first().toUtf8()));
+        found = found || QString::fromUtf8(KyTest::readFile(path)).contains(record);
+    QVERIFY(found);
 }
 
 void TestCrashCapture::secondCrashBeforeMarkClearedDoesNotRelaunch()
