@@ -422,6 +422,7 @@ void KyLogUpLoad::moveToUploaded(const QString &zipFile)
         return;
     const QString folder = m_logsFolder + QStringLiteral("/uploaded");
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString target = folder + QLatin1Char('/') + QFileInfo(zipFile).fileName();
     if (QFileInfo(target).isFile())
         QFile::remove(target);
@@ -458,6 +459,7 @@ void KyLogUpLoad::WriteErrorInfo()
         ini.endArray();
     }
     ini.sync();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (ini.status() != QSettings::NoError)
         qWarning().noquote() << (QStringLiteral("retry list not written:") + path);
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Longest room id, lesson id or role accepted on the command line.
@@ -40,6 +42,8 @@ QString shownValue(const QString &value)
 // KyLogUpLoad TYPE ROOM LESSON ROLE CLIENTLOG SDKLOG SDKERRORLOG HTTPLOG URL VENDORLOG
 int main(int argc, char *argv[])
 {
+    // Logs are private: every folder and file this tool creates is the user's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     kyUploadLog::instance()->initLog();
 

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kytest.h"
@@ -675,6 +676,30 @@ private slots:
         QCOMPARE(checkRequest(uploads().at(2).toObject()),
                  logs() + QStringLiteral("/uploaded/") + QFileInfo(newZip).fileName());
         QVERIFY(retryEntries().isEmpty());
+    }
+
+    // Whatever the tool creates is the user's alone: folders 0700, files 0600.
+    void ownFilesArePrivate()
+    {
+        auto mode = [](const QString &path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        ::umask(022);
+        put({{QStringLiteral("2024_01_01_10_00_00.log"), "earlier run"}});
+        QVERIFY(m_svc.script(QStringLiteral("POST ") + kUploadPath, QJsonObject{{"status", 500}}));
+        QCOMPARE(runTool(args(QStringLiteral("0"), uploadUrl())), 0);
+        QCOMPARE(uploads().size(), 1);
+        const QString zip = logs() + QLatin1Char('/') + QString::fromUtf8(parseUpload(uploads().at(0).toObject()).fileName);
+        QCOMPARE(mode(zip), 0600);
+        QCOMPARE(mode(retryList()), 0600);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploadlogs")), 0700);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploadlogs/log_upload.log")), 0600);
+
+        QCOMPARE(runTool(args(QStringLiteral("0"), uploadUrl())), 0);
+        QCOMPARE(uploads().size(), 2);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploaded")), 0700);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploaded/") + QFileInfo(zip).fileName()), 0600);
     }
 
     // The own log is emptied at start only beyond 1 MiB; records keep their format.
