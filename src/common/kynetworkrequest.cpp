@@ -35,6 +35,8 @@ const char *const kPropBusinessLine = "kaoyanOrlliuxxue";
 const char *const kPropUrl = "url";
 const char *const kPropIType = "iType";
 const char *const kPropBStart = "bStart";
+// Set on a login sent again after a 401 and a renewed token.
+const char *const kPropRenewedLogin = "renewedLogin";
 
 const int kLoginWatchdogMs = 10000;
 const int kStartClassWatchdogMs = 5000;
@@ -383,7 +385,9 @@ void KyNetworkRequest::onGetToken()
     if (reloginPending) {
         reloginPending = false;
         const KyLoginIfo &l = KyUserInfo::instance()->loginInfo;
+        sendingRenewedLogin = true;
         login(l.userName, l.password, l.loginType, 1);
+        sendingRenewedLogin = false;
     }
     const qint64 expires = wholeNumber(o.value(QStringLiteral("expires_in")), 0);
     const qint64 renewalMs = qMin<qint64>(qMax(expires, kMinTokenRenewalSeconds) * 1000, INT_MAX);
@@ -479,6 +483,7 @@ void KyNetworkRequest::login(const QString &name, const QString &pwd, int type, 
         QNetworkReply *reply = sendMainApi(path, &body, QString::fromUtf8(compact(logged)), SLOT(onLogin()));
         reply->setProperty(kPropLoginType, replyLoginType);
         reply->setProperty(kPropBusinessLine, 1);
+        reply->setProperty(kPropRenewedLogin, sendingRenewedLogin);
     }
     loginAnswered = false;
     QTimer::singleShot(kLoginWatchdogMs, this, &KyNetworkRequest::LoginTimeOut);
@@ -530,10 +535,22 @@ void KyNetworkRequest::onLogin()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     writeHttpLog(reply, answer);
 
-    if (status == 401) {
+    if (status == 401 && !reply->property(kPropRenewedLogin).toBool()) {
+        // One token renewal per login attempt.
         reloginPending = true;
         reply->deleteLater();
         getToken();
+        return;
+    }
+    if (status == 401) {
+        // Refused again with a fresh token: no further renewal, the login fails.
+        QJsonValue data;
+        QString message;
+        isSuccess(answer, data, message);
+        if (message.isEmpty())
+            message = tr("Connect to the server failed");
+        emit loginFinished(TekoResult{false, message}, QVariantMap(), reply->property(kPropLoginType).toInt());
+        reply->deleteLater();
         return;
     }
     KyUserInfo::instance()->businessLine = reply->property(kPropBusinessLine).toInt();

@@ -251,6 +251,10 @@ void TestSignalInbound::events_data()
     QTest::addRow("stream channel, address only") << QString() << "stream_channel_event"
                                                   << R"({"status":0,"content":{"pushAddress":"rtmp://x"}})"
                                                   << QStringList{"R 8||0 [0,0,0,0,,rtmp://x]"} << QStringList{};
+    QTest::addRow("stream channel, key in the path and fields") << QString() << "stream_channel_event"
+        << R"({"status":0,"streamKey":"TOPKEY","content":{"pushAddress":"rtmp://pusher:PUSHPW@h2:1935/live/PATHKEY?t=QUERYKEY",)"
+           R"("streamKey":"FIELDKEY","token":"FIELDTOKEN","para":{"bitRate":1,"speedControl":"slow","key":"PARAKEY"}}})"
+        << QStringList{"R 8||0 [0,1,0,0,slow,rtmp://pusher:PUSHPW@h2:1935/live/PATHKEY?t=QUERYKEY]"} << QStringList{};
     QTest::addRow("stream channel, text") << QString() << "stream_channel_event" << R"("x")"
                                           << QStringList{"R 8||0 [-1,0,0,0,,]"} << QStringList{};
     // Room broadcasts: only the broadcast codes pass.
@@ -414,8 +418,11 @@ void TestSignalInbound::malformedPayloadsNeverCrash()
 void TestSignalInbound::noSecretInTheLog()
 {
     const QStringList lines = SignalTest::LogCapture::lines();
-    QVERIFY(lines.filter(QStringLiteral("STREAMKEY")).isEmpty());
-    QVERIFY(!lines.filter(QStringLiteral("rtmp://h/app")).isEmpty()); // the address without its query
+    for (const char *secret : {"STREAMKEY", "TOPKEY", "PUSHPW", "PATHKEY", "QUERYKEY", "FIELDKEY", "FIELDTOKEN", "PARAKEY"})
+        QVERIFY2(lines.filter(QLatin1String(secret)).isEmpty(), secret);
+    // Scheme, host and application only.
+    QVERIFY(!lines.filter(QStringLiteral(R"("pushAddress":"rtmp://h/app")")).isEmpty());
+    QVERIFY(!lines.filter(QStringLiteral(R"("pushAddress":"rtmp://h2:1935/live")")).isEmpty());
     QVERIFY(lines.filter(QString::fromLatin1(SignalTest::kToken)).isEmpty());
     QVERIFY(!lines.filter(QStringLiteral("general_event with a code that is no room broadcast")).isEmpty());
 }

@@ -8,6 +8,7 @@
     <message><source>OK</source><translation>确定</translation></message>
     <message><source>Your account is being used</source><translation>您的账号正在其他地方使用</translation></message>
     <message><source>There is something unexpected about connecting to the server. Please quit and re enter the classroom</source><translation>连接服务器出现异常，请退出后重新进入教室</translation></message>
+    <message><source>This account has no usable role, please contact the head teacher</source><translation>该账号没有可用的角色，请联系班主任</translation></message>
 </context>
 <context>
     <name>KYUpdateManager</name>

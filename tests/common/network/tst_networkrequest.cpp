@@ -495,6 +495,34 @@ private slots:
         QCOMPARE(KyUserInfo::instance()->businessLine, 1);
     }
 
+    // A service that refuses every login with 401: one token renewal, then the
+    // login fails with the answer's message; no further requests follow.
+    void reloginRefusedAgain()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QVERIFY(ensureToken());
+        const int logins0 = count("/Pomi/Login");
+        const int tokens0 = count("/token");
+        svc.script("POST /Pomi/Login",
+                   QJsonObject{{"status", 401}, {"sticky", true}, {"json", QJsonObject{{"Message", "not allowed"}}}});
+        svc.script("POST /token", QJsonObject{{"json", QJsonObject{{"access_token", kToken}, {"expires_in", 7200}}},
+                                              {"sticky", true}});
+        api->login(QStringLiteral("teacher.li"), QString::fromLatin1(kPassword), 3, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 1, 8000);
+        QVERIFY(!logins.first().result);
+        QCOMPARE(logins.first().message, QStringLiteral("not allowed"));
+        QCOMPARE(logins.first().loginType, 3);
+        // Anything still on its way would show within this time (the loop ran at
+        // about ten rounds a second).
+        QTest::qWait(1000);
+        QCOMPARE(count("/Pomi/Login"), logins0 + 2);
+        QCOMPARE(count("/token"), tokens0 + 1);
+        QCOMPARE(logins.size(), 1);
+        QVERIFY(svc.reset());
+        QVERIFY(ensureToken());
+    }
+
     // 401 and a token that cannot be had: the window still hears of the login.
     void reloginTokenFails()
     {

@@ -17,7 +17,8 @@
 //   GET  /teko_pc/teko_client/online/config/appconfig.cfg
 //   GET  /service/getIpInfo2.php?ip=myip          IP lookup
 //   GET  /download/<size>[/<pauseMs>]/<name>      <size> bytes of a fixed pattern, in
-//                                                 64 KiB pieces <pauseMs> apart
+//                                                 64 KiB pieces <pauseMs> apart;
+//        ?dropAfter=N / ?stallAfter=N            cut the connection / stop sending after N bytes
 module.exports = function (app) {
   const pad = (n) => String(n).padStart(2, '0');
   // "yyyy-MM-dd hh:mm:ss" in local time.
@@ -122,7 +123,13 @@ module.exports = function (app) {
   // Bytes i % 251 for i in [0, size), sent in pieces, optionally paced so that a
   // client sees the transfer progress.
   app.route('GET', '/download/*', (req, res) => {
-    const segs = new URL(req.url, 'http://x').pathname.split('/').slice(2);
+    const u = new URL(req.url, 'http://x');
+    const segs = u.pathname.split('/').slice(2);
+    // ?dropAfter=N cuts the connection, ?stallAfter=N stops sending (and keeps the
+    // connection open) once N bytes are out.
+    const limit = (k) => (/^[0-9]+$/.test(u.searchParams.get(k) || '') ? parseInt(u.searchParams.get(k), 10) : -1);
+    const dropAfter = limit('dropAfter');
+    const stallAfter = limit('stallAfter');
     const num = (i) => (/^[0-9]+$/.test(segs[i] || '') && i < segs.length - 1 ? parseInt(segs[i], 10) : -1);
     const size = num(0) >= 0 ? Math.min(num(0), 256 * 1024 * 1024) : 4096;
     const pauseMs = num(0) >= 0 && num(1) >= 0 ? Math.min(num(1), 1000) : 0;
@@ -131,7 +138,10 @@ module.exports = function (app) {
     let sent = 0;
     const more = () => {
       if (sent >= size) return res.end();
-      const n = Math.min(piece, size - sent);
+      if (dropAfter >= 0 && sent >= dropAfter) return req.socket.destroy();
+      if (stallAfter >= 0 && sent >= stallAfter) return;
+      let n = Math.min(piece, size - sent);
+      for (const cut of [dropAfter, stallAfter]) if (cut > sent) n = Math.min(n, cut - sent);
       const b = Buffer.alloc(n);
       for (let i = 0; i < n; i++) b[i] = (sent + i) % 251;
       sent += n;
