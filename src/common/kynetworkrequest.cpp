@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -126,6 +127,16 @@ QString loggable(const QByteArray &json)
             return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     }
     return answerText(json);
+}
+
+// A lesson list answer can be megabytes long: its log line keeps the first part and
+// notes the whole length.
+constexpr int kMostLoggedListChars = 64 * 1024;
+QString cutForLog(const QString &text)
+{
+    if (text.size() <= kMostLoggedListChars)
+        return text;
+    return text.left(kMostLoggedListChars) + QStringLiteral("... (%1 characters)").arg(text.size());
 }
 
 QString loggable(const QJsonObject &object)
@@ -252,7 +263,9 @@ bool KyNetworkRequest::isSuccess(const QByteArray &answer, QJsonValue &data, QSt
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError) {
-        message = answerText(answer);
+        // A body that is not the service's answer (a proxy's error page, say) is no
+        // message for the user.
+        message = tr("Connect to the server failed");
         return false;
     }
     const QJsonObject top = doc.object();
@@ -467,6 +480,16 @@ void KyNetworkRequest::login(const QString &name, const QString &pwd, int type, 
         body.insert(QStringLiteral("PassWord"), md5Hex(pwd));
         path = QStringLiteral("/Pomi/Login");
     } else if (type == 1) {
+        if (AESTools::configuredKey().isEmpty()) {
+            // Without the deployment's text-encryption key this login cannot be sent:
+            // no request goes out with an empty password.
+            qWarning() << "login: no text-encryption key is configured (Crypto/aesKey), login refused";
+            QMetaObject::invokeMethod(this, [this] {
+                emit loginFinished(TekoResult{false, tr("This login is not available: the client has no encryption key configured")},
+                                   QVariantMap(), 0);
+            }, Qt::QueuedConnection);
+            return;
+        }
         QString cipher;
         if (!pwd.isEmpty()) {
             AESTools aes;
@@ -580,7 +603,7 @@ void KyNetworkRequest::onLogin_2()
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError) {
-        emit loginFinished(TekoResult{false, answerText(answer)}, QVariantMap(), 0);
+        emit loginFinished(TekoResult{false, tr("Connect to the server failed")}, QVariantMap(), 0);
     } else {
         const QJsonObject o = doc.object();
         const QString code = o.value(QStringLiteral("code")).toString();
@@ -673,7 +696,7 @@ void KyNetworkRequest::onGetRoomList()
         return;
     const QByteArray answer = reply->readAll();
     writeHttpLog(reply, answer);
-    qDebug() << "data:" << loggable(answer);
+    qDebug() << "data:" << cutForLog(loggable(answer));
     QJsonValue data;
     QString message;
     if (isSuccess(answer, data, message))
@@ -683,55 +706,79 @@ void KyNetworkRequest::onGetRoomList()
     reply->deleteLater();
 }
 
+namespace {
+
+// The teaching centre's list answer read into what the course list receives. False
+// when nothing is to be reported. Thread-safe: no state is touched.
+bool readTeachingCentreList(const QByteArray &arry, bool teacher, TekoResult &result, QVariantMap &map)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(arry, &error);
+    if (error.error != QJsonParseError::NoError) {
+        // The course list must learn that its request ended.
+        result = TekoResult{false, KyNetworkRequest::tr("Connect to the server failed")};
+        return true;
+    }
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("code")).toString() != QLatin1String("SUCCESS")) {
+        const QString msg = o.value(QStringLiteral("msg")).toString();
+        qDebug() << "error msg:" << msg;
+        result = TekoResult{false, msg};
+        return true;
+    }
+    result = TekoResult{true, QString()};
+    map = teacher ? o.toVariantMap() : o.value(QStringLiteral("data")).toObject().toVariantMap();
+    return true;
+}
+
+// Reading a long list answer takes a while: it is read off the GUI thread, one answer
+// after the other, so answers are still reported in the order they arrived.
+QThreadPool *listReaders()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
+
 void KyNetworkRequest::onGetRoomList_2()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
     const QByteArray answer = reply->readAll();
-    qDebug() << "data:" << loggable(answer);
-    if (reply->property(kPropLoginType).toInt() == Global::Teacher)
-        onGetRoomList_teacher(answer);
-    else
-        onGetRoomList_student(answer);
+    const bool teacher = reply->property(kPropLoginType).toInt() == Global::Teacher;
     reply->deleteLater();
+    listReaders()->start(QRunnable::create([this, answer, teacher] {
+        qDebug() << "data:" << cutForLog(loggable(answer));
+        TekoResult result{false, QString()};
+        QVariantMap map;
+        if (!readTeachingCentreList(answer, teacher, result, map))
+            return;
+        QMetaObject::invokeMethod(this, [this, result, map] { emit roomlistReady(result, map); },
+                                  Qt::QueuedConnection);
+    }));
 }
 
 void KyNetworkRequest::onGetRoomList_teacher(const QByteArray &arry)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(arry, &error);
-    if (error.error != QJsonParseError::NoError) {
-        // The course list must learn that its request ended.
-        emit roomlistReady(TekoResult{false, answerText(arry)}, QVariantMap());
-        return;
-    }
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("code")).toString() != QLatin1String("SUCCESS")) {
-        const QString msg = o.value(QStringLiteral("msg")).toString();
-        qDebug() << "error msg:" << msg;
-        emit roomlistReady(TekoResult{false, msg}, QVariantMap());
-        return;
-    }
-    emit roomlistReady(TekoResult{true, QString()}, o.toVariantMap());
+    TekoResult result{false, QString()};
+    QVariantMap map;
+    if (readTeachingCentreList(arry, true, result, map))
+        emit roomlistReady(result, map);
 }
 
 void KyNetworkRequest::onGetRoomList_student(const QByteArray &arry)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(arry, &error);
-    if (error.error != QJsonParseError::NoError) {
-        emit roomlistReady(TekoResult{false, answerText(arry)}, QVariantMap());
-        return;
-    }
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("code")).toString() != QLatin1String("SUCCESS")) {
-        const QString msg = o.value(QStringLiteral("msg")).toString();
-        qDebug() << "error msg:" << msg;
-        emit roomlistReady(TekoResult{false, msg}, QVariantMap());
-        return;
-    }
-    emit roomlistReady(TekoResult{true, QString()}, o.value(QStringLiteral("data")).toObject().toVariantMap());
+    TekoResult result{false, QString()};
+    QVariantMap map;
+    if (readTeachingCentreList(arry, false, result, map))
+        emit roomlistReady(result, map);
 }
 
 // ---------------------------------------------------------------------------------

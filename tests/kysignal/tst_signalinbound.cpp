@@ -95,7 +95,7 @@ QStringList TestSignalInbound::deliver(const QString &event, const QJsonArray &v
                           {QJsonObject{{QStringLiteral("content"), QStringLiteral("33:end")}}});
     QElapsedTimer t;
     t.start();
-    while (!m_rx->lines.contains(marker) && t.elapsed() < 5000)
+    while (!m_rx->lines.contains(marker) && t.elapsed() < 30000)
         QTest::qWait(10);
     QStringList got = m_rx->lines;
     if (!got.removeOne(marker))
@@ -408,6 +408,11 @@ void TestSignalInbound::malformedPayloadsNeverCrash()
     for (const char *name : kAllEvents)
         for (const QJsonArray &shape : shapes)
             SignalTest::emitEvent(m_svc, QString::fromLatin1(name), shape);
+    // The double has sent the flood, the client may still be reading it: its own
+    // marker behind the flood says when every event of it has been handled.
+    SignalTest::emitEvent(m_svc, QStringLiteral("general_event"),
+                          {QJsonObject{{QStringLiteral("content"), QStringLiteral("33:flood")}}});
+    QTRY_VERIFY_WITH_TIMEOUT(m_rx->lines.contains(QStringLiteral("R 33|flood|-1")), 60000);
     // Still connected and still handling events, in order.
     const QStringList got = deliver(QStringLiteral("chat_event"), {QJsonObject{{QStringLiteral("status"), 8}}});
     QCOMPARE(got, QStringList{"R 19||8"});

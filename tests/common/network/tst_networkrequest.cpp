@@ -282,7 +282,7 @@ private slots:
         QTest::addRow("failure, no message") << QByteArray(R"({"Code":3,"Message":""})") << false
                                              << "Connect to the server failed";
         QTest::addRow("failure with message") << QByteArray(R"({"Code":3,"Message":"busy"})") << false << "busy";
-        QTest::addRow("not json") << QByteArray("<html>oops</html>") << false << "<html>oops</html>";
+        QTest::addRow("not json") << QByteArray("<html>oops</html>") << false << "Connect to the server failed";
     }
     void envelope()
     {
@@ -399,7 +399,7 @@ private slots:
                                         << "wrong password";
         QTest::addRow("no login result") << mainAnswer(QJsonObject{}) << "";
         QTest::addRow("service error") << mainAnswer(QJsonValue(), 2) << "Connect to the server failed";
-        QTest::addRow("not json") << QJsonObject{{"body", "Bad Gateway"}, {"status", 502}} << "Bad Gateway";
+        QTest::addRow("not json") << QJsonObject{{"body", "<html><body>502 Bad Gateway</body></html>"}, {"status", 502}} << "Connect to the server failed";
     }
     void mainApiLoginFailure()
     {
@@ -417,6 +417,28 @@ private slots:
         QCOMPARE(logins.first().loginType, 2);
     }
 
+    // The one-stop login sends its password encrypted with the deployment's key: with
+    // none configured it fails at once and nothing is sent.
+    void loginNeedingTheKeyWithoutOne()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QVERIFY(ensureToken());
+        const int before = count("/Pomi/LoginByPPId");
+        KyOption *settings = KyOption::settings();
+        const QString key = settings->getOption("Crypto", "aesKey", QString()).toString();
+        settings->setOption("Crypto", "aesKey", QString());
+        api->login(QStringLiteral("acc"), QString::fromLatin1(kPassword), 1, 1);
+        settings->setOption("Crypto", "aesKey", key);
+        QTRY_COMPARE(logins.size(), 1);
+        QVERIFY(!logins.first().result);
+        QVERIFY(logins.first().message.contains("encryption key"));
+        QCOMPARE(logins.first().loginType, 0);
+        QTest::qWait(300);
+        QCOMPARE(count("/Pomi/LoginByPPId"), before);
+        QCOMPARE(logins.size(), 1);
+    }
+
     void userCentreLogin_data()
     {
         QTest::addColumn<int>("mode");
@@ -431,7 +453,7 @@ private slots:
             << 2 << QJsonObject{{"json", QJsonObject{{"code", "SUCCESS"}, {"data", user}}}} << true << "" << 2;
         QTest::addRow("lower-case success")
             << 2 << QJsonObject{{"json", QJsonObject{{"code", "success"}, {"msg", "refused"}}}} << false << "refused" << 0;
-        QTest::addRow("not json") << 1 << QJsonObject{{"body", "maintenance"}} << false << "maintenance" << 0;
+        QTest::addRow("not json") << 1 << QJsonObject{{"body", "maintenance"}} << false << "Connect to the server failed" << 0;
     }
     void userCentreLogin()
     {
@@ -600,7 +622,7 @@ private slots:
         QTest::addRow("refused") << 1 << QJsonObject{{"json", QJsonObject{{"code", "FAIL"}, {"msg", "no"}}}}
                                  << false << "no" << "";
         QTest::addRow("not json") << 2 << QJsonObject{{"status", 502}, {"body", "Bad Gateway"}}
-                                  << false << "Bad Gateway" << "";
+                                  << false << "Connect to the server failed" << "";
     }
     void teachingCentreRoomList()
     {

@@ -89,10 +89,27 @@ module.exports = function (app) {
     app.json(res, 200, { code: 'SUCCESS', msg: '', data: {
       ppid: '30001', name: 'Demo Learner', nickname: 'Learner', username: phone } });
   });
+  // The same lessons as the teaching centre lists them: classes with their own entry
+  // link per kind of user.
+  function classes() {
+    return lessons().map((l) => {
+      const link = (who) => 'http://127.0.0.1/class/' + who.toLowerCase() + '?token=' + l.token2 +
+        '&lessonId=' + l.LessonId;
+      return {
+        classId: l.room_id, className: l.room_name, startTime: l.StartTime, endTime: l.EndTime,
+        teacherTekoId: l.TeacherId,
+        classLinks: [{ type: 'TEACHER', link: link('TEACHER') }, { type: 'STUDENT', link: link('STUDENT') }],
+        groupNames: ['Demo class ' + (l.room_id - 880000)],
+        teachers: [{ nameCn: '', nameEn: l.TeacherRealName }],
+      };
+    });
+  }
   app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list4Teacher', (req, res) =>
-    app.json(res, 200, { code: 'SUCCESS', msg: '', data: lessons() }));
-  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list', (req, res) =>
-    app.json(res, 200, { code: 'SUCCESS', msg: '', data: { data: lessons(), total: 3, pageNum: 1 } }));
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: classes() }));
+  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list', (req, res) => {
+    const all = classes();
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: { data: all, total: all.length, pageNum: 1 } });
+  });
 
   app.route('POST', '/classApi/initClassInfo', (req, res) => app.json(res, 200, classOk({
     ucloudToken: 'demo-cloud-token', ucloudAppId: 'demo-cloud-app', bucket: 'demo-bucket', region: 'local' })));
