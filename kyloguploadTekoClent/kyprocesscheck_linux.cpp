@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,11 +48,24 @@ QByteArray executableName(const QString &procDir)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+// Whether the process runs the same executable file as this one (device and inode of
+// the file behind /proc/PID/exe): the tool of another installation is no rival.
+bool sameExecutable(const QString &procDir, const struct stat &own)
+{
+    struct stat other;
+    if (::stat(QFile::encodeName(procDir + QStringLiteral("/exe")).constData(), &other) != 0)
+        return false;
+    return other.st_dev == own.st_dev && other.st_ino == own.st_ino;
+}
+
 } // namespace
 
 bool checkProcessRunning(const qint64 &pid)
 {
     const qint64 ownUid = qint64(::getuid());
+    struct stat ownExe;
+    if (::stat("/proc/self/exe", &ownExe) != 0)
+        return false;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isPid = false;
@@ -61,7 +75,7 @@ bool checkProcessRunning(const qint64 &pid)
         const QString procDir = QStringLiteral("/proc/") + entry;
         if (realUid(procDir) != ownUid)
             continue;
-        if (executableName(procDir) == kToolName)
+        if (executableName(procDir) == kToolName && sameExecutable(procDir, ownExe))
             return true;
     }
     return false;
