@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "kyclassroomfactory.h"
+#include "kymainwindow.h"
 #include "kyreportpoint.h"
 
 #include "kylog.h"
@@ -373,7 +373,7 @@ void KYMainControl::onShowDetectionWindows(int type)
         parent = m_courseList;
 #endif
         if (!parent)
-            parent = classroomWidget(m_mainWindow);
+            parent = m_mainWindow;
     }
     const bool withCamera = KyUserInfo::instance()->courseInfo.roomType == 1;
     m_detectionWindow = new KyDetectionWindow(DetectionType(type), withCamera, parent);
@@ -548,7 +548,10 @@ void KYMainControl::onRoomVerifyFailed()
     delete m_courseList;
 #endif
     m_courseList = nullptr;
-    deleteClassroomWindow(m_mainWindow);
+    if (m_mainWindow) {
+        m_mainWindow->disConnects();
+        m_mainWindow->deleteLater();
+    }
     m_mainWindow = nullptr;
     startNormalMain(false);
 }
@@ -574,23 +577,18 @@ void KYMainControl::enterClassroom()
     if (m_mainWindow) {
         qDebug() << "Main Window start a second time, should be avoided.";
     } else {
-        m_mainWindow = createClassroomWindow(m_signal, KyUserInfo::instance()->clientVersion);
-        if (!m_mainWindow) {
-            qWarning() << "no classroom window in this build";
-        } else {
-            QObject *w = classroomObject(m_mainWindow);
-            connect(w, SIGNAL(detectButtonClicked()), this, SLOT(onShowDetectionWindows()));
-            connect(w, SIGNAL(help()), this, SLOT(onHelp()));
-            connect(w, SIGNAL(showStudentAppraise()), this, SLOT(onShowStudentAppraise()));
-            connect(w, SIGNAL(leaving()), this, SLOT(leavingMainWindow()));
-            connect(w, SIGNAL(sigCloseDetectionWindows()), this, SLOT(onCloseDetectionWindows()));
-            connect(w, SIGNAL(signaluploadlog()), this, SLOT(OnUploadlog()));
-        }
+        m_leaving = false;
+        m_mainWindow = new KyMainWindow(m_signal, KyUserInfo::instance()->clientVersion, nullptr);
+        KyMainWindow *w = m_mainWindow;
+        connect(w, &KyMainWindow::detectButtonClicked, this, [this] { onShowDetectionWindows(); });
+        connect(w, &KyMainWindow::help, this, &KYMainControl::onHelp);
+        connect(w, &KyMainWindow::showStudentAppraise, this, &KYMainControl::onShowStudentAppraise);
+        connect(w, &KyMainWindow::leaving, this, &KYMainControl::leavingMainWindow);
+        connect(w, &KyMainWindow::sigCloseDetectionWindows, this, [this] { onCloseDetectionWindows(); });
+        connect(w, &KyMainWindow::signaluploadlog, this, &KYMainControl::OnUploadlog);
     }
-    if (m_mainWindow) {
-        showClassroomWindow(m_mainWindow);
-        checkClassroomDevice(m_mainWindow);
-    }
+    m_mainWindow->showAndActivate();
+    m_mainWindow->onCheckDevice();
     verifySignalLogin();
     report(REPORT_SC_ENTER_ROOM);
     reportLog(ReportLogEnterRoom);
@@ -604,21 +602,28 @@ void KYMainControl::verifySignalLogin()
     if (signal->isLogin())
         signal->joinGroup(QString());
     else if (m_mainWindow)
-        tellClassroomNotLoggedIn(m_mainWindow);
+        m_mainWindow->signalNotLogin();
 }
 
 // ---- leaving, quitting, help and the log upload tool ------------------------------
 
 void KYMainControl::leavingMainWindow()
 {
+    // The window may ask more than once (a stop road and a box button); the way out
+    // runs once.
+    if (m_leaving)
+        return;
+    m_leaving = true;
     if (m_mainWindow)
-        disconnectClassroomWindow(m_mainWindow);
+        m_mainWindow->disConnects();
     QTimer::singleShot(kLeaveDelayMs, this, &KYMainControl::leaveSequence);
 }
 
 void KYMainControl::leaveSequence()
 {
-    deleteClassroomWindow(m_mainWindow);
+    // Deleted later: a slot of the window may still be on the stack below us.
+    if (m_mainWindow)
+        m_mainWindow->deleteLater();
     m_mainWindow = nullptr;
     KySignalHandle *signal = KySignalHandle::instance();
     signal->clearUserList();
@@ -671,8 +676,8 @@ void KYMainControl::onCloseAfterClassAppraise()
 void KYMainControl::onLoginConflict()
 {
     qDebug() << "******PmMainControl::onLoginConflict";
-    if (m_mainWindow && !classroomIsLeaving(m_mainWindow)) {
-        handleClassroomLoginConflict(m_mainWindow);
+    if (m_mainWindow && !m_mainWindow->isleaving()) {
+        m_mainWindow->handleLoginConflict();
         return;
     }
 #ifdef KY_HAVE_COURSELIST

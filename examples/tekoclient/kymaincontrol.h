@@ -49,6 +49,7 @@ public:
     static QStringList logUploadArguments(ReportLogType type);
 
     KyLoginWindow *loginWindow() const { return m_loginWindow; }
+    KyMainWindow *mainWindow() const { return m_mainWindow; }
     KyCourseListWidget *courseList() const { return m_courseList; }
     KyDetectionWindow *detectionWindow() const { return m_detectionWindow; }
     KyEnterRoomWaitWindow *waitWindow() const { return m_waitWindow; }
@@ -92,6 +93,7 @@ private:
     bool m_normalStart = false;
     bool m_crashStart = false;
     KyMainWindow *m_mainWindow = nullptr;
+    bool m_leaving = false;
     KYAppraiseWithMask *m_beforeClassAppraise = nullptr;
     KYAppraiseWithMask *m_afterClassAppraise = nullptr;
     KyCourseListWidget *m_courseList = nullptr;

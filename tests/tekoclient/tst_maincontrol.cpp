@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include "kymaincontrol.h"
+#include "kymainwindow.h"
 #include "kynetworkrequest.h"
 #include "kyoption.h"
 #include "kyuserinfo.h"
@@ -148,41 +150,6 @@ private slots:
 #endif
     }
 
-    // A student before class: an evaluation submitted earlier for this room counts;
-    // without an answer on the last lesson within 8 s the class information is
-    // asked for anyway and the late answer changes nothing; its success enters
-    // the classroom road (the classroom-enter event).
-    void studentBeforeClass()
-    {
-        if (!control) {
-            control = new KYMainControl(nullptr);
-            control->initialize();
-        }
-        KyUserInfo *user = KyUserInfo::instance();
-        user->loginInfo.userRole = 2;
-        user->courseInfo.roomId = 4242;
-        user->courseInfo.isStudentHasAppraise = false;
-        KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("isSubmit"), true);
-        KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("roomId"), 4242);
-        QVERIFY(svc.script(QStringLiteral("GET /PoMi/GetErpParameter"), QJsonObject{{QStringLiteral("delayMs"), 9500},
-            {QStringLiteral("json"), QJsonObject{{QStringLiteral("Code"), 0}, {QStringLiteral("Message"), QString()},
-                                                 {QStringLiteral("Data"), QJsonObject{{QStringLiteral("Id"), 1}}}}}}));
-        const int classInfo = svc.requests(QStringLiteral("/classApi/initClassInfo")).size();
-        const int events = svc.requests(QStringLiteral("/sa")).size();
-        control->callBeforeClassAppraiseOrStart();
-        QVERIFY(user->courseInfo.isStudentHasAppraise);
-        QTest::qWait(7000);
-        QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), classInfo);
-        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), classInfo + 1, 3000));
-        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 1, 10000));
-        QVERIFY(analyticsEventNames(events).contains(QStringLiteral("tekoclient_classroom_enter")));
-        QTest::qWait(2500);
-        QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), classInfo + 1);
-#ifdef HAVE_LOBBY
-        QVERIFY(!control->waitWindow() || !control->waitWindow()->isVisible());
-#endif
-    }
-
     // The same account elsewhere while the course list is open: one box, and its
     // button leads back to the login window; with the login window open the
     // conflict changes nothing.
@@ -236,6 +203,64 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("tekoclient_classroom_quit"), QStringLiteral("tekoclient_user_quit")}));
         QVERIFY(control->loginWindow());
         QVERIFY(control->loginWindow()->isVisible());
+#endif
+    }
+
+    // A student before class: an evaluation submitted earlier for this room counts;
+    // without an answer on the last lesson within 8 s the class information is
+    // asked for anyway and the late answer changes nothing; its success enters
+    // the classroom road (the classroom-enter event); leaving it runs the way out once.
+    void studentBeforeClass()
+    {
+        if (!control) {
+            control = new KYMainControl(nullptr);
+            control->initialize();
+        }
+        KyUserInfo *user = KyUserInfo::instance();
+        user->loginInfo.userRole = 2;
+        user->courseInfo.roomId = 4242;
+        user->courseInfo.isStudentHasAppraise = false;
+        KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("isSubmit"), true);
+        KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("roomId"), 4242);
+        QVERIFY(svc.script(QStringLiteral("GET /PoMi/GetErpParameter"), QJsonObject{{QStringLiteral("delayMs"), 9500},
+            {QStringLiteral("json"), QJsonObject{{QStringLiteral("Code"), 0}, {QStringLiteral("Message"), QString()},
+                                                 {QStringLiteral("Data"), QJsonObject{{QStringLiteral("Id"), 1}}}}}}));
+        const int classInfo = svc.requests(QStringLiteral("/classApi/initClassInfo")).size();
+        const int events = svc.requests(QStringLiteral("/sa")).size();
+        // Signaling is not connected in this test: the classroom says so and offers
+        // only leaving, which the user takes.
+        QString boxText;
+        QTimer exitClicker;
+        exitClicker.setInterval(100);
+        connect(&exitClicker, &QTimer::timeout, this, [&]() {
+            if (!control->mainWindow())
+                return;
+            for (KYSelectMsgBox *box : control->mainWindow()->findChildren<KYSelectMsgBox *>()) {
+                if (!box->isVisible())
+                    continue;
+                for (QLabel *l : box->findChildren<QLabel *>())
+                    boxText += l->text();
+                for (QPushButton *b : box->findChildren<QPushButton *>())
+                    if (b->isVisible() && b->text() == QLatin1String("Exit course"))
+                        QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        exitClicker.start();
+        control->callBeforeClassAppraiseOrStart();
+        QVERIFY(user->courseInfo.isStudentHasAppraise);
+        QTest::qWait(7000);
+        QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), classInfo);
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), classInfo + 1, 3000));
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 1, 10000));
+        QVERIFY(analyticsEventNames(events).contains(QStringLiteral("tekoclient_classroom_enter")));
+        QTRY_VERIFY_WITH_TIMEOUT(!control->mainWindow(), 15000);
+        QVERIFY(boxText.contains(QStringLiteral("There is something unexpected about connecting to the server")));
+        QCOMPARE(svc.requests(QStringLiteral("/classApi/initClassInfo")).size(), classInfo + 1);
+        // The way out ran once: one classroom-quit event.
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 3, 10000));
+        QCOMPARE(analyticsEventNames(events).count(QStringLiteral("tekoclient_classroom_quit")), 1);
+#ifdef HAVE_LOBBY
+        QVERIFY(!control->waitWindow() || !control->waitWindow()->isVisible());
 #endif
     }
 
