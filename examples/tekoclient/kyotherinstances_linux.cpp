@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +45,16 @@ QByteArray executableName(const QString &procDir)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
+// Whether the process runs the same executable file as this one (device and inode of
+// the file behind /proc/PID/exe), so that a copy from another bundle is left alone.
+bool sameExecutable(const QString &procDir, const struct stat &own)
+{
+    struct stat other;
+    if (::stat(QFile::encodeName(procDir + QStringLiteral("/exe")).constData(), &other) != 0)
+        return false;
+    return other.st_dev == own.st_dev && other.st_ino == own.st_ino;
+}
+
 } // namespace
 
 QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
@@ -51,6 +62,9 @@ QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
     QList<qint64> found;
     const QByteArray wanted = QFile::encodeName(programName);
     const qint64 ownUid = qint64(::getuid());
+    struct stat ownExe;
+    if (::stat("/proc/self/exe", &ownExe) != 0)
+        return found;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isPid = false;
@@ -60,7 +74,7 @@ QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
         const QString procDir = QStringLiteral("/proc/") + entry;
         if (realUid(procDir) != ownUid)
             continue;
-        if (executableName(procDir) == wanted)
+        if (executableName(procDir) == wanted && sameExecutable(procDir, ownExe))
             found << pid;
     }
     return found;

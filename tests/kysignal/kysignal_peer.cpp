@@ -2,7 +2,7 @@
 //   kysignal_peer --user ID --nick NAME --role 1|2
 // Reads commands on standard input (one a line) and prints every facade signal it
 // receives on standard output, rendered like SignalReceiver::lines.
-//   join | chat TEXT | paint DOC PAGE | start LINE TIME | broadcast CODE TEXT | members
+//   join | exit | chat TEXT | paint DOC PAGE | start LINE TIME | broadcast CODE TEXT | members
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -60,6 +60,8 @@ int main(int argc, char **argv)
                                 rest.section(QLatin1Char(' '), 1));
         else if (cmd == QLatin1String("members"))
             h->getGroupMembers();
+        else if (cmd == QLatin1String("exit"))
+            h->exiGroup(QString(), KyUserInfo::instance()->loginInfo.userId);
     };
     std::thread reader([&app, run] {
         std::string line;

@@ -16,13 +16,23 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void bothJoin();
-    void lessonStartReachesTheStudent();
+    void lessonStatesReachTheStudent_data();
+    void lessonStatesReachTheStudent();
     void pageTurnReachesTheOtherSide();
+    void documentsReachTheOtherSide();
+    void grantReachesEveryone();
     void chatReachesTheOtherSide();
+    void historyAnswersWithTheRoom();
+    void lateJoinerGetsTheRoomState();
+    void rejoinAfterServerRestartGetsTheLessonBack();
+    void lessonEndReachesTheStudent();
     void forgedConnectionCodeReachesNobody();
 
 private:
     bool peerSaid(const QString &line, int timeoutMs = 8000);
+    bool peerSaidMatching(const QRegularExpression &re, int timeoutMs = 8000);
+    void forgetPeer();
+    QJsonArray answers(const QString &event) const;
     void tell(const QByteArray &command) { m_peer.write(command + '\n'); }
 
     KyTest::ServiceDouble m_svc;
@@ -68,17 +78,40 @@ void TestSignalTwoRoom::cleanupTestCase()
 
 bool TestSignalTwoRoom::peerSaid(const QString &line, int timeoutMs)
 {
+    return peerSaidMatching(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(line) + QLatin1Char('$')),
+                            timeoutMs);
+}
+
+bool TestSignalTwoRoom::peerSaidMatching(const QRegularExpression &re, int timeoutMs)
+{
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
         while (m_peer.canReadLine())
             m_peerLines << QString::fromUtf8(m_peer.readLine()).trimmed();
-        if (m_peerLines.contains(line))
+        if (!m_peerLines.filter(re).isEmpty())
             return true;
         QTest::qWait(20);
     }
     qWarning() << "peer said:" << m_peerLines;
     return false;
+}
+
+void TestSignalTwoRoom::forgetPeer()
+{
+    while (m_peer.canReadLine())
+        m_peer.readLine();
+    m_peerLines.clear();
+}
+
+// What the relay sent for an event, as it logged it.
+QJsonArray TestSignalTwoRoom::answers(const QString &event) const
+{
+    QJsonArray out;
+    for (const QJsonValue &v : SignalTest::records(m_svc, QStringLiteral("answer")))
+        if (v.toObject().value(QStringLiteral("event")).toString() == event)
+            out.append(v);
+    return out;
 }
 
 void TestSignalTwoRoom::bothJoin()
@@ -94,11 +127,38 @@ void TestSignalTwoRoom::bothJoin()
     QCOMPARE(m_handle->userListModel()->index(1, 0).data().toString(), QStringLiteral(" Student: Stu"));
 }
 
-void TestSignalTwoRoom::lessonStartReachesTheStudent()
+// Start, pause and resume of the teacher: the teacher has its answer, the student the
+// lesson status with the start time the request carried and the line of the start.
+void TestSignalTwoRoom::lessonStatesReachTheStudent_data()
 {
-    m_handle->onStartLive(2, QStringLiteral("1600000000"));
-    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 9||0"))); // the teacher's own answer
-    QVERIFY(peerSaid(QStringLiteral("lesson 1|1600000000|2|1")));
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("startTime");
+    QTest::addColumn<QString>("teacherAnswer");
+    QTest::addColumn<QString>("studentStatus");
+    QTest::addRow("start") << "start" << "1600000000" << "R 9||0" << "lesson 1|1600000000|2|1";
+    QTest::addRow("pause") << "pause" << "1600000010" << "" << "lesson 1|1600000010|2|2";
+    QTest::addRow("resume") << "resume" << "1600000020" << "" << "lesson 1|1600000020|2|1";
+}
+
+void TestSignalTwoRoom::lessonStatesReachTheStudent()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, startTime);
+    QFETCH(QString, teacherAnswer);
+    QFETCH(QString, studentStatus);
+    const int answered = SignalTest::records(m_svc, QStringLiteral("answer")).size();
+    if (request == QLatin1String("start"))
+        m_handle->onStartLive(2, startTime);
+    else if (request == QLatin1String("pause"))
+        m_handle->onPauseLive(startTime);
+    else
+        m_handle->onRecoverLive(startTime);
+    QVERIFY(peerSaid(studentStatus));
+    if (!teacherAnswer.isEmpty())
+        QTRY_VERIFY(m_rx->lines.contains(teacherAnswer));
+    // Every request has its answer to the sender, and the teacher hears no status.
+    QTRY_VERIFY(SignalTest::records(m_svc, QStringLiteral("answer")).size() >= answered + 2);
+    QVERIFY(m_rx->lines.filter(QStringLiteral("lesson ")).isEmpty());
 }
 
 void TestSignalTwoRoom::pageTurnReachesTheOtherSide()
@@ -108,6 +168,34 @@ void TestSignalTwoRoom::pageTurnReachesTheOtherSide()
     QVERIFY(peerSaid(QStringLiteral("paint 2|d1|5|")));
     tell("paint d2 7");
     QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("paint 2|d2|7|")));
+}
+
+// Documents opened and deleted by the teacher reach the student as the events its
+// document view reads: the page links counted, the document id of a deletion.
+void TestSignalTwoRoom::documentsReachTheOtherSide()
+{
+    const QStringList links{QStringLiteral("p1.html"), QStringLiteral("p2.html"), QStringLiteral("p3.html")};
+    m_handle->whiteboardCreateDoc(QStringLiteral("d8"), QString(), QStringLiteral("Old"), QStringLiteral("https://docs/8"),
+                                  QStringLiteral("https://docs/8/index.html"), 3, 1, links);
+    QVERIFY(peerSaid(QStringLiteral("docCreate d8|Old|https://docs/8|https://docs/8/index.html|3|1")));
+    m_handle->whiteboardDocDelete(QStringLiteral("d8"));
+    QVERIFY(peerSaid(QStringLiteral("docDelete d8")));
+    m_handle->whiteboardCreateDoc(QStringLiteral("d9"), QString(), QStringLiteral("Slides"), QStringLiteral("https://docs/9"),
+                                  QStringLiteral("https://docs/9/index.html"), 3, 1, links);
+    QVERIFY(peerSaid(QStringLiteral("docCreate d9|Slides|https://docs/9|https://docs/9/index.html|3|1")));
+    m_handle->whiteboardPaint(QString(), QStringLiteral("d9"), 3, 2, 0);
+    QVERIFY(peerSaid(QStringLiteral("paint 2|d9|3|")));
+    m_handle->whiteboardPaint(QStringLiteral("{\"line\":1}"), QStringLiteral("d9"), 3, 1, 0);
+    QVERIFY(peerSaid(QStringLiteral("paint 1|d9|3|{\"line\":1}")));
+    // Neither comes back to the teacher.
+    QVERIFY(m_rx->lines.filter(QStringLiteral("docCreate")).isEmpty());
+}
+
+void TestSignalTwoRoom::grantReachesEveryone()
+{
+    m_handle->onGrantPermissions(QStringLiteral("s1"), true, QString());
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 20|s1|0")));
+    QVERIFY(peerSaid(QStringLiteral("R 20|s1|0")));
 }
 
 void TestSignalTwoRoom::chatReachesTheOtherSide()
@@ -120,6 +208,76 @@ void TestSignalTwoRoom::chatReachesTheOtherSide()
     QVERIFY(peerSaid(QStringLiteral("R 19||0")));
     const QRegularExpression received(QStringLiteral("^chat s1\\|Stu\\|\\d{13}\\|hi teacher\\|0$"));
     QTRY_VERIFY(!m_rx->lines.filter(received).isEmpty());
+}
+
+// The history requests are answered with what the room holds.
+void TestSignalTwoRoom::historyAnswersWithTheRoom()
+{
+    m_handle->historMessage(QString());
+    m_handle->historyWhiteboard(1);
+    QTRY_VERIFY(!answers(QStringLiteral("history_whiteboard_event")).isEmpty());
+    QTRY_VERIFY(!answers(QStringLiteral("history_message_event")).isEmpty());
+    const QJsonObject chats = answers(QStringLiteral("history_message_event")).last().toObject();
+    QCOMPARE(chats.value(QStringLiteral("to")).toString(), QStringLiteral("self"));
+    QStringList texts;
+    for (const QJsonValue &m : chats.value(QStringLiteral("args")).toArray().at(0).toObject()
+                                   .value(QStringLiteral("content")).toArray())
+        texts << m.toObject().value(QStringLiteral("ppId")).toString() + QLatin1Char(':')
+                     + m.toObject().value(QStringLiteral("content")).toString();
+    QCOMPARE(texts, (QStringList{QStringLiteral("t1:hello student"), QStringLiteral("s1:hi teacher")}));
+    const QJsonObject board = answers(QStringLiteral("history_whiteboard_event")).last().toObject()
+                                  .value(QStringLiteral("args")).toArray().at(0).toObject()
+                                  .value(QStringLiteral("content")).toObject();
+    QCOMPARE(board.value(QStringLiteral("currentPageInfo")).toObject().value(QStringLiteral("docId")).toString(),
+             QStringLiteral("d9"));
+    QCOMPARE(board.value(QStringLiteral("docInfoList")).toArray().size(), 1);
+}
+
+// A student who leaves and comes back while the lesson runs learns the lesson, the
+// whiteboard and the members from the room, as a late joiner would.
+void TestSignalTwoRoom::lateJoinerGetsTheRoomState()
+{
+    tell("exit");
+    QVERIFY(peerSaid(QStringLiteral("exit s1|Stu|7")));
+    QTRY_COMPARE(m_handle->userListModel()->rowCount(), 1);
+    forgetPeer();
+    tell("join");
+    QVERIFY(peerSaid(QStringLiteral("R 7||0")));
+    QVERIFY(peerSaid(QStringLiteral("lesson 1|1600000020|2|1")));
+    QVERIFY(peerSaidMatching(QRegularExpression(QStringLiteral(
+        "^R 15\\|\\|0 \\[3,d9,\\{\"line\":1\\},d9:1:3:1:\\d+:Slides:https://docs/9:https://docs/9/index.html\\]$"))));
+    QTRY_COMPARE(m_handle->userListModel()->rowCount(), 2);
+}
+
+// The signaling server goes away mid-lesson and comes back: both reconnect, join
+// again and get the running lesson back.
+void TestSignalTwoRoom::rejoinAfterServerRestartGetsTheLessonBack()
+{
+    m_rx->clear();
+    forgetPeer();
+    QVERIFY(SignalTest::stopServer(m_svc));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_handle->isLogin(), 10000);
+    QVERIFY(SignalTest::startServer(m_svc));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rx->lines.contains(QStringLiteral("R 1|/teko|0")), 30000);
+    QVERIFY(peerSaid(QStringLiteral("R 1|/teko|0"), 30000));
+    QTRY_VERIFY(m_handle->isLogin());
+    m_handle->joinGroup(QString());
+    tell("join");
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("lesson 1|1600000020|2|1")));
+    QVERIFY(peerSaid(QStringLiteral("lesson 1|1600000020|2|1")));
+    m_handle->getGroupMembers();
+    QTRY_COMPARE(m_handle->userListModel()->rowCount(), 2);
+}
+
+void TestSignalTwoRoom::lessonEndReachesTheStudent()
+{
+    m_handle->onStopLive();
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 12||0")));
+    // The end keeps the lesson's start time in seconds (the request carries the clock).
+    QVERIFY(peerSaid(QStringLiteral("lesson 1|1600000020|2|4")));
+    const QJsonObject rooms = m_svc.control(QStringLiteral("signal/rooms")).value(QStringLiteral("rooms")).toObject();
+    QCOMPARE(rooms.value(QStringLiteral("123")).toObject().value(QStringLiteral("lesson")).toObject()
+                 .value(QStringLiteral("status")).toInt(), 4);
 }
 
 void TestSignalTwoRoom::forgedConnectionCodeReachesNobody()

@@ -19,10 +19,29 @@
 // Every namespace answers the event "echo": its acknowledgement (or, without one,
 // the same event back) carries the values it came with.
 //
-// The room relay (config relay:true) answers on "/teko" like the lesson service:
-// joins, member lists, time sync, lesson start (lesson_status_event to the others),
-// page turns and drawing (relayed as they came), chat (chat_event to the sender,
-// receive_message_event to the others), room broadcasts (general_event to all).
+// The room relay (config relay:true) answers on "/teko" like the lesson service and
+// keeps each room's lesson (status, start time, line), its documents, current page,
+// drawing, chat and permissions for as long as the double runs, across stop/start:
+//   join_group_event        answer to the sender, other_join_group_event to the others,
+//                           then to the sender the room's whiteboard_init_event and,
+//                           once a lesson was started, its lesson_status_event
+//   get_group_members_event the joined members
+//   start/pause/recover/stop_lesson_event
+//                           answer to the sender, lesson_status_event to the others
+//                           with lessonStatus 1/2/1/4, startTime (seconds) and
+//                           vendorLine (text) as the room has them
+//   whiteboard_doc_create_event / _delete_event, whiteboard_paint_event
+//                           to the others (delete carries the document id as content)
+//   chat_event              answer to the sender, receive_message_event to the others
+//   history_message_event, history_whiteboard_event   answer with the room's history
+//   grant_perm_event        to every member: content {ppId, enabled}
+//   open_record_event, stop_record_event   answer to the sender
+//   general_event           to every member, the sender included
+//   exit_group_event        to every member; a joined member whose link drops is
+//                           announced the same way
+// Every relay answer is logged as "/signal/answer" {event, to, args}.
+//   rooms   {}              -> {"rooms":{"<classId>":{lesson, currentDoc, page, docs, ...}}}
+//   config  {"resetRooms":true} forgets every room's state
 const https = require('https');
 const fs = require('fs');
 const path = require('path');
@@ -75,51 +94,145 @@ module.exports = function (app) {
       .map((c) => ({ ppId: c.ppId, nickNameExt: c.nick, type: c.type, onlineStatus: '1' }));
   }
 
+  // What the lesson service remembers of a room; outlives connections and restarts.
+  const rooms = new Map();
+  function roomOf(id) {
+    if (!rooms.has(id)) {
+      rooms.set(id, { lesson: null, docs: new Map(), currentDoc: '', page: 0, paints: new Map(),
+        chats: [], grants: {} });
+    }
+    return rooms.get(id);
+  }
+  function whiteboardOf(r) {
+    return {
+      currentPageInfo: { docId: r.currentDoc, page: r.page },
+      currentPagePaint: (r.paints.get(r.currentDoc + '#' + r.page) || []).map((content) => ({ content })),
+      docInfoList: [...r.docs.values()],
+    };
+  }
+  function lessonStatus(r) {
+    return { lessonStatus: r.lesson.status, startTime: r.lesson.startTime, vendorLine: r.lesson.line };
+  }
+
+  // Sends one event to a socket, to the others of its room or to the whole room.
+  function answer(nsp, socket, to, room, event, content) {
+    const msg = { status: 0, sysTime: Date.now(), content };
+    if (to === 'self') socket.emit(event, msg);
+    else if (to === 'others') socket.to(room).emit(event, msg);
+    else nsp.to(room).emit(event, msg);
+    rec('/signal/answer', { sid: socket.client.conn.id, room, to, event, args: [msg] });
+  }
+
   function relay(nsp, socket, event, args) {
     const c = conns.get(socket.client.conn.id);
     if (!c) return;
     const data = args[0] && typeof args[0] === 'object' ? args[0] : {};
-    const now = Date.now();
     const room = c.room;
+    const r = roomOf(room);
+    const self = (ev, content) => answer(nsp, socket, 'self', room, ev, content);
+    const others = (ev, content) => answer(nsp, socket, 'others', room, ev, content);
+    const all = (ev, content) => answer(nsp, socket, 'all', room, ev, content);
+    const lesson = (status, startTime, line) => {
+      const prev = r.lesson || { startTime: 0, line: '2' };
+      r.lesson = { status,
+        startTime: typeof startTime === 'number' ? startTime : prev.startTime,
+        line: line !== undefined && line !== '' ? String(line) : prev.line };
+      self(event, '');
+      others('lesson_status_event', lessonStatus(r));
+    };
     switch (event) {
       case 'sync_time_event':
-        socket.emit('sync_time_event', { status: 0, sysTime: now });
+        socket.emit('sync_time_event', { status: 0, sysTime: Date.now() });
         break;
       case 'join_group_event': {
         socket.join(room);
         c.joined = true;
         c.ppId = data.ppId || '';
         try { c.nick = decodeURIComponent(data.nickNameExt || ''); } catch (e) { c.nick = ''; }
-        socket.emit('join_group_event', { status: 0, sysTime: now, content: '' });
-        socket.to(room).emit('other_join_group_event',
-          { status: 0, sysTime: now, content: { ppId: c.ppId, nickNameExt: c.nick, type: c.type } });
+        self('join_group_event', '');
+        others('other_join_group_event', { ppId: c.ppId, nickNameExt: c.nick, type: c.type });
+        self('whiteboard_init_event', whiteboardOf(r));
+        if (r.lesson) self('lesson_status_event', lessonStatus(r));
         break;
       }
       case 'get_group_members_event':
-        socket.emit('get_group_members_event', { status: 0, sysTime: now, content: members(room) });
+        self('get_group_members_event', members(room));
         break;
       case 'exit_group_event':
-        nsp.to(room).emit('exit_group_event',
-          { status: 0, sysTime: now, content: { ppId: c.ppId, nickNameExt: c.nick, type: c.type } });
+        all('exit_group_event', { ppId: c.ppId, nickNameExt: c.nick, type: c.type });
         c.joined = false;
         socket.leave(room);
         break;
       case 'start_lesson_event':
-        socket.emit('start_lesson_event', { status: 0, sysTime: now, content: '' });
-        socket.to(room).emit('lesson_status_event', { status: 0, sysTime: now,
-          content: { lessonStatus: 1, startTime: data.startTime, vendorLine: data.vendorLine } });
+        lesson(1, data.startTime, data.vendorLine);
         break;
-      case 'whiteboard_paint_event':
-        socket.to(room).emit('whiteboard_paint_event', { status: 0, sysTime: now, content: data });
+      case 'pause_lesson_event':
+        lesson(2, data.startTime);
         break;
-      case 'chat_event':
-        socket.emit('chat_event', { status: 0, sysTime: now, content: '' });
-        socket.to(room).emit('receive_message_event', { status: 0, sysTime: now,
-          content: { ppId: data.from, nickNameExt: c.nick, type: c.type, createTime: data.createTime,
-            content: data.content } });
+      case 'recover_lesson_event':
+        lesson(1, data.startTime);
         break;
+      case 'stop_lesson_event':
+        // The stop carries the clock in milliseconds: the lesson keeps its start.
+        lesson(4);
+        break;
+      case 'open_record_event':
+      case 'stop_record_event':
+        self(event, '');
+        break;
+      case 'whiteboard_doc_create_event': {
+        const doc = { docId: String(data.docId || ''), docName: data.docName || '',
+          docLinkPath: data.docLinkPath || '', docLinkSuffix: data.docLinkSuffix || '',
+          docLinks: Array.isArray(data.docLinks) ? data.docLinks : [], docType: data.docType || 0,
+          createTime: data.createTime || 0 };
+        r.docs.set(doc.docId, doc);
+        r.currentDoc = doc.docId;
+        r.page = 1;
+        others('whiteboard_doc_create_event', Object.assign({ fromId: data.fromId || '' }, doc));
+        break;
+      }
+      case 'whiteboard_doc_delete_event': {
+        const id = String(data.docId || '');
+        r.docs.delete(id);
+        if (r.currentDoc === id) { r.currentDoc = ''; r.page = 0; }
+        others('whiteboard_doc_delete_event', id);
+        break;
+      }
+      case 'whiteboard_paint_event': {
+        const page = Number(data.currentPage) || 0;
+        const doc = String(data.currentDoc || '');
+        if (Number(data.operationType) === 2) {
+          r.currentDoc = doc;
+          r.page = page;
+        } else {
+          const key = doc + '#' + page;
+          r.paints.set(key, (r.paints.get(key) || []).concat([String(data.content || '')]));
+        }
+        others('whiteboard_paint_event', data);
+        break;
+      }
+      case 'chat_event': {
+        const msg = { ppId: data.from, nickNameExt: c.nick, type: c.type, createTime: data.createTime,
+          content: data.content };
+        r.chats.push(msg);
+        self('chat_event', '');
+        others('receive_message_event', msg);
+        break;
+      }
+      case 'history_message_event':
+        self('history_message_event', r.chats);
+        break;
+      case 'history_whiteboard_event':
+        self('history_whiteboard_event', whiteboardOf(r));
+        break;
+      case 'grant_perm_event': {
+        const toId = String(data.toId || '');
+        r.grants[toId] = !!data.enabled;
+        all('grant_perm_event', { ppId: toId, enabled: !!data.enabled });
+        break;
+      }
       case 'general_event':
-        nsp.to(room).emit('general_event', { status: 0, sysTime: now, content: data.content });
+        all('general_event', data.content);
         break;
       default:
         break;
@@ -145,6 +258,12 @@ module.exports = function (app) {
       });
       socket.on('disconnect', (reason) => {
         if (c) c.nsps.delete(nsp.name);
+        // A member that drops without leaving has left the room for the others.
+        if (c && c.joined && nsp.name === '/teko' && state.relay && state.server) {
+          c.joined = false;
+          answer(nsp, socket, 'others', c.room, 'exit_group_event',
+            { ppId: c.ppId, nickNameExt: c.nick, type: c.type });
+        }
         rec('/signal/disconnect', { sid, nsp: nsp.name, reason });
       });
     });
@@ -263,7 +382,17 @@ module.exports = function (app) {
   app.route('POST', '/__control/signal/config', (req, res, b) => {
     const o = body(b);
     if (o.relay !== undefined) state.relay = !!o.relay;
+    if (o.resetRooms) rooms.clear();
     app.json(res, 200, { ok: true, relay: state.relay });
+  });
+
+  app.route('POST', '/__control/signal/rooms', (req, res) => {
+    const out = {};
+    for (const [id, r] of rooms) {
+      out[id] = { lesson: r.lesson, currentDoc: r.currentDoc, page: r.page, docs: [...r.docs.values()],
+        chats: r.chats.length, grants: r.grants };
+    }
+    app.json(res, 200, { ok: true, rooms: out });
   });
 
   app.route('POST', '/__control/signal/clients', (req, res) => {

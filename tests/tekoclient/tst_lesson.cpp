@@ -1,0 +1,519 @@
+// A whole lesson between two real client programs, each from its own copy of the
+// bundle with its own home: the teacher logs in through the login window, the
+// student comes by a launch link. Both talk to the service double (its signaling
+// server relaying the room) and see each other through the simulated media
+// loopback, under a real X server. The teacher's actions are clicks on the real
+// buttons through the test driver loaded into the program; the student's window is
+// watched from its own process (driver, log, grabs).
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+#include "driverclient.h"
+#include "kytest.h"
+#include "servicedouble.h"
+
+namespace {
+
+const QByteArray kTeacherPassword = "pw-e2e-teacher-7731";
+const QByteArray kClientSecret = "e2e-client-secret-5519";
+const QByteArray kLinkToken = "tk-e2e-link-4410";
+const QByteArray kLinkToken2 = "tk-e2e-link2-8823";
+// What the double hands out: the bearer token, the rooms' tokens, the cloud token.
+const QList<QByteArray> kServiceSecrets{"demo-access-token", "demo-room-token-0", "demo-class-token-0",
+                                        "demo-cloud-token"};
+
+QString stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+// The picture of a widget, taken by the driver inside the client.
+QImage grabbed(DriverClient &d, const QJsonObject &sel, const QString &file)
+{
+    return d.grab(sel, file) ? QImage(file) : QImage();
+}
+
+// More than a handful of distinct colours: a video frame, not a black or plain slot.
+bool showsPicture(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    return colours.size() > 8;
+}
+
+} // namespace
+
+// One side of the lesson: a bundle copy, a home, the program and its driver.
+class LessonSide
+{
+public:
+    QString name;
+    QString root;
+    DriverClient driver;
+    QProcess process;
+    QByteArray out;
+
+    QString contents() const { return root + QStringLiteral("/TekoClient.app/Contents"); }
+    QString resources() const { return contents() + QStringLiteral("/Resources"); }
+    QString socketPath() const { return root + QStringLiteral("/driver.sock"); }
+
+    // Copies the test's bundle, points it at the double, marks the first run as done
+    // (no full detection, no guide) and leaves out the Chinese catalogue, so that the
+    // texts are the source texts.
+    bool stage(const QString &side, const KyTest::ServiceDouble &svc)
+    {
+        name = side;
+        root = KyTest::tempDir() + QLatin1Char('/') + side;
+        QDir().mkpath(root);
+        if (KyTest::run(QStringLiteral("cp"), {QStringLiteral("-a"), QDir::cleanPath(KyTest::bundleDir() + QStringLiteral("/..")),
+                                               root + QStringLiteral("/")}) != 0)
+            return false;
+        QFile::remove(resources() + QStringLiteral("/translations/teko.qm"));
+        QFile::remove(contents() + QStringLiteral("/MacOS/") + QCoreApplication::applicationName());
+        const QString ini = resources() + QStringLiteral("/config/setting.ini");
+        QString text = QString::fromUtf8(KyTest::readFile(ini));
+        text.replace(QRegularExpression(QStringLiteral("https://[a-z]+\\.teko\\.example\\.invalid")), svc.httpUrl());
+        text.replace(QRegularExpression(QStringLiteral("(?m)^kYsignalUrl=.*$")),
+                     QStringLiteral("kYsignalUrl=") + svc.info().value(QStringLiteral("signal")).toString());
+        text.replace(QRegularExpression(QStringLiteral("(?m)^clientId=.*$")), QStringLiteral("clientId=e2e-client"));
+        text.replace(QRegularExpression(QStringLiteral("(?m)^clientSecret=.*$")),
+                     QStringLiteral("clientSecret=") + QString::fromLatin1(kClientSecret));
+        text.replace(QRegularExpression(QStringLiteral("(?m)^ipLookupUrl=.*$")), QStringLiteral("ipLookupUrl=") + svc.httpUrl());
+        for (const char *dir : {"home", "config", "data", "cache", "runtime"})
+            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(dir));
+        QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QSettings marker(root + QStringLiteral("/config/TekoClient/KaiYo.conf"), QSettings::IniFormat);
+        marker.setValue(QStringLiteral("system/test"), true);
+        marker.sync();
+        return KyTest::writeFile(ini, text.toUtf8());
+    }
+
+    void start(const QStringList &args, const QString &loopbackDir)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("AGORA_SIM_LOOPBACK_DIR"), loopbackDir);
+        process.setProcessEnvironment(DriverClient::environment(env, socketPath()));
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setWorkingDirectory(contents() + QStringLiteral("/MacOS"));
+        process.start(contents() + QStringLiteral("/MacOS/TekoClient"), args);
+    }
+
+    QByteArray output()
+    {
+        if (process.isOpen())
+            out += process.readAll();
+        return out;
+    }
+    // Waits for a text in the program's log output.
+    bool waitFor(const QByteArray &text, int timeoutMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!output().contains(text)) {
+            if (t.elapsed() > timeoutMs || process.state() == QProcess::NotRunning)
+                return output().contains(text);
+            QTest::qWait(50);
+        }
+        return true;
+    }
+    int count(const QByteArray &text) { return output().count(text); }
+    bool waitForExit(int timeoutMs = 30000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (process.state() != QProcess::NotRunning && t.elapsed() < timeoutMs)
+            QTest::qWait(50);
+        output();
+        return process.state() == QProcess::NotRunning;
+    }
+    void kill()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        output();
+    }
+    QString grabFile(const QString &what) const
+    {
+        const QString dir = QStringLiteral(KY_BUILD_DIR) + QStringLiteral("/tests/grabs/lesson");
+        QDir().mkpath(dir);
+        return dir + QLatin1Char('/') + name + QLatin1Char('-') + what + QStringLiteral(".png");
+    }
+    // A grab of the whole top-level window of the class, for a person to look at.
+    void picture(const QString &topClass, const QString &what)
+    {
+        driver.grab({{"class", topClass}, {"visible", true}}, grabFile(what));
+    }
+};
+
+class TestLesson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void bothReachTheClassroom();
+#ifdef HAVE_CLASSROOM
+    void bothSeeEachOtherInTheUserList();
+    void teacherStartsTheLesson();
+    void picturesBothWays();
+    void chatBothWays();
+    void pauseAndResume();
+    void signalingServerRestartsMidLesson();
+    void teacherEndsTheLesson();
+    void bothLeave();
+#endif
+    void noSecretAnywhere();
+
+private:
+    bool enterPastTheCheck(LessonSide &side);
+    QStringList classApiCalls() const;
+    QJsonArray signalEvents(const QString &event) const;
+
+    KyTest::ServiceDouble m_svc;
+    LessonSide m_teacher;
+    LessonSide m_student;
+    QString m_loopback;
+};
+
+// The pre-class device check runs by itself; its "direct access" button, when it is
+// still there, skips the rest. Then the classroom window opens.
+bool TestLesson::enterPastTheCheck(LessonSide &side)
+{
+    DriverClient &d = side.driver;
+    const QJsonObject direct{{"name", "btEnterClass"}, {"top", "KyDetectionWindow"}, {"visible", true}};
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000 && side.process.state() == QProcess::Running) {
+#ifdef HAVE_CLASSROOM
+        if (!d.find({{"class", "KyMainWindow"}, {"visible", true}}).isEmpty())
+            return true;
+#else
+        if (side.output().contains("no classroom window in this build"))
+            return true;
+#endif
+        const QJsonArray button = d.find(direct);
+        if (!button.isEmpty() && button.at(0).toObject().value(QStringLiteral("enabled")).toBool())
+            d.click(direct);
+        QTest::qWait(300);
+    }
+    qWarning().noquote() << side.name << "did not reach the classroom:" << side.output().right(3000);
+    return false;
+}
+
+QStringList TestLesson::classApiCalls() const
+{
+    QStringList calls;
+    for (const QJsonValue &v : m_svc.requests()) {
+        const QString path = v.toObject().value(QStringLiteral("path")).toString();
+        if (path.startsWith(QLatin1String("/classApi/")))
+            calls << path.mid(10);
+    }
+    return calls;
+}
+
+QJsonArray TestLesson::signalEvents(const QString &event) const
+{
+    QJsonArray out;
+    for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/event")))
+        if (v.toObject().value(QStringLiteral("event")).toString() == event)
+            out.append(v);
+    return out;
+}
+
+void TestLesson::initTestCase()
+{
+    QVERIFY(!KyTest::bundleDir().isEmpty());
+    QVERIFY(m_svc.start());
+    m_svc.trustCa();
+    QVERIFY(m_svc.control(QStringLiteral("signal/config"), {{"relay", true}, {"resetRooms", true}}).value(QStringLiteral("ok")).toBool());
+    QVERIFY(m_teacher.stage(QStringLiteral("teacher"), m_svc));
+    QVERIFY(m_student.stage(QStringLiteral("student"), m_svc));
+    m_loopback = KyTest::tempDir() + QStringLiteral("/media-loopback");
+    QDir().mkpath(m_loopback);
+}
+
+void TestLesson::cleanupTestCase()
+{
+    m_teacher.kill();
+    m_student.kill();
+}
+
+// The teacher: login window, course list, the pre-class check skipped, classroom.
+// The student: launch link, the pre-class check skipped, classroom.
+void TestLesson::bothReachTheClassroom()
+{
+    m_teacher.start({}, m_loopback);
+    QVERIFY(m_teacher.process.waitForStarted(10000));
+    DriverClient &t = m_teacher.driver;
+    QVERIFY(t.connectTo(m_teacher.socketPath()));
+    const QJsonObject login{{"class", "KyLoginWindow"}, {"visible", true}};
+    QVERIFY2(t.waitForWidget(login, 60000), m_teacher.output().right(3000).constData());
+    QVERIFY(t.click({{"name", "switchButton"}, {"top", "KyLoginWindow"}}));
+    // The switch's text is a label inside it.
+    QVERIFY(t.waitForWidget({{"class", "QLabel"}, {"under", "switchButton"}, {"text", "Student login"}, {"visible", true}}));
+    QVERIFY(t.type({{"name", "accountEdit"}, {"top", "KyLoginWindow"}}, QStringLiteral("teacher.wu")));
+    QVERIFY(t.type({{"name", "passwordEdit"}, {"top", "KyLoginWindow"}}, QString::fromLatin1(kTeacherPassword)));
+    m_teacher.picture(QStringLiteral("KyLoginWindow"), QStringLiteral("login"));
+    QVERIFY(t.click({{"name", "loginButton"}, {"top", "KyLoginWindow"}}));
+
+    // The first lesson began five minutes ago: its button enters the room.
+    const QJsonObject enter{{"class", "QPushButton"}, {"name", "pushButton"}, {"under", "listWidget"},
+                            {"top", "KyCourseListWidget"}, {"visible", true}};
+    QVERIFY2(t.waitFor(enter, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }, 60000),
+             m_teacher.output().right(3000).constData());
+    m_teacher.picture(QStringLiteral("KyCourseListWidget"), QStringLiteral("course-list"));
+    QVERIFY(t.click(enter));
+    QVERIFY(enterPastTheCheck(m_teacher));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString link = QStringLiteral("userId=20001&nickName=DemoStudent&userRole=7&roomId=880001&token=%1&token2=%2"
+                                        "&lessonid=5500&roomType=1&ContractHours=1&StartTime=%3&EndTime=%4")
+                             .arg(QString::fromLatin1(kLinkToken), QString::fromLatin1(kLinkToken2), stamp(now.addSecs(-300)),
+                                  stamp(now.addSecs(3000)));
+    QString b64 = QString::fromLatin1(link.toUtf8().toBase64());
+    b64.replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('='), QLatin1Char('.'));
+    m_student.start({QStringLiteral("tekoclient://?") + b64}, m_loopback);
+    QVERIFY(m_student.process.waitForStarted(10000));
+    DriverClient &s = m_student.driver;
+    QVERIFY(s.connectTo(m_student.socketPath()));
+    QVERIFY(enterPastTheCheck(m_student));
+
+    // Both ask for the class information of the same room; the teacher still runs
+    // (a copy from another bundle is not ended by the student's start).
+    QVERIFY(m_svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), 2, 30000));
+    QCOMPARE(m_teacher.process.state(), QProcess::Running);
+#ifdef HAVE_CLASSROOM
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("entered"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("entered"));
+#else
+    QVERIFY(m_teacher.waitFor("no classroom window in this build"));
+    QVERIFY(m_student.waitFor("no classroom window in this build"));
+#endif
+}
+
+#ifdef HAVE_CLASSROOM
+void TestLesson::bothSeeEachOtherInTheUserList()
+{
+    const auto names = [](DriverClient &d) {
+        QStringList out;
+        for (const QJsonValue &row : d.modelRows({{"class", "KyUserListView"}, {"top", "KyMainWindow"}}))
+            out << row.toObject().value(QStringLiteral("display")).toString();
+        return out;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(names(m_teacher.driver).size() == 2, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(names(m_student.driver).size() == 2, 30000);
+    const QStringList teacherSees = names(m_teacher.driver);
+    QVERIFY2(teacherSees.filter(QStringLiteral("DemoStudent")).size() == 1, qPrintable(teacherSees.join(QLatin1Char(','))));
+    const QStringList studentSees = names(m_student.driver);
+    QVERIFY2(studentSees.filter(QStringLiteral("Demo Teacher")).size() == 1, qPrintable(studentSees.join(QLatin1Char(','))));
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("classroom"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("classroom"));
+}
+
+// The start button: the two life-cycle calls in order, the signaling start, the
+// student learns the lesson status and starts publishing.
+void TestLesson::teacherStartsTheLesson()
+{
+    DriverClient &t = m_teacher.driver;
+    const QJsonObject start{{"name", "pushButtonStart"}, {"top", "KyMainWindow"}, {"visible", true}};
+    QVERIFY2(t.waitFor(start, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }),
+             m_teacher.output().right(3000).constData());
+    QVERIFY(t.click(start));
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStartLive")), 30000);
+    const QStringList calls = classApiCalls();
+    QVERIFY2(calls.indexOf(QStringLiteral("preStartLive")) >= 0
+                 && calls.indexOf(QStringLiteral("preStartLive")) < calls.indexOf(QStringLiteral("finStartLive")),
+             qPrintable(calls.join(QLatin1Char(','))));
+    QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("start_lesson_event")).isEmpty(), 30000);
+    const QJsonObject startEvent = signalEvents(QStringLiteral("start_lesson_event")).last().toObject()
+                                       .value(QStringLiteral("args")).toArray().at(0).toObject();
+    QCOMPARE(startEvent.value(QStringLiteral("vendorLine")).toString(), QStringLiteral("2"));
+    QVERIFY(qAbs(startEvent.value(QStringLiteral("startTime")).toVariant().toLongLong() - QDateTime::currentSecsSinceEpoch()) < 120);
+
+    // The teacher's title turns to the stop button, the student's to the lesson time.
+    QVERIFY(t.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QVERIFY2(m_student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}),
+             m_student.output().right(3000).constData());
+}
+
+// Each side's video area shows the other's camera through the media loopback.
+void TestLesson::picturesBothWays()
+{
+    for (LessonSide *side : {&m_teacher, &m_student}) {
+        const QJsonObject remote{{"class", "KyVideoWidget"}, {"under", "remoteWidget"}, {"top", "KyMainWindow"}};
+        const QString file = side->grabFile(QStringLiteral("remote-video"));
+        QElapsedTimer timer;
+        timer.start();
+        bool shown = false;
+        while (!shown && timer.elapsed() < 30000) {
+            shown = showsPicture(grabbed(side->driver, remote, file));
+            if (!shown)
+                QTest::qWait(500);
+        }
+        QVERIFY2(shown, qPrintable(side->name + QStringLiteral(": no remote picture; ") + QString::fromUtf8(side->output().right(2000))));
+    }
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("in-class"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("in-class"));
+}
+
+// A chat line typed and sent on each side reaches the other through the room.
+void TestLesson::chatBothWays()
+{
+    const auto send = [](LessonSide &side, const QString &text) {
+        DriverClient &d = side.driver;
+        QVERIFY(d.type({{"class", "QTextEdit"}, {"name", "textEdit"}, {"under", "KyChatWidget"}, {"top", "KyMainWindow"}}, text));
+        QVERIFY(d.click({{"name", "sendButton"}, {"under", "KyChatWidget"}, {"top", "KyMainWindow"}}));
+    };
+    const auto received = [this](const QString &from, const QString &text) {
+        for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer"))) {
+            const QJsonObject o = v.toObject();
+            const QJsonObject c = o.value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("content")).toObject();
+            if (o.value(QStringLiteral("event")).toString() == QLatin1String("receive_message_event")
+                && c.value(QStringLiteral("ppId")).toString() == from && c.value(QStringLiteral("content")).toString() == text)
+                return true;
+        }
+        return false;
+    };
+    send(m_teacher, QStringLiteral("Good morning, student"));
+    QTRY_VERIFY_WITH_TIMEOUT(received(QStringLiteral("10001"), QStringLiteral("Good morning, student")), 20000);
+    send(m_student, QStringLiteral("Good morning, teacher"));
+    QTRY_VERIFY_WITH_TIMEOUT(received(QStringLiteral("20001"), QStringLiteral("Good morning, teacher")), 20000);
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("chat"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("chat"));
+}
+
+// "Quit temporarily" pauses through the two pause calls; the resume button resumes
+// through the two resume calls; the student follows both.
+void TestLesson::pauseAndResume()
+{
+    DriverClient &t = m_teacher.driver;
+    const int pausesBefore = signalEvents(QStringLiteral("pause_lesson_event")).size();
+    QVERIFY(t.click({{"name", "btnSysClose"}, {"top", "KyMainWindow"}}));
+    const QJsonObject temporarily{{"class", "QPushButton"}, {"text", "Quit temporarily"}, {"top", "KYSelectMsgBox_2"}, {"visible", true}};
+    QVERIFY2(t.waitForWidget(temporarily), m_teacher.output().right(3000).constData());
+    m_teacher.picture(QStringLiteral("KYSelectMsgBox_2"), QStringLiteral("end-or-pause"));
+    QVERIFY(t.click(temporarily));
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finPauseLive")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(signalEvents(QStringLiteral("pause_lesson_event")).size() > pausesBefore, 30000);
+    const QStringList calls = classApiCalls();
+    QVERIFY(calls.indexOf(QStringLiteral("prePauseLive")) < calls.indexOf(QStringLiteral("finPauseLive")));
+    const QJsonObject recover{{"name", "pushButtonRecover"}, {"top", "KyMainWindow"}, {"visible", true}};
+    QVERIFY(t.waitForWidget(recover));
+    // The student's title shows the paused lesson (its resume state) and its time is hidden.
+    QVERIFY2(m_student.driver.waitForWidget({{"name", "pushButtonRecover"}, {"top", "KyMainWindow"}, {"visible", true}}),
+             m_student.output().right(3000).constData());
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("paused"));
+
+    QVERIFY(t.waitFor(recover, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }));
+    QVERIFY(t.click(recover));
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finRecoverLive")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("recover_lesson_event")).isEmpty(), 30000);
+    QVERIFY(t.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QVERIFY2(m_student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}),
+             m_student.output().right(3000).constData());
+}
+
+// The signaling server goes away and comes back: both clients reconnect, join the
+// room again and the room gives them the running lesson back.
+void TestLesson::signalingServerRestartsMidLesson()
+{
+    const auto statusAnswers = [this] {
+        int n = 0;
+        for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer")))
+            n += v.toObject().value(QStringLiteral("event")).toString() == QLatin1String("lesson_status_event")
+                 && v.toObject().value(QStringLiteral("to")).toString() == QLatin1String("self");
+        return n;
+    };
+    const int joinsBefore = signalEvents(QStringLiteral("join_group_event")).size();
+    const int statusBefore = statusAnswers();
+    QVERIFY(m_svc.control(QStringLiteral("signal/stop")).value(QStringLiteral("ok")).toBool());
+    QVERIFY(m_svc.control(QStringLiteral("signal/start")).value(QStringLiteral("ok")).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(signalEvents(QStringLiteral("join_group_event")).size() >= joinsBefore + 2, 60000);
+    // Each got the running lesson back with its join.
+    QTRY_VERIFY_WITH_TIMEOUT(statusAnswers() >= statusBefore + 2, 20000);
+    // Still in class on both sides.
+    QVERIFY(m_teacher.driver.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QVERIFY(m_student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    const QJsonObject room = m_svc.control(QStringLiteral("signal/rooms")).value(QStringLiteral("rooms")).toObject()
+                                 .value(QStringLiteral("880001")).toObject();
+    QCOMPARE(room.value(QStringLiteral("lesson")).toObject().value(QStringLiteral("status")).toInt(), 1);
+}
+
+// The stop button's "end the course": the stop calls around the signaling stop; the
+// student's window returns to waiting; the teacher's window leaves.
+void TestLesson::teacherEndsTheLesson()
+{
+    DriverClient &t = m_teacher.driver;
+    QVERIFY(t.click({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    const QJsonObject end{{"class", "QPushButton"}, {"text", "end the course"}, {"top", "KYSelectMsgBox_2"}, {"visible", true}};
+    QVERIFY2(t.waitForWidget(end), m_teacher.output().right(3000).constData());
+    QVERIFY(t.click(end));
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStopLive")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("stop_lesson_event")).isEmpty(), 30000);
+    const QStringList calls = classApiCalls();
+    QVERIFY(calls.indexOf(QStringLiteral("preStopLive")) < calls.indexOf(QStringLiteral("finStopLive")));
+    // The teacher leaves the classroom for the login window (a normal start).
+    QVERIFY2(t.waitForWidget({{"class", "KyLoginWindow"}, {"visible", true}}, 30000), m_teacher.output().right(3000).constData());
+    QVERIFY(t.find({{"class", "KyMainWindow"}}).isEmpty());
+    // The student's lesson is over: its time is hidden, the window stays.
+    QVERIFY(m_student.driver.waitFor({{"name", "timeLabel"}, {"top", "KyMainWindow"}},
+                                     [](const QJsonObject &w) { return !w.value(QStringLiteral("visible")).toBool(); }));
+    QVERIFY(m_student.driver.waitForWidget({{"class", "KyMainWindow"}, {"visible", true}}));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("after-lesson"));
+}
+
+// The student quits; its launch-link start ends the program, which starts the log
+// upload tool once with its ten arguments. The teacher quits from the login window.
+void TestLesson::bothLeave()
+{
+    DriverClient &s = m_student.driver;
+    QVERIFY(s.click({{"name", "btnSysClose"}, {"top", "KyMainWindow"}}));
+    const QJsonObject quit{{"class", "QPushButton"}, {"text", "Quit"}, {"top", "KYSelectMsgBox"}, {"visible", true}};
+    QVERIFY2(s.waitForWidget(quit), m_student.output().right(3000).constData());
+    QVERIFY(s.click(quit));
+    QVERIFY2(m_student.waitForExit(60000), m_student.output().right(3000).constData());
+    QCOMPARE(m_student.process.exitCode(), 0);
+    const QString out = QString::fromUtf8(m_student.output());
+    const QRegularExpression tenArgs(QStringLiteral("1:2 2:880001 3:5500 4:2 5:\\S+\\.log 6:sdk_\\S+ 7:sdk-error_\\S+ 8:http_\\S+ 9:\\S+ 10:"));
+    QCOMPARE(out.count(tenArgs), 1);
+    QCOMPARE(out.count(QStringLiteral("QProcess::startDetached(KyLogUpLoad): true")), 2); // entry, quit
+    m_teacher.kill();
+}
+#endif
+
+// After the run no secret stands in the output, the logs or any other file of either
+// side (the settings file holds the client secret by design and is left out).
+void TestLesson::noSecretAnywhere()
+{
+    m_teacher.kill();
+    m_student.kill();
+    QList<QByteArray> secrets{kTeacherPassword, kClientSecret, kLinkToken, kLinkToken2};
+    secrets += kServiceSecrets;
+    for (LessonSide *side : {&m_teacher, &m_student}) {
+        for (const QByteArray &secret : qAsConst(secrets)) {
+            QVERIFY2(!side->output().contains(secret), qPrintable(side->name + QStringLiteral(" output: ") + QString::fromLatin1(secret)));
+            QStringList files = KyTest::filesContaining(side->root, secret);
+            files.removeAll(side->resources() + QStringLiteral("/config/setting.ini"));
+            QVERIFY2(files.isEmpty(), qPrintable(side->name + QStringLiteral(": ") + QString::fromLatin1(secret) + QStringLiteral(" in ")
+                                                 + files.join(QLatin1Char(' '))));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLesson)
+#include "tst_lesson.moc"
