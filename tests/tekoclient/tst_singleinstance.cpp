@@ -61,7 +61,12 @@ private slots:
         const QByteArray out = newer.output();
         QVERIFY2(out.contains("kill process Success " + QByteArray::number(olderPid)), out.constData());
         QCOMPARE(out.count("kill process"), 1);
-        QVERIFY(newer.waitFor("launch percentage  98"));
+        const bool reached = newer.waitFor("launch percentage  98");
+        const QByteArray tail = newer.output().right(1500) + "\nexit " + QByteArray::number(newer.process().exitCode())
+                                + " status " + QByteArray::number(int(newer.process().exitStatus()));
+        if (!reached)
+            qWarning("newer copy ended: exit %d status %d", newer.process().exitCode(), int(newer.process().exitStatus()));
+        QVERIFY2(reached, tail.constData());
         QCOMPARE(newer.process().state(), QProcess::Running);
 
         QCOMPARE(similar.state(), QProcess::Running);

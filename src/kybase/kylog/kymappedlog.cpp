@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QList>
+#include <QPair>
 
 #include <chrono>
 #include <cstring>
@@ -30,6 +32,17 @@ constexpr int kCrashLockWaitMs = 250;
 constexpr int kCloseWaitMs = 2000;
 
 const char kRecordEnd[] = "\r\n\n";
+
+// Files this process writes through a mapping: a repair pass must never cut them
+// under its own live mapping (two starts within the same second share a name).
+std::mutex s_openFilesLock;
+QList<QPair<dev_t, ino_t>> s_openFiles;
+
+bool isOwnOpenFile(const struct stat &st)
+{
+    std::lock_guard<std::mutex> guard(s_openFilesLock);
+    return s_openFiles.contains(qMakePair(st.st_dev, st.st_ino));
+}
 
 // Copies front to back, so that a copy cut short by the end of the process leaves
 // a prefix of the record followed by zero bytes (which repair() recognises).
@@ -154,6 +167,12 @@ bool KyMappedLog::open(const QString &path)
         return false;
     }
     m_fd = fd;
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
+    {
+        std::lock_guard<std::mutex> guard(s_openFilesLock);
+        s_openFiles.append(qMakePair(st.st_dev, st.st_ino));
+    }
     m_base = static_cast<char *>(window);
     m_window = windowBytes;
     m_end.store(std::uint64_t(st.st_size));
@@ -248,6 +267,10 @@ void KyMappedLog::close()
         std::this_thread::yield();
     }
     munmap(m_base, m_window);
+    {
+        std::lock_guard<std::mutex> guard(s_openFilesLock);
+        s_openFiles.removeOne(qMakePair(dev_t(m_dev), ino_t(m_ino)));
+    }
     const std::uint64_t end = m_end.load();
     if (ftruncate(m_fd, off_t(end)) != 0 || m_holes.load())
         repairLocked(m_fd, true);
@@ -268,6 +291,10 @@ bool KyMappedLog::repair(const QString &path)
     struct stat st;
     char last = 1;
     bool done = true;
+    if (fstat(fd, &st) == 0 && isOwnOpenFile(st)) {
+        ::close(fd);
+        return true;
+    }
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
         && pread(fd, &last, 1, st.st_size - 1) == 1 && last == 0) {
         // Zero padding at the end: the run ended without closing the file.

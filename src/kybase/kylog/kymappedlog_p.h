@@ -53,6 +53,8 @@ private:
     bool grow(std::uint64_t needed, bool wait);
 
     int m_fd = -1;
+    std::uint64_t m_dev = 0;
+    std::uint64_t m_ino = 0;
     char *m_base = nullptr;
     std::uint64_t m_window = 0;          // reserved address space (bytes)
     std::atomic<std::uint64_t> m_end{0};    // next free offset
