@@ -152,11 +152,11 @@ private slots:
         QTest::addColumn<QString>("press");   // a button text, or empty for the close request
         QTest::addColumn<bool>("update");
         QTest::addColumn<bool>("quit");
-        QTest::addRow("update now") << false << "Update now" << true << true;
-        QTest::addRow("do not update") << false << "Do not update" << false << false;
+        QTest::addRow("update now") << false << "立即升级" << true << true;
+        QTest::addRow("do not update") << false << "暂不升级" << false << false;
         QTest::addRow("closed") << false << QString() << false << false;
         QTest::addRow("forced, closed") << true << QString() << false << true;
-        QTest::addRow("forced, update now") << true << "Update now" << true << true;
+        QTest::addRow("forced, update now") << true << "立即升级" << true << true;
     }
     void userAnswer()
     {

@@ -7,6 +7,9 @@
 </context>
 <context>
     <name>PmUpdate</name>
+    <message><source>Error</source><translation>错误</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>There is a problem in your network, please retry</source><translation>您的网络出现问题，请重试</translation></message>
     <message><source>Update</source><translation>升级</translation></message>
 </context>
 <context>
