@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMovie>
 #include <QTimer>
 #include <QUrl>
@@ -84,7 +85,9 @@ KyCourseListWidget::KyCourseListWidget(bool isTeacher, QWidget *parent)
     m_tipLabel->setPixmap(QPixmap(QStringLiteral(":/res/refresh_tip.png")));
     m_tipLabel->hide();
 
-    ui->label_6->setText(KyCourseItemWidget::serverNow().toString(tr("yyyy-MM-dd ddd")));
+    // The weekday in the interface's language: the translation names its locale.
+    const QLocale dateLocale(tr("C", "locale of the date line"));
+    ui->label_6->setText(dateLocale.toString(KyCourseItemWidget::serverNow(), tr("yyyy-MM-dd ddd")));
 
     connect(ui->refreshButton, &QPushButton::clicked, this, &KyCourseListWidget::onRefreshPage);
     connect(ui->refreshButton_2, &QPushButton::clicked, this, &KyCourseListWidget::onRefreshPage);

@@ -439,6 +439,48 @@ private slots:
         QCOMPARE(logins.size(), 1);
     }
 
+    // The double's demo accounts, in every login mode, with the demo settings' key:
+    // the right password logs in, a wrong one is refused with the service's message.
+    void demoAccounts_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ok");
+        for (const bool right : {true, false}) {
+            const QString pw = right ? QStringLiteral("teko-demo") : QStringLiteral("teko-demo-wrong");
+            const char *tag = right ? "right" : "wrong";
+            QTest::addRow("teacher, %s", tag) << "demo.teacher" << 3 << 1 << pw << right;
+            QTest::addRow("VIP student, %s", tag) << "demo.student" << 2 << 1 << pw << right;
+            QTest::addRow("one-stop student, %s", tag) << "demo.student" << 1 << 1 << pw << right;
+            QTest::addRow("user centre, %s", tag) << "13800138000" << 2 << 2 << pw << right;
+        }
+    }
+    void demoAccounts()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QFETCH(QString, account);
+        QFETCH(int, mode);
+        QFETCH(int, line);
+        QFETCH(QString, password);
+        QFETCH(bool, ok);
+        QVERIFY(ensureToken());
+        KyOption *settings = KyOption::settings();
+        const QString key = settings->getOption("Crypto", "aesKey", QString()).toString();
+        const QString iv = settings->getOption("Crypto", "aesIv", QString()).toString();
+        settings->setOption("Crypto", "aesKey", QStringLiteral("TekoDemoKey-0001"));
+        settings->setOption("Crypto", "aesIv", QStringLiteral("TekoDemoIv--0001"));
+        api->login(account, password, mode, line);
+        settings->setOption("Crypto", "aesKey", key);
+        settings->setOption("Crypto", "aesIv", iv);
+        QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 1, 10000);
+        QCOMPARE(logins.first().result, ok);
+        if (!ok)
+            QCOMPARE(logins.first().message, QStringLiteral("账号或密码错误"));
+    }
+
     void userCentreLogin_data()
     {
         QTest::addColumn<int>("mode");
