@@ -109,9 +109,25 @@ bool redactValue(QJsonValue &value)
     return false;
 }
 
-// The JSON text with the values of every token, password and secret key left out,
-// for logs. Text that is not JSON is returned as it is.
-QString loggable(const QByteArray &json)
+// Longest text of one answer, request or service message written to a log: 64 Ki
+// characters. A longer one is cut there and its full length noted.
+const int kMaxLoggedChars = 64 * 1024;
+
+// text cut for the log; fullLength is the length noted for a cut text (in bytes
+// for an answer), by default its characters.
+QString cutForLog(const QString &text, qint64 fullLength = -1)
+{
+    if (text.size() <= kMaxLoggedChars)
+        return text;
+    int keep = kMaxLoggedChars;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    const QString unit = fullLength >= 0 ? QStringLiteral("bytes") : QStringLiteral("characters");
+    return text.left(keep)
+        + QStringLiteral(" ...[cut, %1 %2 in all]").arg(fullLength >= 0 ? fullLength : text.size()).arg(unit);
+}
+
+QString redactedText(const QByteArray &json)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -129,14 +145,11 @@ QString loggable(const QByteArray &json)
     return answerText(json);
 }
 
-// A lesson list answer can be megabytes long: its log line keeps the first part and
-// notes the whole length.
-constexpr int kMostLoggedListChars = 64 * 1024;
-QString cutForLog(const QString &text)
+// The JSON text with the values of every token, password and secret key left out
+// (text that is not JSON as it is), cut for the log.
+QString loggable(const QByteArray &json)
 {
-    if (text.size() <= kMostLoggedListChars)
-        return text;
-    return text.left(kMostLoggedListChars) + QStringLiteral("... (%1 characters)").arg(text.size());
+    return cutForLog(redactedText(json), json.size());
 }
 
 QString loggable(const QJsonObject &object)
@@ -287,7 +300,7 @@ bool KyNetworkRequest::isSuccess(const QByteArray &answer, QJsonValue &data, QSt
             KyServerTime::instance()->setServerOffsetTime(serverOffsetMs);
             KyLog::instance()->setServerOffsetTime(serverOffsetMs);
         } else {
-            qDebug() << "ServerTime not understood, clocks unchanged:" << text;
+            qDebug() << "ServerTime not understood, clocks unchanged:" << cutForLog(text);
         }
     }
     return true;
@@ -328,7 +341,7 @@ QNetworkReply *KyNetworkRequest::postJson(const QString &address, const QByteArr
 
 void KyNetworkRequest::writeHttpLog(QNetworkReply *reply, const QByteArray &answer)
 {
-    KyLog::instance()->httpLog(reply->property(qPrintable(kPropUpdata)).toString(),
+    KyLog::instance()->httpLog(cutForLog(reply->property(qPrintable(kPropUpdata)).toString()),
                                reply->property(qPrintable(kPropType)).toString(),
                                reply->request().url().toString(),
                                loggable(answer),
@@ -608,7 +621,7 @@ void KyNetworkRequest::onLogin_2()
         const QJsonObject o = doc.object();
         const QString code = o.value(QStringLiteral("code")).toString();
         const QString msg = o.value(QStringLiteral("msg")).toString();
-        qDebug() << "msg:" << msg;
+        qDebug() << "msg:" << cutForLog(msg);
         if (code != QLatin1String("SUCCESS"))
             emit loginFinished(TekoResult{false, msg}, QVariantMap(), 0);
         else
@@ -651,7 +664,7 @@ void KyNetworkRequest::getRoomList(int pageIndex, int pageSize)
         {QStringLiteral("PageSize"), pageSize},
         {QStringLiteral("Where"), where},
     };
-    qDebug().noquote() << "json:" << QString::fromUtf8(indented(body));
+    qDebug().noquote() << "json:" << cutForLog(QString::fromUtf8(indented(body)));
     sendMainApi(QStringLiteral("/Pomi/GetLessonRoomPage"), &body, QString::fromUtf8(compact(body)),
                 SLOT(onGetRoomList()));
 }
@@ -722,7 +735,7 @@ bool readTeachingCentreList(const QByteArray &arry, bool teacher, TekoResult &re
     const QJsonObject o = doc.object();
     if (o.value(QStringLiteral("code")).toString() != QLatin1String("SUCCESS")) {
         const QString msg = o.value(QStringLiteral("msg")).toString();
-        qDebug() << "error msg:" << msg;
+        qDebug() << "error msg:" << cutForLog(msg);
         result = TekoResult{false, msg};
         return true;
     }
@@ -905,7 +918,7 @@ void KyNetworkRequest::onSetEnterRoomLog()
     if (isSuccess(answer, data, message))
         qDebug() << "onSetEnterRoomLog sucess";
     else
-        qDebug() << "onSetEnterRoomLog false reason is" << message;
+        qDebug() << "onSetEnterRoomLog false reason is" << cutForLog(message);
     reply->deleteLater();
 }
 
@@ -946,7 +959,7 @@ void KyNetworkRequest::onGetAppConfigFinished()
         info.name = name.isString() ? name.toString() : QString();
         info.alias = alias.isString() ? alias.toString() : QString();
         info.used = used.isBool() ? used.toBool() : true;
-        qDebug() << "app config parse:" << info.index << info.name << info.alias
+        qDebug() << "app config parse:" << info.index << cutForLog(info.name) << cutForLog(info.alias)
                  << (info.used ? "true" : "false");
         list.append(info);
     }
@@ -990,7 +1003,7 @@ void KyNetworkRequest::OnInitClassInfo()
         return;
     }
     const QJsonObject head = top.value(QStringLiteral("head")).toObject();
-    qDebug() << "msg:" << head.value(QStringLiteral("resMessage")).toString();
+    qDebug() << "msg:" << cutForLog(head.value(QStringLiteral("resMessage")).toString());
     const QJsonValue resCode = head.value(QStringLiteral("resCode"));
     if (!resCode.isString() || resCode.toString() != QLatin1String("SUCCESS")) {
         emit SigInitClassReturn(false);
@@ -1119,7 +1132,7 @@ void KyNetworkRequest::OnProRq_1()
     const QJsonValue resCode = head.value(QStringLiteral("resCode"));
     if (isWatchedType(type))
         startClassAnswered = true;
-    qDebug() << "msg:" << head.value(QStringLiteral("resMessage")).toString();
+    qDebug() << "msg:" << cutForLog(head.value(QStringLiteral("resMessage")).toString());
     int result = 1;
     if (resCode.isString() && resCode.toString() == QLatin1String("SUCCESS"))
         result = 0;
@@ -1208,13 +1221,13 @@ void KyNetworkRequest::onAgoraServerRecord()
         return;
     }
     const QJsonObject head = top.value(QStringLiteral("head")).toObject();
-    qDebug() << "msg:" << head.value(QStringLiteral("resMessage")).toString();
+    qDebug() << "msg:" << cutForLog(head.value(QStringLiteral("resMessage")).toString());
     const QString fileName = top.value(QStringLiteral("body")).toObject().value(QStringLiteral("fileName")).toString();
-    qDebug() << "fileName:" << fileName;
+    qDebug() << "fileName:" << cutForLog(fileName);
     // A refused start did not start a recording.
     const QJsonValue resCode = head.value(QStringLiteral("resCode"));
     if (!resCode.isString() || resCode.toString() != QLatin1String("SUCCESS")) {
-        qDebug() << "cloud recording refused:" << resCode.toVariant().toString();
+        qDebug() << "cloud recording refused:" << cutForLog(resCode.toVariant().toString());
         return;
     }
     emit signalStartRecord(fileName, QStringLiteral("AGORA"));

@@ -606,6 +606,37 @@ private slots:
         QVERIFY(ensureToken());
     }
 
+    // A huge answer is logged cut, with its full length noted: the logs grow by a
+    // small part of it, not by twice its size.
+    void hugeAnswerLoggedCut()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QVERIFY(ensureToken());
+        const QString logs = KyTest::resourcesDir() + QStringLiteral("/logs");
+        auto logsSize = [&logs] {
+            qint64 total = 0;
+            QDirIterator it(logs, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                total += QFileInfo(it.next()).size();
+            return total;
+        };
+        KyUserInfo::instance()->businessLine = 1;
+        const QString name(8 * 1024 * 1024, QLatin1Char('n'));
+        const QJsonObject data{{"Count", 1}, {"Body", QJsonArray{QJsonObject{{"room_id", 5}, {"room_name", name}}}}};
+        svc.script("POST /Pomi/GetLessonRoomPage", mainAnswer(data, 0, QStringLiteral("m").repeated(100000)));
+        const qint64 before = logsSize();
+        api->getRoomList(1, 20);
+        QTRY_COMPARE_WITH_TIMEOUT(rooms.size(), 1, 20000);
+        QVERIFY(rooms.first().result);
+        QCOMPARE(rooms.first().info.value("Body").toList().value(0).toMap().value("room_name").toString().size(),
+                 name.size());
+        // Both the HTTP log and the client log carry the cut answer.
+        QTRY_VERIFY(KyTest::filesContaining(logs, "bytes in all]").size() >= 2);
+        const qint64 grown = logsSize() - before;
+        QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown)));
+    }
+
     void mainApiRoomList()
     {
         if (slowRun)
