@@ -123,14 +123,17 @@ private slots:
         Frame big(640, 480, 16, 128, 128), small(320, 240, 235, 128, 128);
         ConvertData d1 = big.data(), d2 = small.data(), d3 = small.data();
         QVERIFY(conv.convertYuvData(d1, img));
-        SwsContext *first = conv.info->scaler;
-        QVERIFY(first);
+        QCOMPARE(conv.info->yuvWidth, 640);
+        QCOMPARE(conv.info->rgbaLinesize[0], 640 * 4);
         QVERIFY(conv.convertYuvData(d2, img));
         QCOMPARE(img.size(), QSize(320, 240));
         QCOMPARE(conv.info->yuvWidth, 320);
-        SwsContext *second = conv.info->scaler;
+        QCOMPARE(conv.info->yuvHeight, 240);
+        QCOMPARE(conv.info->yuvLinesize[1], 160);
+        // The same size again: the picture it holds alone is written in place.
+        const uchar *pixels = img.constBits();
         QVERIFY(conv.convertYuvData(d3, img));
-        QCOMPARE(conv.info->scaler, second);
+        QCOMPARE(img.constBits(), pixels);
         QVERIFY(near(img.pixel(10, 10), 255, 255, 255));
     }
 
