@@ -6,6 +6,10 @@
 #   scripts/run-demo.sh [build folder] [-- client arguments, e.g. a tekoclient:// link]
 #   scripts/run-demo.sh --links        prints launch links of the lesson running now
 #
+# A second run while the first one is up joins the first one's double instead of
+# starting another (same ports): that is how a teacher and a student meet in one
+# classroom on one machine.
+#
 # The build folder is taken relative to the folder the script is run from, or as an
 # absolute path (default: build/ of the checkout).
 # Environment: KY_DEMO_HTTP_PORT / KY_DEMO_HTTPS_PORT / KY_DEMO_SIGNAL_PORT
@@ -58,6 +62,7 @@ demo="$(mktemp -d "${TMPDIR:-/tmp}/tekoclient-demo.XXXXXX")"
 cleanup() {
   [ -n "${client_pid:-}" ] && kill "$client_pid" 2>/dev/null || true
   [ -n "${svc_pid:-}" ] && kill "$svc_pid" 2>/dev/null || true
+  [ -n "${svc_pid:-}" ] && [ "$(cat "${shared:-/nonexistent}" 2>/dev/null)" = "$demo" ] && rm -f "$shared"
   wait 2>/dev/null || true
   # The logs of the run stay: the client's, the double's requests and its output.
   [ -d "${contents:-}/Resources/logs" ] && cp -a "$contents/Resources/logs/." "$logs/client/" 2>/dev/null || true
@@ -71,6 +76,17 @@ mkdir -p "$logs/client"
 cp -a "$build/TekoClient.app" "$demo/"
 contents="$demo/TekoClient.app/Contents"
 
+base="http://127.0.0.1:$http_port"
+# The double of a run that is still up, if any: its folder holds the test CA.
+shared="${TMPDIR:-/tmp}/tekoclient-demo-$http_port.dir"
+joined=""
+if [ -s "$shared" ] && [ -f "$(cat "$shared")/service/ca.pem" ] && curl -sf "$base/__health" > /dev/null 2>&1; then
+  joined="$(cat "$shared")"
+fi
+if [ -n "$joined" ]; then
+  echo "run-demo: joining the service double of the run that is already up at $base"
+  ca="$joined/service/ca.pem"
+else
 node "$here/tests/service/server.js" --keep --dir "$demo/service" --log "$demo/service/requests.jsonl" \
   --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" \
   > "$demo/service.json" 2> "$logs/service.err" &
@@ -94,11 +110,13 @@ if [ ! -s "$demo/service.json" ]; then
   sed 's/^/  /' "$logs/service.err" >&2
   exit 1
 fi
-base="http://127.0.0.1:$http_port"
+printf '%s' "$demo" > "$shared"
+ca="$demo/service/ca.pem"
 # The signaling server answers rooms like the lesson service (joins, lesson status,
 # page turns, chat).
 curl -s -X POST -H 'Content-Type: application/json' -d '{"relay":true}' \
   "$base/__control/signal/config" > /dev/null || echo "run-demo: could not switch on the room relay" >&2
+fi
 
 # Every service address of the shipped settings, moved onto the double, and the demo
 # text-encryption key that the double knows too (logins, "more courses").
@@ -110,7 +128,7 @@ sed -E -e "s#https://[a-z]+\.teko\.example\.invalid#$base#" \
 printf '\n[Crypto]\naesKey=TekoDemoKey-0001\naesIv=TekoDemoIv--0001\n' >> "$demo/setting.ini"
 mv "$demo/setting.ini" "$contents/Resources/config/setting.ini"
 # The signaling server's certificate is made by the double's own test CA.
-export SSL_CERT_FILE="$demo/service/ca.pem"
+export SSL_CERT_FILE="$ca"
 
 echo "run-demo: service double at $base; accounts demo.teacher and demo.student, password teko-demo"
 echo "run-demo: launch links of the lesson running now:"

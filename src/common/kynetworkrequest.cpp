@@ -709,7 +709,7 @@ void KyNetworkRequest::onGetRoomList()
         return;
     const QByteArray answer = reply->readAll();
     writeHttpLog(reply, answer);
-    qDebug() << "data:" << cutForLog(loggable(answer));
+    qDebug() << "data:" << loggable(answer);
     QJsonValue data;
     QString message;
     if (isSuccess(answer, data, message))
@@ -768,7 +768,7 @@ void KyNetworkRequest::onGetRoomList_2()
     const bool teacher = reply->property(kPropLoginType).toInt() == Global::Teacher;
     reply->deleteLater();
     listReaders()->start(QRunnable::create([this, answer, teacher] {
-        qDebug() << "data:" << cutForLog(loggable(answer));
+        qDebug() << "data:" << loggable(answer);
         TekoResult result{false, QString()};
         QVariantMap map;
         if (!readTeachingCentreList(answer, teacher, result, map))

@@ -244,6 +244,7 @@
 <context>
     <name>KyHTTPDownload</name>
     <message><source>write %1 file failed</source><translation>写入文件%1失败</translation></message>
+    <message><source>no data received for %1 s</source><translation>%1 秒内没有收到数据</translation></message>
 </context>
 <context>
     <name>KyNetworkRequest</name>
@@ -393,5 +394,8 @@
     <message><source>Network reconnecting, Please wait in patient</source><translation>网络重连中，请耐心等待</translation></message>
     <message><source>network reconnect successful</source><translation>网络重新连接成功</translation></message>
     <message><source>Escalation request succeeded</source><translation>日志上报请求成功</translation></message>
+    <message><source>kaiyo</source><translation>kaiyo</translation></message>
+    <message><source>Capture</source><translation>截图</translation></message>
+    <message><source>font-size: 16px; color: #757575;</source><translation>font-size: 16px; color: #757575;</translation></message>
 </context>
 </TS>
