@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStringList>
 
-#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,27 +29,22 @@ qint64 realUid(const QString &procDir)
     return -1;
 }
 
-// The file name of a process's executable, empty when it cannot be read.
-QByteArray executableName(const QString &procDir)
+// The executable file of a process (device and inode of the target of its "exe"
+// link); false when it cannot be read (another user's process, a kernel thread).
+bool executableFile(const QString &procDir, struct stat &file)
 {
-    char target[PATH_MAX];
     const QByteArray link = QFile::encodeName(procDir + QStringLiteral("/exe"));
-    const ssize_t n = ::readlink(link.constData(), target, sizeof(target) - 1);
-    if (n <= 0)
-        return QByteArray();
-    QByteArray path(target, int(n));
-    const QByteArray deleted(" (deleted)");
-    if (path.endsWith(deleted))
-        path.chop(deleted.size());
-    return path.mid(path.lastIndexOf('/') + 1);
+    return ::stat(link.constData(), &file) == 0;
 }
 
 } // namespace
 
-QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
+QList<qint64> otherInstances(qint64 ownPid)
 {
     QList<qint64> found;
-    const QByteArray wanted = QFile::encodeName(programName);
+    struct stat own;
+    if (!executableFile(QStringLiteral("/proc/self"), own))
+        return found;
     const qint64 ownUid = qint64(::getuid());
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
@@ -60,7 +55,8 @@ QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
         const QString procDir = QStringLiteral("/proc/") + entry;
         if (realUid(procDir) != ownUid)
             continue;
-        if (executableName(procDir) == wanted)
+        struct stat other;
+        if (executableFile(procDir, other) && other.st_dev == own.st_dev && other.st_ino == own.st_ino)
             found << pid;
     }
     return found;
