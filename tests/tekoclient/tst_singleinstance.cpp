@@ -59,7 +59,11 @@ private slots:
         neighbour.start(otherBundle + QStringLiteral("/MacOS/TekoClient"), QStringList());
         QVERIFY(neighbour.waitForStarted());
         QByteArray neighbourOut;
-        QTRY_VERIFY_WITH_TIMEOUT((neighbourOut += neighbour.readAll()).contains("launch percentage  98"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((neighbourOut += neighbour.readAll()).contains("launch percentage  98")
+                                     || neighbour.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(neighbour.state() == QProcess::Running,
+                 QByteArray("the other bundle's client ended (exit status " + QByteArray::number(neighbour.exitStatus())
+                            + "):\n" + neighbourOut).constData());
 
         ClientProcess older;
         older.start();
