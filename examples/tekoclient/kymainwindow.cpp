@@ -470,13 +470,9 @@ void KyMainWindow::signalNotLogin()
 {
     if (isleaving())
         return;
-    auto *box = new KYSelectMsgBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setMessage(tr("There is something unexpected about connecting to the server. Maybe the network is "
-                       "unstable. Please quit and re enter the classroom"));
-    box->setLeftBtText(tr("Exit course"));
-    box->showLeftBtOnly();
-    box->hideCloseBt();
+    KYSelectMsgBox *box = questionBox(tr("There is something unexpected about connecting to the server. Maybe the "
+                                         "network is unstable. Please quit and re enter the classroom"),
+                                      tr("Exit course"), QString(), false);
     connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::emitLeaving);
     runBox(box);
 }
@@ -778,12 +774,8 @@ void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
             d->signalHandle->getGroupMembers();
     } else if (d->firstJoinFailure) {
         d->firstJoinFailure = false;
-        auto *box = new KYSelectMsgBox(this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setMessage(tr("join room failed,Please check the network!"));
-        box->setLeftBtText(tr("Exit course"));
-        box->showLeftBtOnly();
-        box->hideCloseBt();
+        KYSelectMsgBox *box = questionBox(tr("join room failed,Please check the network!"), tr("Exit course"),
+                                          QString(), false);
         connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::emitLeaving);
         runBox(box);
     }
@@ -931,6 +923,22 @@ int KyMainWindow::runBox(QDialog *box)
     if (self)
         d->openBoxes.removeAll(guard);
     return result;
+}
+
+KYSelectMsgBox *KyMainWindow::questionBox(const QString &message, const QString &left, const QString &right,
+                                          bool closeButton)
+{
+    auto *box = new KYSelectMsgBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setMessage(message);
+    box->setLeftBtText(left);
+    if (right.isEmpty())
+        box->showLeftBtOnly();
+    else
+        box->setRightBtText(right);
+    if (!closeButton)
+        box->hideCloseBt();
+    return box;
 }
 
 void KyMainWindow::criticalBox(const QString &title, const QString &text)

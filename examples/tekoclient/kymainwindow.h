@@ -15,6 +15,7 @@
 
 class KyMainWindowPrivate;
 class KySignalHandle;
+class KYSelectMsgBox;
 class QDialog;
 
 // The room state of the classroom window, as flags.
@@ -190,6 +191,13 @@ private:
 
     // helpers
     int runBox(QDialog *box);
+    // A question box of the window: the message, the left button and, when given,
+    // the right one; deleted when it closes.
+    KYSelectMsgBox *questionBox(const QString &message, const QString &left, const QString &right = QString(),
+                                bool closeButton = true);
+    // The teacher's question whether to end the lesson (and, when offered, to leave
+    // for a while instead).
+    void endCourseQuestion(bool offerTemporaryLeave);
     void criticalBox(const QString &title, const QString &text);
     void showTip(const QString &text, MessageTipBar::Icon icon);
     void setRoomState(int state);

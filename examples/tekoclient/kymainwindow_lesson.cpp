@@ -486,13 +486,7 @@ void KyMainWindow::ErrorMessageBox(const QString &text)
 {
     if (isleaving())
         return;
-    auto *box = new KYSelectMsgBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setMessage(text);
-    box->setLeftBtText(tr("OK"));
-    box->showLeftBtOnly();
-    box->hideCloseBt();
-    runBox(box);
+    runBox(questionBox(text, tr("OK"), QString(), false));
 }
 
 // ---- leaving and closing -----------------------------------------------------------------
@@ -506,12 +500,7 @@ void KyMainWindow::handleClose()
     const bool teacher = role() == Global::Teacher;
     KyMediaManager *media = KyMainWindowPrivate::media();
     if (state == SwitchingBySelf || state == SwitchingByTeacher) {
-        auto *box = new KYSelectMsgBox(this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setMessage(tr("In the switch line, please wait for the handover to complete"));
-        box->setLeftBtText(tr("Got it"));
-        box->showLeftBtOnly();
-        runBox(box);
+        runBox(questionBox(tr("In the switch line, please wait for the handover to complete"), tr("Got it")));
         return;
     }
     if (teacher && media && !switchFailed && media->isPublishing()) {
@@ -519,22 +508,12 @@ void KyMainWindow::handleClose()
         return;
     }
     if (!switchFailed && teacher && (d->roomStates & RoomPaused)) {
-        auto *box = new KYSelectMsgBox_2(this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setMessage(tr("Whether to end the course!"));
-        box->SetTips(tr("After finishing the course, you will not be able to re-enter the live broadcast room of "
-                        "this lesson!"));
-        box->setLeftBtText(tr("end the course"));
-        box->showLeftBtOnly();
-        connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::onQuitRoom, Qt::QueuedConnection);
-        runBox(box);
+        endCourseQuestion(false);
         return;
     }
-    auto *box = new KYSelectMsgBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setMessage(tr("Please inform the other party before leaving the classroom.Are you sure to quit room?"));
-    box->setLeftBtText(tr("Quit"));
-    box->setRightBtText(tr("Stay in the classroom"));
+    KYSelectMsgBox *box = questionBox(tr("Please inform the other party before leaving the classroom.Are you sure to "
+                                         "quit room?"),
+                                      tr("Quit"), tr("Stay in the classroom"));
     connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::onQuitRoom, Qt::QueuedConnection);
     runBox(box);
 }
@@ -548,15 +527,24 @@ void KyMainWindow::on_pushButtonStop_clicked()
 
 void KyMainWindow::teacherAskToQuitOrLeaveTemporarily()
 {
+    endCourseQuestion(true);
+}
+
+void KyMainWindow::endCourseQuestion(bool offerTemporaryLeave)
+{
     auto *box = new KYSelectMsgBox_2(this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setMessage(tr("Whether to end the course!"));
     box->SetTips(tr("After finishing the course, you will not be able to re-enter the live broadcast room of this "
                     "lesson!"));
     box->setLeftBtText(tr("end the course"));
-    box->setRightBtText(tr("Quit temporarily"));
+    if (offerTemporaryLeave) {
+        box->setRightBtText(tr("Quit temporarily"));
+        connect(box, &KYSelectMsgBox::sigRightBtClicked, this, &KyMainWindow::onLeaveTempoararily);
+    } else {
+        box->showLeftBtOnly();
+    }
     connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::onQuitRoom, Qt::QueuedConnection);
-    connect(box, &KYSelectMsgBox::sigRightBtClicked, this, &KyMainWindow::onLeaveTempoararily);
     runBox(box);
 }
 
@@ -611,12 +599,7 @@ void KyMainWindow::handleLoginConflict()
             media->stopPublish();
     }
     d->loginConflictShown = true;
-    auto *box = new KYSelectMsgBox(this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setMessage(tr("Your account is being used"));
-    box->setLeftBtText(tr("OK"));
-    box->showLeftBtOnly();
-    box->hideCloseBt();
+    KYSelectMsgBox *box = questionBox(tr("Your account is being used"), tr("OK"), QString(), false);
     connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::emitLeaving);
     // The box is the one thing the window still runs once it is being left.
     QPointer<QDialog> guard(box);
