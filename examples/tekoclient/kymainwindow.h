@@ -175,6 +175,9 @@ private:
     void pauseLiveState();
     void ErrorMessageBox(const QString &text);
     bool checkAudioDevices();
+    // The title's lesson buttons while a lesson step runs: settings and refresh
+    // (not for the assistant, whose stay as they are), start and stop.
+    void disableLessonButtons();
 
     // signaling
     void onJoinRoomResult(bool ok, const QString &reason);

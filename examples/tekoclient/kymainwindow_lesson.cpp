@@ -182,6 +182,17 @@ void KyMainWindow::ConfirmStartClass(int type, int result)
         d->documentWidget->openDocRpc();
 }
 
+void KyMainWindow::disableLessonButtons()
+{
+    KyTitleWidget *title = d->titleWidget;
+    if (role() != Global::Assistant) {
+        title->setSettingBtnEnable(false);
+        title->setRefreshBtnEnable(false);
+    }
+    title->setStartEnabled(false);
+    title->setStopEnabled(false);
+}
+
 void KyMainWindow::commonstartClass()
 {
     if (!(d->roomStates & RoomInClass)) {
@@ -189,14 +200,8 @@ void KyMainWindow::commonstartClass()
         setRoomState(RoomInClass | (d->roomStates & RoomRefreshing));
     }
     d->clockTimer->start();
-    KyTitleWidget *title = d->titleWidget;
-    if (role() != Global::Assistant) {
-        title->setSettingBtnEnable(false);
-        title->setRefreshBtnEnable(false);
-    }
-    title->setCheckBtnVisible(false);
-    title->setStartEnabled(false);
-    title->setStopEnabled(false);
+    disableLessonButtons();
+    d->titleWidget->setCheckBtnVisible(false);
     if (role() != Global::Assistant)
         d->documentWidget->setIsClassing(true);
 }
@@ -448,12 +453,7 @@ void KyMainWindow::commonStopClass()
     qDebug() << "stop the lesson on line" << KyMainWindowPrivate::vendorIndex();
     logRoomState("stop");
     KyTitleWidget *title = d->titleWidget;
-    if (role() != Global::Assistant) {
-        title->setSettingBtnEnable(false);
-        title->setRefreshBtnEnable(false);
-    }
-    title->setStartEnabled(false);
-    title->setStopEnabled(false);
+    disableLessonButtons();
     d->nSelectIndex = -1;
     if (KyMainWindowPrivate::vendorIndex() != 0 || (d->roomStates & RoomPaused)) {
         if (KyMediaManager *media = KyMainWindowPrivate::media()) {

@@ -251,12 +251,7 @@ void KyMainWindow::vendorSwitchStateChange(VendorSwitchState state, int line)
         const bool inClass = (d->roomStates & RoomInClass) != 0;
         if (isBusySwitchState(state)) {
             setAudioEnabled(true);
-            if (role() != Global::Assistant) {
-                title->setSettingBtnEnable(false);
-                title->setRefreshBtnEnable(false);
-            }
-            title->setStartEnabled(false);
-            title->setStopEnabled(false);
+            disableLessonButtons();
             d->audioPlayerBar->setEnabled(false);
             if (state >= StudentSwitchAccident)
                 reportSwitchEnd(line, false);
