@@ -28,6 +28,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
+#include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QUuid>
 
@@ -496,13 +498,25 @@ void KyLog::install_log(const QString &dir)
     // that a crashed run still holds is cut once that run has gone.
     const QStringList held = KyMappedLog::repairFolder(dir);
     if (!held.isEmpty()) {
-        QTimer::singleShot(kRepairAgainMs, this, [held] {
-            for (const QString &path : held)
-                KyMappedLog::repair(path);
+        QTimer::singleShot(kRepairAgainMs, this, [this, held] {
+            for (const QString &path : held) {
+                if (path != logFilePath)
+                    KyMappedLog::repair(path);
+            }
         });
     }
 
-    logFilePath = QStringLiteral("%1/%2.log").arg(dir, fileStamp());
+    // The main log is opened first: when another copy started in the same second
+    // writes a file of that name, this run takes the name of the next second.
+    delete logFile;
+    logFile = new KyMappedLog;
+    for (int attempt = 0;; ++attempt) {
+        logFilePath = QStringLiteral("%1/%2.log").arg(dir, fileStamp());
+        bool busy = false;
+        if (logFile->open(logFilePath, &busy) || !busy || attempt == 2)
+            break;
+        QThread::msleep(1000 - QTime::currentTime().msec());
+    }
     sdkLogFilePath = QStringLiteral("%1/sdk_%2.log").arg(dir, fileStamp());
     sdkErrorLogFilePath = QStringLiteral("%1/sdk-error_%2.log").arg(dir, fileStamp());
     httpLogFilePath = QStringLiteral("%1/http_%2.log").arg(dir, fileStamp());
@@ -522,12 +536,9 @@ void KyLog::install_log(const QString &dir)
         syncRegistry();
     }
 
-    delete logFile;
     delete sdkLogFile;
     delete sdkErrorLogFile;
     delete httpLogFile;
-    logFile = new KyMappedLog;
-    logFile->open(logFilePath);
     sdkLogFile = new QFile(sdkLogFilePath);
     openAppend(sdkLogFile);
     sdkErrorLogFile = new QFile(sdkErrorLogFilePath);
