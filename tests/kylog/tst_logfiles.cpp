@@ -423,7 +423,10 @@ void TestLogFiles::registryDropsLogsThatAreGone()
     QVERIFY(QFile::remove(logsDir() + QStringLiteral("/sdk_2026_03_04_09_00_00.log")));
     QCOMPARE(runAt(QStringLiteral("2026-03-05 09:00:00"), {QStringLiteral("init")}).code, 0);
 
-    QSettings reg(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"), QSettings::IniFormat);
+    const QString registry = KyTest::resourcesDir() + QStringLiteral("/config/upload.ini");
+    // Rewritten without the dead entries, still private.
+    QCOMPARE(QFile::permissions(registry) & 0x0fff, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QSettings reg(registry, QSettings::IniFormat);
     reg.setIniCodec("UTF-8");
     QStringList names;
     for (const QString &path : reg.value(QStringLiteral("system/logfiles")).toStringList())

@@ -112,6 +112,23 @@ QString levelWord(QtMsgType type)
     return QString();
 }
 
+const char *levelText(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "[Debug]";
+    case QtWarningMsg:
+        return "[Warning]";
+    case QtCriticalMsg:
+        return "[Critical]";
+    case QtFatalMsg:
+        return "[Fatal]";
+    case QtInfoMsg:
+        return "[Info]";
+    }
+    return "";
+}
+
 uchar levelCode(QtMsgType type)
 {
     switch (type) {
@@ -587,16 +604,20 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         return;
     }
 
-    // The common record, put together in UTF-8 at once.
+    // The common record and the empty line after it, put together in UTF-8 at once
+    // in a buffer the thread keeps.
     const char *file = context.file ? context.file : "";
     const char *function = context.function ? context.function : "";
     const QByteArray body = text.toUtf8();
-    QByteArray record;
+    thread_local QByteArray record;
+    record.resize(0);
     record.reserve(int(64 + strlen(file) + strlen(function)) + body.size());
-    record.append(levelWord(type).toLatin1()).append('[');
+    record.append(levelText(type)).append('[');
     appendNow(record);
-    record.append("][").append(file).append("][").append(QByteArray::number(context.line)).append("][")
-        .append(function).append(']').append(body).append("\r\n");
+    char line[16];
+    const int lineLength = snprintf(line, sizeof line, "%d", context.line);
+    record.append("][").append(file).append("][").append(line, lineLength).append("][")
+        .append(function).append(']').append(body).append("\r\n\n");
     log->writeRecord(record, type == QtFatalMsg);
 }
 
@@ -660,23 +681,21 @@ void KyLog::reportLog(const QString &head, const QString &place, const QString &
 void KyLog::write_log(const QString &record)
 {
     // The record goes to the file in UTF-8 whatever the locale.
-    writeRecord(record.toUtf8());
+    writeRecord(record.toUtf8() + '\n');
 }
 
 void KyLog::writeRecord(const QByteArray &record, bool urgent)
 {
-    // Record and the empty line after it in one piece: one atomic placement in the
-    // mapped file, no lock, no system call.
-    QByteArray bytes;
-    bytes.reserve(record.size() + 1);
-    bytes.append(record).append('\n');
+    // One atomic placement in the mapped file: no lock, no system call.
     if (logFile)
-        logFile->append(bytes.constData(), size_t(bytes.size()));
+        logFile->append(record.constData(), size_t(record.size()));
     if (showLog) {
-        if (QTextCodec::codecForLocale()->mibEnum() == 106) {
-            echo->write(bytes.constData(), size_t(bytes.size()));
+        // The locale's codec is looked up once: the client never changes it.
+        static const bool utf8Locale = QTextCodec::codecForLocale()->mibEnum() == 106;
+        if (utf8Locale) {
+            echo->write(record.constData(), size_t(record.size()));
         } else {
-            const QByteArray local = QString::fromUtf8(record).toLocal8Bit() + '\n';
+            const QByteArray local = QString::fromUtf8(record.constData(), record.size() - 1).toLocal8Bit() + '\n';
             echo->write(local.constData(), size_t(local.size()));
         }
         // The process ends next: what it said last must reach standard error.
