@@ -23,7 +23,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -355,11 +354,23 @@ void pruneRegistryText(const QString &path, const QString &logDir)
     }
     if (!changed)
         return;
-    QSaveFile save(path);
-    if (save.open(QIODevice::WriteOnly)) {
-        save.write(out);
-        save.commit();
+    // Replaced whole, but not flushed to the disk: the settings object writes the
+    // registry again, durably, before start-up ends.
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".pruned";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    qint64 done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(fd, out.constData() + done, size_t(out.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
     }
+    ::close(fd);
+    if (done != out.size() || ::rename(temporary.constData(), target.constData()) != 0)
+        ::unlink(temporary.constData());
 }
 
 QString registryText(const QString &text)
