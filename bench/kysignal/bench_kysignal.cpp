@@ -4,6 +4,7 @@
 //   bench_kysignal [MESSAGES] [ROUNDTRIPS] [PASSES]
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
 
 #include "sio_client.h"
@@ -23,6 +25,18 @@
 #undef emit
 
 namespace {
+
+// CPU seconds (user and system) the process has used so far.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // Fields 14 and 15 of the file (utime, stime), counted after the name.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
 
 struct Result
 {
@@ -126,8 +140,14 @@ int main(int argc, char **argv)
     // The two clients take turns (the order swapped every pass, so that neither
     // always finds the server warm); the medians of the passes are printed.
     const int passes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
-    std::vector<double> nodeRate, nodeP50, ownRate, ownP50;
+    std::vector<double> nodeRate, nodeP50, ownRate, ownP50, nodeServerUs, ownServerUs;
+    const qint64 serverPid = server.processId();
+    // The server's CPU time per echoed message while each client runs.
+    auto serverUsPerMessage = [&](double before) {
+        return (cpuSeconds(serverPid) - before) * 1e6 / double(messages + rounds);
+    };
     auto runNode = [&]() {
+        const double before = cpuSeconds(serverPid);
         QProcess n;
         n.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         n.start(QStringLiteral("node"), {src + QStringLiteral("/bench/kysignal/node-client.js"), url, ca,
@@ -137,14 +157,17 @@ int main(int argc, char **argv)
         const QJsonObject r = QJsonDocument::fromJson(n.readAllStandardOutput()).object();
         nodeRate.push_back(r.value(QStringLiteral("throughput")).toDouble());
         nodeP50.push_back(r.value(QStringLiteral("p50Ms")).toDouble());
+        nodeServerUs.push_back(serverUsPerMessage(before));
         return true;
     };
     auto runOwn = [&]() {
+        const double before = cpuSeconds(serverPid);
         Result r;
         if (!ours(url.toStdString(), messages, rounds, r))
             return false;
         ownRate.push_back(r.throughput);
         ownP50.push_back(r.p50Ms);
+        ownServerUs.push_back(serverUsPerMessage(before));
         return true;
     };
     for (int pass = 0; pass < passes; ++pass) {
@@ -168,6 +191,8 @@ int main(int argc, char **argv)
     std::printf("%-28s %14s %12s\n", "client", "messages/s", "p50 ms");
     std::printf("%-28s %14.0f %12.3f\n", "ours (sio, websocketpp)", own.throughput, own.p50Ms);
     std::printf("%-28s %14.0f %12.3f\n", "node socket.io-client 2.5.0", node.throughput, node.p50Ms);
+    std::printf("server CPU per message: %.1f us with ours, %.1f us with node\n", median(ownServerUs),
+                median(nodeServerUs));
     std::printf("throughput ratio ours/node: %.2f (target >= 1.5)\n", own.throughput / node.throughput);
     std::printf("p50 ratio node/ours:        %.2f (target >= 1)\n", node.p50Ms / own.p50Ms);
     return 0;

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace KyLogTest;
 
@@ -88,6 +91,7 @@ private slots:
     void manyThreadsGiveWholeRecords();
     void returnedRecordsSurviveTheEnd_data();
     void returnedRecordsSurviveTheEnd();
+    void secondCopyInTheSameSecondTakesTheNextName();
     void retention();
     void registryAfterTwoStarts();
     void registryDropsLogsThatAreGone();
@@ -281,6 +285,56 @@ void TestLogFiles::returnedRecordsSurviveTheEnd()
     }
 }
 
+void TestLogFiles::secondCopyInTheSameSecondTakesTheNextName()
+{
+    // Two copies whose clocks both start at the same second: the second one may not
+    // write into the file the first one is writing.
+    const QString when = QStringLiteral("@2026-03-04 10:00:00");
+    const QString published = KyTest::tempDir() + QStringLiteral("/published.bin");
+    QVERIFY(KyTest::writeFile(published, QByteArray(2 * int(sizeof(qint64)), char(0xff))));
+    QProcess first;
+    first.start(QStringLiteral("faketime"), {QStringLiteral("-f"), when, KyTest::macosDir() + QLatin1Char('/') + QLatin1String(kProbe),
+                                             QStringLiteral("published"), published, QStringLiteral("2")});
+    QVERIFY(first.waitForStarted(10000));
+    auto fewest = [&] {
+        const QByteArray bytes = KyTest::readFile(published);
+        qint64 last[2] = {-1, -1};
+        if (bytes.size() == int(sizeof last))
+            memcpy(last, bytes.constData(), sizeof last);
+        return qMin(last[0], last[1]);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fewest() >= 1000, 60000);
+    const ProbeResult second = runAt(when, {QStringLiteral("threads"), QStringLiteral("2"), QStringLiteral("500")});
+    QVERIFY(second.finished);
+    QCOMPARE(second.code, 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    QVERIFY(first.waitForFinished(30000));
+    // faketime may run the probe as its child, which then ends a moment later.
+    const QByteArray firstLog = QFile::encodeName(logsDir() + QStringLiteral("/2026_03_04_10_00_00.log"));
+    auto released = [&] {
+        const int fd = ::open(firstLog.constData(), O_RDONLY);
+        const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return free;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(released(), 30000);
+    // The next start, on the same day (retention would remove logs of another).
+    QCOMPARE(runAt(when, {QStringLiteral("init")}).code, 0);
+
+    // The second copy's records, whole, in a file of its own.
+    const QByteArray own = KyTest::readFile(logsDir() + QStringLiteral("/2026_03_04_10_00_01.log"));
+    QCOMPARE(own.count("padding padding padding padding padding\r\n\n"), 1000);
+    QVERIFY(!own.contains('\0'));
+    // The first copy's file holds its records only, whole.
+    const QByteArray log = KyTest::readFile(logsDir() + QStringLiteral("/2026_03_04_10_00_00.log"));
+    QVERIFY(!log.contains('\0'));
+    QVERIFY(log.endsWith("\r\n\n"));
+    QVERIFY(log.count("padding padding padding padding padding\r\n\n") >= 2000);
+    QCOMPARE(log.count("\r\n\n"), log.count("[Debug]["));
+}
+
 void TestLogFiles::retention()
 {
     auto touch = [](const QString &name) { QVERIFY(KyTest::writeFile(logsDir() + QLatin1Char('/') + name, "x")); };
@@ -369,7 +423,10 @@ void TestLogFiles::registryDropsLogsThatAreGone()
     QVERIFY(QFile::remove(logsDir() + QStringLiteral("/sdk_2026_03_04_09_00_00.log")));
     QCOMPARE(runAt(QStringLiteral("2026-03-05 09:00:00"), {QStringLiteral("init")}).code, 0);
 
-    QSettings reg(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"), QSettings::IniFormat);
+    const QString registry = KyTest::resourcesDir() + QStringLiteral("/config/upload.ini");
+    // Rewritten without the dead entries, still private.
+    QCOMPARE(QFile::permissions(registry) & 0x0fff, QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QSettings reg(registry, QSettings::IniFormat);
     reg.setIniCodec("UTF-8");
     QStringList names;
     for (const QString &path : reg.value(QStringLiteral("system/logfiles")).toStringList())

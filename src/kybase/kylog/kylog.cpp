@@ -23,11 +23,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
+#include <QThread>
+#include <QTime>
 #include <QTimer>
 #include <QUuid>
 
@@ -108,6 +109,23 @@ QString levelWord(QtMsgType type)
         return QStringLiteral("[Info]");
     }
     return QString();
+}
+
+const char *levelText(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "[Debug]";
+    case QtWarningMsg:
+        return "[Warning]";
+    case QtCriticalMsg:
+        return "[Critical]";
+    case QtFatalMsg:
+        return "[Fatal]";
+    case QtInfoMsg:
+        return "[Info]";
+    }
+    return "";
 }
 
 uchar levelCode(QtMsgType type)
@@ -336,11 +354,23 @@ void pruneRegistryText(const QString &path, const QString &logDir)
     }
     if (!changed)
         return;
-    QSaveFile save(path);
-    if (save.open(QIODevice::WriteOnly)) {
-        save.write(out);
-        save.commit();
+    // Replaced whole, but not flushed to the disk: the settings object writes the
+    // registry again, durably, before start-up ends.
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".pruned";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    qint64 done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(fd, out.constData() + done, size_t(out.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
     }
+    ::close(fd);
+    if (done != out.size() || ::rename(temporary.constData(), target.constData()) != 0)
+        ::unlink(temporary.constData());
 }
 
 QString registryText(const QString &text)
@@ -496,13 +526,25 @@ void KyLog::install_log(const QString &dir)
     // that a crashed run still holds is cut once that run has gone.
     const QStringList held = KyMappedLog::repairFolder(dir);
     if (!held.isEmpty()) {
-        QTimer::singleShot(kRepairAgainMs, this, [held] {
-            for (const QString &path : held)
-                KyMappedLog::repair(path);
+        QTimer::singleShot(kRepairAgainMs, this, [this, held] {
+            for (const QString &path : held) {
+                if (path != logFilePath)
+                    KyMappedLog::repair(path);
+            }
         });
     }
 
-    logFilePath = QStringLiteral("%1/%2.log").arg(dir, fileStamp());
+    // The main log is opened first: when another copy started in the same second
+    // writes a file of that name, this run takes the name of the next second.
+    delete logFile;
+    logFile = new KyMappedLog;
+    for (int attempt = 0;; ++attempt) {
+        logFilePath = QStringLiteral("%1/%2.log").arg(dir, fileStamp());
+        bool busy = false;
+        if (logFile->open(logFilePath, &busy) || !busy || attempt == 2)
+            break;
+        QThread::msleep(1000 - QTime::currentTime().msec());
+    }
     sdkLogFilePath = QStringLiteral("%1/sdk_%2.log").arg(dir, fileStamp());
     sdkErrorLogFilePath = QStringLiteral("%1/sdk-error_%2.log").arg(dir, fileStamp());
     httpLogFilePath = QStringLiteral("%1/http_%2.log").arg(dir, fileStamp());
@@ -522,12 +564,9 @@ void KyLog::install_log(const QString &dir)
         syncRegistry();
     }
 
-    delete logFile;
     delete sdkLogFile;
     delete sdkErrorLogFile;
     delete httpLogFile;
-    logFile = new KyMappedLog;
-    logFile->open(logFilePath);
     sdkLogFile = new QFile(sdkLogFilePath);
     openAppend(sdkLogFile);
     sdkErrorLogFile = new QFile(sdkErrorLogFilePath);
@@ -576,16 +615,20 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         return;
     }
 
-    // The common record, put together in UTF-8 at once.
+    // The common record and the empty line after it, put together in UTF-8 at once
+    // in a buffer the thread keeps.
     const char *file = context.file ? context.file : "";
     const char *function = context.function ? context.function : "";
     const QByteArray body = text.toUtf8();
-    QByteArray record;
+    thread_local QByteArray record;
+    record.resize(0);
     record.reserve(int(64 + strlen(file) + strlen(function)) + body.size());
-    record.append(levelWord(type).toLatin1()).append('[');
+    record.append(levelText(type)).append('[');
     appendNow(record);
-    record.append("][").append(file).append("][").append(QByteArray::number(context.line)).append("][")
-        .append(function).append(']').append(body).append("\r\n");
+    char line[16];
+    const int lineLength = snprintf(line, sizeof line, "%d", context.line);
+    record.append("][").append(file).append("][").append(line, lineLength).append("][")
+        .append(function).append(']').append(body).append("\r\n\n");
     log->writeRecord(record, type == QtFatalMsg);
 }
 
@@ -649,23 +692,21 @@ void KyLog::reportLog(const QString &head, const QString &place, const QString &
 void KyLog::write_log(const QString &record)
 {
     // The record goes to the file in UTF-8 whatever the locale.
-    writeRecord(record.toUtf8());
+    writeRecord(record.toUtf8() + '\n');
 }
 
 void KyLog::writeRecord(const QByteArray &record, bool urgent)
 {
-    // Record and the empty line after it in one piece: one atomic placement in the
-    // mapped file, no lock, no system call.
-    QByteArray bytes;
-    bytes.reserve(record.size() + 1);
-    bytes.append(record).append('\n');
+    // One atomic placement in the mapped file: no lock, no system call.
     if (logFile)
-        logFile->append(bytes.constData(), size_t(bytes.size()));
+        logFile->append(record.constData(), size_t(record.size()));
     if (showLog) {
-        if (QTextCodec::codecForLocale()->mibEnum() == 106) {
-            echo->write(bytes.constData(), size_t(bytes.size()));
+        // The locale's codec is looked up once: the client never changes it.
+        static const bool utf8Locale = QTextCodec::codecForLocale()->mibEnum() == 106;
+        if (utf8Locale) {
+            echo->write(record.constData(), size_t(record.size()));
         } else {
-            const QByteArray local = QString::fromUtf8(record).toLocal8Bit() + '\n';
+            const QByteArray local = QString::fromUtf8(record.constData(), record.size() - 1).toLocal8Bit() + '\n';
             echo->write(local.constData(), size_t(local.size()));
         }
         // The process ends next: what it said last must reach standard error.

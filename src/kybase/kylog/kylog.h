@@ -149,8 +149,9 @@ private:
     void handleReplyFormA(QNetworkReply *reply);
     void handleReplyFormB(QNetworkReply *reply);
     void writeFileGroup(const QString &path);
-    // Writes one complete main-log record given in UTF-8 (without the final "\n");
-    // urgent: the process ends next (a fatal message), the echo is written at once.
+    // Writes one complete main-log record given in UTF-8, followed by the "\n" of
+    // the empty line after it; urgent: the process ends next (a fatal message), the
+    // echo is written at once.
     void writeRecord(const QByteArray &record, bool urgent = false);
     // Writes the registry to disk, unless a batch of changes is being made.
     void syncRegistry();

@@ -24,8 +24,6 @@ namespace {
 // with plain writes.
 constexpr std::uint64_t kWindowBytes = 64ull << 30;
 constexpr std::uint64_t kSmallWindowBytes = 1ull << 30;
-// How long open() waits for a live process to let go of a file of the same name.
-constexpr int kLockWaitMs = 2000;
 // Longest wait for the growth lock while a crash is being reported.
 constexpr int kCrashLockWaitMs = 250;
 // Longest wait at close for records that are still being copied.
@@ -130,8 +128,10 @@ KyMappedLog::~KyMappedLog()
     close();
 }
 
-bool KyMappedLog::open(const QString &path)
+bool KyMappedLog::open(const QString &path, bool *busy)
 {
+    if (busy)
+        *busy = false;
     close();
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -142,15 +142,15 @@ bool KyMappedLog::open(const QString &path)
         ::close(fd);
         return false;
     }
-    // A process that still writes a file of this name (a crashed run of the same
-    // second) ends soon; continuing beside it would mix the records.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
-    bool locked = false;
-    while (!(locked = flock(fd, LOCK_EX | LOCK_NB) == 0) && errno == EWOULDBLOCK
-           && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (locked)
-        repairLocked(fd, false);
+    // Another process writes a file of this name (a second copy started in the
+    // same second): two writers would place records over each other.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (busy)
+            *busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return false;
+    }
+    repairLocked(fd, false);
     if (fstat(fd, &st) != 0) {
         ::close(fd);
         return false;

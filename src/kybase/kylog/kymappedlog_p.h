@@ -29,8 +29,9 @@ public:
     KyMappedLog(const KyMappedLog &) = delete;
     KyMappedLog &operator=(const KyMappedLog &) = delete;
 
-    // Opens (or creates, mode 0600) the file and continues it at its end.
-    bool open(const QString &path);
+    // Opens (or creates, mode 0600) the file and continues it at its end. A file
+    // that a live process is writing is not opened: busy is set then.
+    bool open(const QString &path, bool *busy = nullptr);
     bool isOpen() const { return m_fd >= 0; }
     // Appends one record; safe on any thread. False when the record could not be
     // placed (no file, closing, the disk full).
