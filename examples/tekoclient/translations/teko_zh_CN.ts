@@ -135,6 +135,7 @@
     <message><source>may be due to the full computer memory, please close other unused programs, release computer memory</source><translation>可能是电脑内存已满，请关闭其他不用的程序，释放电脑内存</translation></message>
     <message><source>notice</source><translation>提示</translation></message>
     <message><source>view help</source><translation>查看帮助</translation></message>
+    <message><source>Hello</source><comment>the word to say into the microphone</comment><translation>你好</translation></message>
 </context>
 <context>
     <name>KyDeviceSettingWindow</name>
