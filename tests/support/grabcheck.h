@@ -52,7 +52,7 @@ inline QStringList englishTexts(QWidget *window, const QStringList &allowed = {}
         const QString whole = text;
         for (const QString &a : allowed)
             text.remove(a);
-        text.remove(QRegularExpression(QStringLiteral("[vV]?\\d+(\\.\\d+)*|KB|MB")));
+        text.remove(QRegularExpression(QStringLiteral("[vV]?\\d+(\\.\\d+)*|[KM]B/s|KB|MB")));
         if (text.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
             found << w->objectName() + QStringLiteral(": ") + whole;
     };
@@ -60,8 +60,10 @@ inline QStringList englishTexts(QWidget *window, const QStringList &allowed = {}
         check(l, shownText(l));
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
         check(b, b->text());
-    if (!window->windowTitle().isEmpty() && window->isWindow())
-        check(window, window->windowTitle());
+    // Window titles, but not the design-time ones of panels a test shows on their own.
+    const QString title = window->windowTitle();
+    if (!title.isEmpty() && window->isWindow() && title != QLatin1String("Form") && title != QLatin1String("Dialog"))
+        check(window, title);
     return found;
 }
 
