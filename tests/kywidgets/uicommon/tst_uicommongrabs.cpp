@@ -107,6 +107,16 @@ private slots:
         box.setDefaultButton(PmMessageBox::Ok);
         box.buttonEnd();
         save(&box, QStringLiteral("messagebox"));
+
+        // The evaluation page's error box, its texts as the translation gives them.
+        PmMessageBox evaluation;
+        evaluation.setTitleText(QCoreApplication::translate("KYAppraiseWithMask", "error"));
+        evaluation.setIcon(PmMessageBox::Critical);
+        evaluation.setText(QCoreApplication::translate("KYAppraiseWithMask", "Evaluation Page Loading Failure"));
+        evaluation.addCustomButton(QCoreApplication::translate("KYAppraiseWithMask", "Skip evaluation"));
+        evaluation.addCustomButton(QCoreApplication::translate("KYAppraiseWithMask", "Reload"));
+        evaluation.buttonEnd();
+        save(&evaluation, QStringLiteral("messagebox_evaluation"));
     }
 
     void selectionBox()
