@@ -43,7 +43,7 @@ fi
 if [ $offscreen = 1 ]; then export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software; fi
 if [ $xvfb = 1 ]; then
   unset QT_QPA_PLATFORM
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$exe" "$@"
+  xvfb-run -a -s "-screen 0 ${KY_XVFB_SCREEN:-1920x1080x24}" "$exe" "$@"
   exit $?
 fi
 "$exe" "$@"

@@ -65,6 +65,9 @@ private slots:
                                                    root + QStringLiteral("/src/kywidgets"),
                                                    root + QStringLiteral("/src/common"),
                                                    root + QStringLiteral("/examples/tekoclient"),
+                                                   root + QStringLiteral("/src/core"),
+                                                   root + QStringLiteral("/src/kysignal"),
+                                                   root + QStringLiteral("/src/pomi"),
                                                    QStringLiteral("-ts"), scanned});
         QVERIFY(lupdate.waitForFinished(120000));
         QCOMPARE(lupdate.exitCode(), 0);

@@ -136,6 +136,7 @@
     <message><source>may be due to the full computer memory, please close other unused programs, release computer memory</source><translation>可能是电脑内存已满，请关闭其他不用的程序，释放电脑内存</translation></message>
     <message><source>notice</source><translation>提示</translation></message>
     <message><source>view help</source><translation>查看帮助</translation></message>
+    <message><source>Hello</source><comment>the word to say into the microphone</comment><translation>你好</translation></message>
 </context>
 <context>
     <name>KyDeviceSettingWindow</name>
@@ -193,6 +194,8 @@
     <message><source>Count down</source><translation>倒计时</translation></message>
     <message><source>Please pay attention to rest, alleviate learning fatigue, and help students concentrate on learning</source><translation>请注意休息，缓解学习疲劳，帮助学生集中精力学习</translation></message>
     <message><source>Take a 10-minute break between classes</source><translation>课间休息10分钟</translation></message>
+    <message><source>MINUTES</source><translation>分钟</translation></message>
+    <message><source>SECONDS</source><translation>秒</translation></message>
 </context>
 <context>
     <name>KyChatBrowser</name>
@@ -344,12 +347,43 @@
     <message><source>Voice line setting</source><translation>语音线路设置</translation></message>
     <message><source>We are trying to switch to </source><translation>正在为您切换到</translation></message>
     <message><source>You successfully switch to the line </source><translation>您已成功切换到线路</translation></message>
+    <message><source>%1s</source><comment>seconds left</comment><translation>%1秒</translation></message>
 </context>
 <context>
     <name>VendorSwitchMessageTips</name>
     <message><source>Prompt information</source><translation>提示信息</translation></message>
     <message><source>The student computer system does not support this line, please switch to line 2</source><translation>学生的电脑系统不支持该线路，请切换到线路2</translation></message>
     <message><source>ok</source><translation>确定</translation></message>
+</context>
+<context>
+    <name>KyVendorManager</name>
+    <message><source>Voice line </source><translation>语音线路</translation></message>
+    <message><source>unknown</source><translation>未知</translation></message>
+</context>
+<context>
+    <name>PmDocumentConvert</name>
+    <message><source>The upload file cannot be opened</source><translation>无法打开要上传的文件</translation></message>
+    <message><source>Upload the return data format error</source><translation>上传返回的数据格式错误</translation></message>
+    <message><source>convert file return error</source><translation>文件转换返回错误</translation></message>
+    <message><source>convert url is empty!</source><translation>转换地址为空！</translation></message>
+</context>
+<context>
+    <name>PmNetWorkRequest</name>
+    <message><source>Connect to the server failed</source><translation>连接服务器失败</translation></message>
+</context>
+<context>
+    <name>PmRoomVerification</name>
+    <message><source>Something unexpected happened when you entered the classroom. It may be that the network is unstable. Please try again</source><translation>进入教室时出现意外，可能是网络不稳定</translation></message>
+</context>
+<context>
+    <name>PmUserListModel</name>
+    <message><source>Student</source><translation>学生</translation></message>
+    <message><source>Teacher</source><translation>老师</translation></message>
+</context>
+<context>
+    <name>UserListModel</name>
+    <message><source>Student</source><translation>学生</translation></message>
+    <message><source>Teacher</source><translation>老师</translation></message>
 </context>
 <context>
     <name>KyMainWindow</name>

@@ -74,11 +74,12 @@ public:
         horizontalLayout_3 = new QHBoxLayout();
         horizontalLayout_3->setSpacing(0);
         horizontalLayout_3->setObjectName(QString::fromUtf8("horizontalLayout_3"));
-        label_2 = counterLabel(widget, "label_2", 15);
-        step = counterLabel(widget, "step", 8);
+        // Wide enough for the 16 px glyphs they show.
+        label_2 = counterLabel(widget, "label_2", 17);
+        step = counterLabel(widget, "step", 10);
         label_1 = counterLabel(widget, "label_1", 8);
-        stepCount = counterLabel(widget, "stepCount", 8);
-        label_3 = counterLabel(widget, "label_3", 15);
+        stepCount = counterLabel(widget, "stepCount", 10);
+        label_3 = counterLabel(widget, "label_3", 17);
         label_3->setTextFormat(Qt::PlainText);
         for (QLabel *l : { label_2, step, label_1, stepCount, label_3 })
             horizontalLayout_3->addWidget(l);

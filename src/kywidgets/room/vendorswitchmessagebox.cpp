@@ -143,7 +143,8 @@ void VendorSwitchMessageBox::resetPlaces()
 
 void VendorSwitchMessageBox::showCountdown()
 {
-    m_detail->setText(QStringLiteral("<font color = #03C386>%1s</font>").arg(m_countdownSeconds) + tr(" Close"));
+    m_detail->setText(QStringLiteral("<font color = #03C386>%1</font>").arg(tr("%1s", "seconds left").arg(m_countdownSeconds))
+                      + tr(" Close"));
 }
 
 void VendorSwitchMessageBox::SetSwitchState(VendorSwitchState state, int line, bool peerLacksLine)

@@ -16,8 +16,10 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLayout>
 #include <QLocale>
 #include <QMovie>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -104,6 +106,10 @@ KyCourseListWidget::KyCourseListWidget(bool isTeacher, QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &KyCourseListWidget::onTimeout);
     connect(KyNetworkRequest::instance(), &KyNetworkRequest::roomlistReady, this,
             &KyCourseListWidget::onRoomlistReady);
+
+    // The list page lays out only when shown: the headers follow it then.
+    connect(ui->stackedWidget, &QStackedWidget::currentChanged, this, &KyCourseListWidget::alignHeaders,
+            Qt::QueuedConnection);
 
     m_rowTimer = new QTimer(this);
     m_rowTimer->setInterval(0);
@@ -393,6 +399,56 @@ void KyCourseListWidget::placeTip()
     m_tipLabel->move(at.x() - m_tipLabel->width() / 2 + 18, at.y() + 30);
 }
 
+void KyCourseListWidget::alignHeaders()
+{
+    QWidget *viewport = ui->listWidget->viewport();
+    if (!m_templateRow) {
+        m_templateRow = new KyCourseItemWidget(viewport);
+        m_templateRow->setObjectName(QStringLiteral("headerTemplateRow"));
+        m_templateRow->hide();
+        m_templateRow->setFixedSize(782, 102);
+        // The headers leave the header row's layout: they follow the columns.
+        QLayout *headerLayout = ui->widget->layout();
+        for (QWidget *header : {static_cast<QWidget *>(ui->labelHeaderCourse), static_cast<QWidget *>(ui->label_4),
+                                static_cast<QWidget *>(ui->label), static_cast<QWidget *>(ui->labelRoleString),
+                                ui->widget_2})
+            headerLayout->removeWidget(header);
+        for (QWidget *header : {static_cast<QWidget *>(ui->labelHeaderCourse), static_cast<QWidget *>(ui->label_4),
+                                static_cast<QWidget *>(ui->label), static_cast<QWidget *>(ui->labelRoleString),
+                                ui->widget_2}) {
+            header->setMinimumWidth(0);
+            header->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        // The name header's text starts where the names start.
+        ui->labelHeaderCourse->setStyleSheet(QStringLiteral("QLabel{padding-left:36px;}"));
+    }
+    m_templateRow->layout()->activate();
+    const int rowX = ui->listWidget->count() > 0 ? ui->listWidget->visualItemRect(ui->listWidget->item(0)).x() : 0;
+    const int headerHeight = ui->widget->height();
+    const auto over = [&](QWidget *header, const char *column, int width = -1) {
+        const QWidget *c = m_templateRow->findChild<QWidget *>(QLatin1String(column));
+        if (!c)
+            return;
+        const QPoint at = ui->widget->mapFrom(this, viewport->mapTo(this, QPoint(rowX + c->mapTo(m_templateRow, QPoint()).x(), 0)));
+        const int w = width > 0 ? width : c->width();
+        const int x = width > 0 ? at.x() + (c->width() - w) / 2 : at.x();
+        header->setGeometry(x, 0, w, headerHeight);
+    };
+    over(ui->labelHeaderCourse, "labelCourseName");
+    over(ui->label_4, "LabDate");
+    over(ui->label, "labelTime");
+    over(ui->labelRoleString, "labelTeacher");
+    over(ui->widget_2, "pushButton", 160);
+    ui->label_4->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui->label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void KyCourseListWidget::resizeEvent(QResizeEvent *event)
+{
+    FramelessDialog::resizeEvent(event);
+    alignHeaders();
+}
+
 void KyCourseListWidget::showEvent(QShowEvent *event)
 {
     if (!refreshShown()) {
@@ -401,6 +457,7 @@ void KyCourseListWidget::showEvent(QShowEvent *event)
         m_tipLabel->raise();
     }
     FramelessDialog::showEvent(event);
+    alignHeaders();
 }
 
 void KyCourseListWidget::paintEvent(QPaintEvent *event)

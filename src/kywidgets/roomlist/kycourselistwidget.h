@@ -9,6 +9,7 @@
 #include <QList>
 #include <QVariantMap>
 
+class KyCourseItemWidget;
 class QLabel;
 class QMovie;
 class QTimer;
@@ -50,6 +51,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     enum Page { WaitPage = 0, ListPage = 1, LoadProblemPage = 2, ScheduleProblemPage = 3, NoCoursePage = 4 };
@@ -64,6 +66,8 @@ private:
     void clearRows();
     void markRefreshShown();
     void placeTip();
+    // The column headers stand over the columns of the rows.
+    void alignHeaders();
 
     Ui_KyCourseListWidget *ui = nullptr;
     bool m_isTeacher = false;
@@ -74,4 +78,5 @@ private:
     QLabel *m_tipLabel = nullptr;
     QList<KyCourseInfo> m_queuedRows;
     QTimer *m_rowTimer = nullptr;
+    KyCourseItemWidget *m_templateRow = nullptr; // hidden: where the row columns are
 };

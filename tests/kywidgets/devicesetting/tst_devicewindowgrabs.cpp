@@ -1,7 +1,10 @@
-// Pictures of the device windows and the update dialog under a real X server, for
-// people to look at; the checks only make sure the artwork arrived.
+// Pictures of the device windows (every step of the detection) and the update dialog
+// under a real X server and the program's Chinese translation, for people to look
+// at; each is checked for what it must show: its artwork, Chinese texts only, no
+// text clipped, the whole window on the screen.
 
 #include <QDir>
+#include <QScreen>
 #include <QPushButton>
 #include <QtTest>
 
@@ -10,6 +13,7 @@
 #include <kyvendormanager.h>
 #include <vendoragora.h>
 
+#include "grabcheck.h"
 #include "kytest.h"
 #include "room/devicesetting/kydetectionwindow.h"
 #include "room/devicesetting/kydevicesettingwindow.h"
@@ -19,26 +23,35 @@ namespace {
 
 QString grabDir()
 {
-    const QString dir = qEnvironmentVariableIsSet("KY_GRAB_DIR") ? qEnvironmentVariable("KY_GRAB_DIR")
-                                                                 : KyTest::tempDir() + QStringLiteral("/grabs");
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QString dir = (qEnvironmentVariableIsSet("KY_GRAB_DIR") ? qEnvironmentVariable("KY_GRAB_DIR")
+                                                                  : QStringLiteral(KY_BUILD_DIR "/grabs/devices"))
+                        + QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height());
     QDir().mkpath(dir);
     return dir;
 }
 
 // Saves the grab and answers how many distinct colours it holds (a blank or
-// missing picture has very few).
+// missing picture has very few); the texts are checked on the way.
 int save(QWidget *w, const QString &name)
 {
     QTest::qWait(300);
     const QImage image = w->grab().toImage();
     image.save(grabDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    const QStringList english = KyGrab::englishTexts(w, {QStringLiteral("VIP")});
+    if (!english.isEmpty())
+        qWarning("%s: English texts: %s", qPrintable(name), qPrintable(english.join(QStringLiteral(" | "))));
+    const QStringList clipped = KyGrab::clippedTexts(w);
+    if (!clipped.isEmpty())
+        qWarning("%s: clipped texts: %s", qPrintable(name), qPrintable(clipped.join(QStringLiteral(" | "))));
+    if (!english.isEmpty() || !clipped.isEmpty() || !w->screen()->geometry().contains(w->frameGeometry()))
+        return 0;
     QSet<QRgb> colours;
     for (int y = 0; y < image.height(); y += 3)
         for (int x = 0; x < image.width(); x += 3)
             colours.insert(image.pixel(x, y));
     return colours.size();
 }
-
 } // namespace
 
 class TestDeviceWindowGrabs : public QObject
@@ -55,6 +68,7 @@ private slots:
 
 void TestDeviceWindowGrabs::initTestCase()
 {
+    QVERIFY(KyGrab::loadChinese(KyTest::resourcesDir()));
     agora::sim::reset();
     KyUserInfo::instance()->courseInfo.roomType = 1;
     KyVendorManager::instance()->changeVendor(new VendorAgora);
@@ -81,6 +95,8 @@ void TestDeviceWindowGrabs::detection()
     QVERIFY(save(&w, QStringLiteral("detection-camera")) > 20);
     w.findChild<QPushButton *>(QStringLiteral("btLeft"))->click();
     QVERIFY(save(&w, QStringLiteral("detection-network")) > 20);
+    QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), KyDetectionWindow::ComputerPage, 6000);
+    QVERIFY(save(&w, QStringLiteral("detection-memory")) > 20);
     QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), KyDetectionWindow::FailedPage, 6000);
     QVERIFY(save(&w, QStringLiteral("detection-failed")) > 10);
 }

@@ -1,5 +1,7 @@
 // Grabs of the classroom frame with its title bar, video area and user list, and of
-// the pop-ups around it, saved as PNG files for a look.
+// the pop-ups around it, under the program's Chinese translation, saved as PNG files
+// for a look; each is checked for what it must show: its size, Chinese texts only
+// (apart from the names the test gives) and no text clipped.
 #include "room/breakwidget/kybreakwidget.h"
 #include "room/kymainwindowframework.h"
 #include "room/kynetworkstatuswindow.h"
@@ -14,6 +16,9 @@
 
 #include <kyuserinfo.h>
 
+#include "grabcheck.h"
+#include "kytest.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -27,6 +32,9 @@ class TestRoomGrabs : public QObject
     Q_OBJECT
 private:
     QString m_dir;
+    // Names and files the test hands the panels: shown as they are.
+    const QStringList m_names{QStringLiteral("tst_roomgrabs"), QStringLiteral("Wang"), QStringLiteral("Li"), QStringLiteral("Hua"),
+                              QStringLiteral("Xiaoming"), QStringLiteral("tst_roomgrab")};
 
     static QImage picture(const QColor &from, const QColor &to)
     {
@@ -42,8 +50,13 @@ private:
         painter.drawRoundedRect(QRect(80, 180, 160, 80), 40, 40);
         return image;
     }
-    void save(const QPixmap &shot, const QString &name)
+    void save(QWidget *widget, const QPixmap &shot, const QString &name)
     {
+        QCOMPARE(shot.size(), widget->size());
+        const QStringList english = KyGrab::englishTexts(widget, m_names);
+        QVERIFY2(english.isEmpty(), qPrintable(name + QStringLiteral(": ") + english.join(QStringLiteral(" | "))));
+        const QStringList clipped = KyGrab::clippedTexts(widget);
+        QVERIFY2(clipped.isEmpty(), qPrintable(name + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
         QImage canvas(shot.size() + QSize(40, 40), QImage::Format_RGB32);
         canvas.fill(QColor(0xE9, 0xEC, 0xEF));
         QPainter painter(&canvas);
@@ -63,6 +76,7 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(KyGrab::loadChinese(KyTest::buildBundleDir() + QStringLiteral("/Resources")));
         m_dir = qEnvironmentVariable("KY_GRAB_DIR");
         if (m_dir.isEmpty())
             m_dir = QStringLiteral(KY_BUILD_DIR "/grabs/room");
@@ -111,7 +125,7 @@ private slots:
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QTest::qWait(300);
-        save(frame.grab(), QStringLiteral("classroom"));
+        save(&frame, frame.grab(), QStringLiteral("classroom"));
 
         auto *status = new KyNetworkStatusWindow(&frame);
         status->updateNetworkStatus(Global::NetworkGreat);
@@ -119,10 +133,10 @@ private slots:
         status->show();
         QVERIFY(QTest::qWaitForWindowExposed(status));
         QTest::qWait(100);
-        save(status->grab(), QStringLiteral("networkstatus_great"));
+        save(status, status->grab(), QStringLiteral("networkstatus_great"));
         status->updateNetworkStatus(Global::NetworkBad);
         QTest::qWait(50);
-        save(status->grab(), QStringLiteral("networkstatus_bad"));
+        save(status, status->grab(), QStringLiteral("networkstatus_bad"));
         delete status;
     }
 
@@ -135,22 +149,22 @@ private slots:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QTest::qWait(100);
-        save(bar.grab(), QStringLiteral("playerbar"));
+        save(&bar, bar.grab(), QStringLiteral("playerbar"));
 
         bool created = false;
         VendorSwitchMessageBox *box = GetSwitchMessBox(created, SwitchSucceeded, 4, nullptr);
         QTest::qWait(100);
-        save(box->grab(), QStringLiteral("lineswitch_success"));
+        save(box, box->grab(), QStringLiteral("lineswitch_success"));
         box->SetSwitchState(SwitchFailed, 4);
         QTest::qWait(50);
-        save(box->grab(), QStringLiteral("lineswitch_failed"));
+        save(box, box->grab(), QStringLiteral("lineswitch_failed"));
         box->SetSwitchState(NoSwitchBox, 4);
 
         KyBreakWidget overlay(900, 600, 600, nullptr);
         overlay.show();
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
         QTest::qWait(100);
-        save(overlay.grab(), QStringLiteral("break"));
+        save(&overlay, overlay.grab(), QStringLiteral("break"));
     }
 
     void guide()
@@ -164,10 +178,10 @@ private slots:
         QImage shot(guide.size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(Qt::transparent);
         guide.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-        save(QPixmap::fromImage(shot), QStringLiteral("guide_welcome"));
+        save(&guide, QPixmap::fromImage(shot), QStringLiteral("guide_welcome"));
         guide.onStepChanged(1);
         QTest::qWait(100);
-        save(guide.tip()->grab(), QStringLiteral("guide_tip"));
+        save(guide.tip(), guide.tip()->grab(), QStringLiteral("guide_tip"));
     }
 };
 

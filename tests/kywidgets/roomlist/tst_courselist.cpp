@@ -392,6 +392,29 @@ private slots:
         QCOMPARE(text(rows(w).last(), "labelCourseName"), QStringLiteral("Lesson 99"));
     }
 
+    // The column headers stand over the columns of the rows: name, date and time
+    // where their columns start, the other party and the state over their centres.
+    void headersStandOverTheirColumns()
+    {
+        const QJsonArray body{lesson(1, "Speaking", kNow.addSecs(600), kNow.addSecs(3600))};
+        m_svc.script("POST /Pomi/GetLessonRoomPage", lessonPage(kNow, body));
+        KyCourseListWidget w(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(load(w, 1));
+        QWidget *row = rows(w).first();
+        const auto rect = [&w](QWidget *c) { return QRect(c->mapTo(&w, QPoint()), c->size()); };
+        const auto column = [&](const char *name) { return rect(row->findChild<QWidget *>(QLatin1String(name))); };
+        const auto header = [&](const char *name) { return rect(w.findChild<QWidget *>(QLatin1String(name))); };
+        QTRY_COMPARE(header("labelHeaderCourse").left(), column("labelCourseName").left());
+        QCOMPARE(header("label_4").left(), column("LabDate").left());
+        QCOMPARE(header("label").left(), column("labelTime").left());
+        QVERIFY(qAbs(header("labelRoleString").center().x() - column("labelTeacher").center().x()) <= 1);
+        QVERIFY(qAbs(header("widget_2").center().x() - column("pushButton").center().x()) <= 1);
+        // Above the list, never over it.
+        QVERIFY(header("label_4").bottom() < rect(list(w)).top());
+    }
+
     void closing_data()
     {
         QTest::addColumn<QString>("button");

@@ -1,10 +1,14 @@
-// Grabs of the lobby windows as users see them (login, course list with lessons and
-// its empty and problem pages, the waiting window), saved as PNG files for a look.
+// Grabs of the lobby windows as users see them under the program's Chinese
+// translation (login, course lists of both lines with their empty and problem pages,
+// the waiting window, the update dialog), saved as PNG files for a look, each checked
+// for what it must show: its size, Chinese texts only and no text clipped.
 #include "login/kyloginwindow.h"
 #include "roomlist/kycourselistwidget.h"
 #include "roomlist/kyenterroomwaitwindow.h"
 
 #include "lobbyfixture.h"
+#include "grabcheck.h"
+#include "update/kyupdatedialog.h"
 
 #include <kyservertime.h>
 #include <kyuserinfo.h>
@@ -17,38 +21,10 @@
 #include <QMovie>
 #include <QPainter>
 #include <QStackedWidget>
-#include <QTranslator>
+#include <QScreen>
 #include <QtTest>
 
 using namespace LobbyTest;
-
-namespace {
-// The windows as users see them: with Chinese texts, as the application's translation
-// file gives them (that file is not part of the code; these are stand-in wordings).
-class ChineseTexts : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char *, const char *source, const char *, int) const override
-    {
-        static const QHash<QString, QString> texts{
-            {"Login window", "登录"}, {"Study abroadfor kaiyo", "留学"},
-            {"Postgraduate entrance examination for Kaiyo", "考研"}, {"One-stop login for kaiyo", "一站式账号登录"},
-            {"Kaiyo VIP login", "VIP账号登录"}, {"Please enter kaiyo VIP account", "请输入账号"},
-            {"Please input a password", "请输入密码"}, {"Login", "登录"}, {"Keep passwords in mind", "记住密码"},
-            {"Forget the password?", "忘记密码？"},
-            {"Forget the password, please find the head teacher", "忘记密码请联系班主任"},
-            {"Teacher login", "老师登录"}, {"Student login", "学生登录"}, {"Class Platform", "青禾上课平台"},
-            {"Error connecting server, please try again", "连接服务器失败，请重试"},
-            {"ongoing", "上课中"}, {"complete", "已结束"}, {"%1hour", "%1小时"}, {"%1minute", "%1分钟"},
-            {"Less than a minute", "即将开始"}, {"%1 Later", "%1后开始"}, {"Trial Course", "试听课"},
-            {"Debug Course", "调试课"}, {"Student", "学生"}, {"Teacher", "老师"}, {"Student class name", "学生班级"},
-            {"Entering the classroom, please wait a moment", "正在进入教室，请稍候…"}, {"I Know", "我知道了"},
-            {"Retry", "重试"}, {"Teko teaching platform", "青禾上课平台"}};
-        return texts.value(QString::fromUtf8(source));
-    }
-};
-} // namespace
 
 class TestLobbyGrabs : public QObject
 {
@@ -57,12 +33,17 @@ private:
     KyTest::ServiceDouble m_svc;
     QString m_dir;
 
+    // The data of the service the windows show as it is.
+    const QStringList m_data{QStringLiteral("Wang Xiaoming"), QStringLiteral("Li Hua"), QStringLiteral("student.wang"),
+                             QStringLiteral("Anna"), QStringLiteral("VIP")};
+
     void save(QWidget *widget, const QString &name)
     {
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         QTest::qWait(300);
         const QPixmap shot = widget->grab();
+        QCOMPARE(shot.size(), widget->size());
         QImage canvas(shot.size() + QSize(40, 40), QImage::Format_RGB32);
         canvas.fill(QColor(0xE9, 0xEC, 0xEF));
         QPainter painter(&canvas);
@@ -76,21 +57,28 @@ private:
             for (int x = 0; x < check.width(); x += 3)
                 colours.insert(check.pixel(x, y));
         QVERIFY2(colours.size() > 20, qPrintable(path));
+        // The whole window on the screen.
+        QVERIFY2(widget->screen()->geometry().contains(widget->frameGeometry()), qPrintable(name));
+        const QStringList english = KyGrab::englishTexts(widget, m_data);
+        QVERIFY2(english.isEmpty(), qPrintable(name + QStringLiteral(": ") + english.join(QStringLiteral(" | "))));
+        const QStringList clipped = KyGrab::clippedTexts(widget);
+        QVERIFY2(clipped.isEmpty(), qPrintable(name + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
         qInfo("saved %s", qPrintable(path));
     }
 
 private slots:
     void initTestCase()
     {
+        const QSize screen = QGuiApplication::primaryScreen()->size();
         m_dir = qEnvironmentVariable("KY_GRAB_DIR");
         if (m_dir.isEmpty())
             m_dir = QStringLiteral(KY_BUILD_DIR "/grabs/lobby");
+        m_dir += QStringLiteral("/%1x%2").arg(screen.width()).arg(screen.height());
         QVERIFY(QDir().mkpath(m_dir));
         if (QFontDatabase().families().contains(QStringLiteral("WenQuanYi Micro Hei")))
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
         QVERIFY(stage(m_svc));
-        static ChineseTexts chinese;
-        QCoreApplication::installTranslator(&chinese);
+        QVERIFY(KyGrab::loadChinese(KyTest::resourcesDir()));
     }
 
     void animations_data()
@@ -141,10 +129,10 @@ private slots:
         user->businessLine = 1;
         user->loginInfo.userRole = 1;
         const QDateTime now = QDateTime::currentDateTime();
-        const QJsonArray body{lesson(1, "Speaking practice", now.addSecs(-300), now.addSecs(3000)),
-                              lesson(2, "Writing workshop", now.addSecs(20 * 60), now.addSecs(80 * 60), 2),
-                              lesson(3, "Listening", now.addSecs(5 * 3600), now.addSecs(6 * 3600)),
-                              lesson(4, "Reading club", now.addDays(1), now.addDays(1).addSecs(3600), 3)};
+        const QJsonArray body{lesson(1, "口语练习", now.addSecs(-300), now.addSecs(3000)),
+                              lesson(2, "写作工作坊", now.addSecs(20 * 60), now.addSecs(80 * 60), 2),
+                              lesson(3, "听力训练营第三期综合提高班", now.addSecs(5 * 3600), now.addSecs(6 * 3600)),
+                              lesson(4, "阅读", now.addDays(1), now.addDays(1).addSecs(3600), 3)};
         m_svc.script("POST /Pomi/GetLessonRoomPage", lessonPage(now, body));
         KyCourseListWidget w(true);
         w.setTitleVersion(QStringLiteral("3.2.0"));
@@ -156,6 +144,49 @@ private slots:
             pages->setCurrentIndex(page);
             save(&w, QStringLiteral("courselist-page%1").arg(page));
         }
+    }
+
+    void courseListLineTwo()
+    {
+        KyUserInfo *user = KyUserInfo::instance();
+        user->businessLine = 2;
+        user->loginInfo.userRole = 2;
+        const QDateTime now = QDateTime::currentDateTime();
+        KyServerTime::instance()->setServerTime(uint(now.toSecsSinceEpoch()));
+        QJsonArray classes;
+        for (int i = 0; i < 3; ++i) {
+            const QDateTime start = now.addSecs(-300 + i * 7200);
+            classes.append(QJsonObject{{"classId", 900 + i}, {"className", QStringLiteral("数学%1班").arg(i + 1)},
+                                       {"startTime", stamp(start)}, {"endTime", stamp(start.addSecs(3300))},
+                                       {"teacherTekoId", 7},
+                                       {"classLinks", QJsonArray{QJsonObject{{"type", "STUDENT"},
+                                                                             {"link", "https://x/e?token=t&lessonId=1"}}}},
+                                       {"teachers", QJsonArray{QJsonObject{{"nameCn", "张老师"}}}}});
+        }
+        m_svc.script(QStringLiteral("POST ") + kStudentPath,
+                     QJsonObject{{"json", QJsonObject{{"code", "SUCCESS"}, {"data", QJsonObject{{"data", classes}}}}}});
+        KyCourseListWidget w(false);
+        w.setTitleVersion(QStringLiteral("3.2.0"));
+        w.getPageRoomList(1);
+        auto *pages = w.findChild<QStackedWidget *>("stackedWidget");
+        QTRY_COMPARE(pages->currentIndex(), 1);
+        save(&w, QStringLiteral("courselist-line2"));
+        user->businessLine = 1;
+    }
+
+    void updateDialog()
+    {
+        KYUpdateDialog dialog;
+        UpdateInfo info;
+        info.currentVersion = QStringLiteral("3.2.0");
+        info.latestVersion = QStringLiteral("3.3.1");
+        info.packageSize = 52428800;
+        info.updateContent = QStringLiteral("<p>1. 启动更快<br>2. 白板线条更清晰<br>3. 修复设备检测问题</p>");
+        dialog.showUpdate(info);
+        save(&dialog, QStringLiteral("update-offer"));
+        info.forcedToUpdate = true;
+        dialog.showUpdate(info);
+        save(&dialog, QStringLiteral("update-forced"));
     }
 
     void waitingWindow()

@@ -1,4 +1,6 @@
-// Grabs of the common controls as users see them, saved as PNG files for a look.
+// Grabs of the common controls as users see them under the program's Chinese
+// translation, saved as PNG files for a look; each is checked for what it must show:
+// its size, Chinese texts only and no text clipped.
 #include "uicommon/ciconbutton.h"
 #include "uicommon/kyanimationbutton.h"
 #include "uicommon/kybasewindow.h"
@@ -11,6 +13,9 @@
 #include "uicommon/pmiconbutton.h"
 #include "uicommon/pmmessagebox.h"
 #include "uicommon/slider.h"
+
+#include "grabcheck.h"
+#include "kytest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,6 +39,11 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(widget));
         QTest::qWait(100);
         const QPixmap shot = widget->grab();
+        QCOMPARE(shot.size(), widget->size());
+        const QStringList english = KyGrab::englishTexts(widget);
+        QVERIFY2(english.isEmpty(), qPrintable(name + QStringLiteral(": ") + english.join(QStringLiteral(" | "))));
+        const QStringList clipped = KyGrab::clippedTexts(widget);
+        QVERIFY2(clipped.isEmpty(), qPrintable(name + QStringLiteral(": ") + clipped.join(QStringLiteral(" | "))));
         QImage canvas(shot.size() + QSize(40, 40), QImage::Format_RGB32);
         canvas.fill(QColor(0xE9, 0xEC, 0xEF));
         QPainter painter(&canvas);
@@ -54,6 +64,7 @@ private:
 private slots:
     void initTestCase()
     {
+        QVERIFY(KyGrab::loadChinese(KyTest::buildBundleDir() + QStringLiteral("/Resources")));
         m_dir = qEnvironmentVariable("KY_GRAB_DIR");
         if (m_dir.isEmpty())
             m_dir = QStringLiteral(KY_BUILD_DIR "/grabs/uicommon");
@@ -90,12 +101,22 @@ private slots:
 
     void messageBox()
     {
-        PmMessageBox box(PmMessageBox::Critical, QStringLiteral("error"),
-                         QStringLiteral("Failed to join the classroom, please try again."));
+        PmMessageBox box(PmMessageBox::Critical, QStringLiteral("错误"),
+                         QStringLiteral("加入教室失败，请重试。"));
         box.addStandardButton(PmMessageBox::Ok | PmMessageBox::Cancel);
         box.setDefaultButton(PmMessageBox::Ok);
         box.buttonEnd();
         save(&box, QStringLiteral("messagebox"));
+
+        // The evaluation page's error box, its texts as the translation gives them.
+        PmMessageBox evaluation;
+        evaluation.setTitleText(QCoreApplication::translate("KYAppraiseWithMask", "error"));
+        evaluation.setIcon(PmMessageBox::Critical);
+        evaluation.setText(QCoreApplication::translate("KYAppraiseWithMask", "Evaluation Page Loading Failure"));
+        evaluation.addCustomButton(QCoreApplication::translate("KYAppraiseWithMask", "Skip evaluation"));
+        evaluation.addCustomButton(QCoreApplication::translate("KYAppraiseWithMask", "Reload"));
+        evaluation.buttonEnd();
+        save(&evaluation, QStringLiteral("messagebox_evaluation"));
     }
 
     void selectionBox()
@@ -120,7 +141,7 @@ private slots:
     void baseWindow()
     {
         KyBaseWindow window(400, 238);
-        window.setTitle(QStringLiteral("Entering the classroom"));
+        window.setTitle(QStringLiteral("正在进入教室"));
         auto *centre = window.findChild<QWidget *>(QStringLiteral("WidgetCentre"));
         auto *text = new QLabel(QStringLiteral("正在进入教室，请稍候…"), centre);
         text->setStyleSheet(QStringLiteral("font-size:16px;color:#424242;background:transparent;"));
@@ -139,10 +160,10 @@ private slots:
         auto *login = new KyAnimationButton(&host, false);
         login->resize(120, 36);
         login->setFixedSize(120, 36);
-        login->setText(QStringLiteral("Login"));
+        login->setText(QStringLiteral("登录"));
         auto *teacher = new KyAnimationButton(&host, true);
         teacher->setFixedSize(150, 36);
-        teacher->setText(QStringLiteral("Teacher login"));
+        teacher->setText(QStringLiteral("老师登录"));
         auto *combo = new KyComboBox(&host);
         combo->addItems({QStringLiteral("扬声器 (Built-in Output)"), QStringLiteral("Headset")});
         combo->setFixedSize(240, 32);
@@ -160,12 +181,12 @@ private slots:
         auto *toolRow = new QHBoxLayout(tools);
         auto *pen = new PmIconButton(tools);
         pen->setButtonIcon(QStringLiteral(":/res/set_5.1.png"));
-        pen->setButtonText(QStringLiteral("Setting"));
+        pen->setButtonText(QStringLiteral("设置"));
         pen->setCheckable(true);
         pen->setChecked(true);
         auto *help = new PmIconButton(tools);
         help->setButtonIcon(QStringLiteral(":/res/set_9.1.png"));
-        help->setButtonText(QStringLiteral("Help"));
+        help->setButtonText(QStringLiteral("帮助"));
         toolRow->addWidget(pen);
         toolRow->addWidget(help);
         toolRow->addStretch();
@@ -195,7 +216,7 @@ private slots:
         auto *warning = new MessageTipBar(tips);
         warning->setWindowFlags(Qt::Widget);
         warning->setFixedHeight(60);
-        warning->showTip(QStringLiteral("The network is poor, please check it"), MessageTipBar::Warning,
+        warning->showTip(QStringLiteral("网络较差，请检查网络"), MessageTipBar::Warning,
                          QPoint(350, 10));
         auto *done = new MessageTipBar(tips);
         done->setWindowFlags(Qt::Widget);

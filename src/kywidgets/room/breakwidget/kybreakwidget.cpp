@@ -72,9 +72,9 @@ KyBreakWidget::KyBreakWidget(int width, int height, int seconds, QWidget *parent
     m_secondsLabel = label(panel, QRect(half + 35, 20, 80, 80), QStringLiteral("QLabel{font-size:60px;color:#333333;}"));
     m_secondsLabel->setObjectName(QStringLiteral("breakSeconds"));
     label(panel, QRect(half - 100, 110, 100, 20), QStringLiteral("QLabel{font-size:14px;color:#A2A2A2;}"),
-          QStringLiteral("MINUTES"));
+          tr("MINUTES"));
     label(panel, QRect(half + 35, 110, 100, 20), QStringLiteral("QLabel{font-size:14px;color:#A2A2A2;}"),
-          QStringLiteral("SECONDS"));
+          tr("SECONDS"));
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &KyBreakWidget::onTimeout);

@@ -960,9 +960,10 @@ void KyDetectionWindow::showMicDetectionPage()
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setText(QStringLiteral(
         "<p style='font-size: 18px;color: #494949;letter-spacing: 0;text-align: center;line-height: 6px;'>%1"
-        "<span style='font-size: 18px;color: #02C386;letter-spacing: 0;line-height: 6px;'>Hello</span></p>"
+        "<span style='font-size: 18px;color: #02C386;letter-spacing: 0;line-height: 6px;'>%3</span></p>"
         "<p style='font-size: 14px;color: #757575;letter-spacing: 0;text-align: center;line-height: 6px;'>%2</p>")
-                        .arg(tr("Please speak loudly to the computer:"), tr("And see if the lower column beats")));
+                        .arg(tr("Please speak loudly to the computer:"), tr("And see if the lower column beats"),
+                             tr("Hello", "the word to say into the microphone")));
 
     m_micBars.clear();
     m_barBottom = 173;
