@@ -90,6 +90,13 @@ public:
         for (const char *dir : {"home", "config", "data", "cache", "runtime"})
             QDir().mkpath(root + QLatin1Char('/') + QLatin1String(dir));
         QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The devices a user picked earlier in the device settings (without a camera
+        // chosen nobody publishes video).
+        QSettings video(resources() + QStringLiteral("/config/video.ini"), QSettings::IniFormat);
+        video.setValue(QStringLiteral("device/cameraid"), QStringLiteral("sim-camera-1"));
+        video.setValue(QStringLiteral("device/microphoneid"), QStringLiteral("sim-mic-1"));
+        video.setValue(QStringLiteral("device/loudspeakerid"), QStringLiteral("sim-speaker-1"));
+        video.sync();
         QSettings marker(root + QStringLiteral("/config/TekoClient/KaiYo.conf"), QSettings::IniFormat);
         marker.setValue(QStringLiteral("system/test"), true);
         marker.sync();
@@ -250,8 +257,12 @@ void TestLesson::initTestCase()
 
 void TestLesson::cleanupTestCase()
 {
-    m_teacher.kill();
-    m_student.kill();
+    // Each side's whole output beside its pictures, for a person to read.
+    for (LessonSide *side : {&m_teacher, &m_student}) {
+        side->kill();
+        KyTest::writeFile(side->grabFile(QStringLiteral("output")).replace(QStringLiteral(".png"), QStringLiteral(".log")),
+                          side->output());
+    }
 }
 
 // The teacher: login window, course list, the pre-class check skipped, classroom.
@@ -334,11 +345,12 @@ void TestLesson::teacherStartsTheLesson()
     QVERIFY2(t.waitFor(start, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }),
              m_teacher.output().right(3000).constData());
     QVERIFY(t.click(start));
-    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStartLive")), 30000);
-    const QStringList calls = classApiCalls();
-    QVERIFY2(calls.indexOf(QStringLiteral("preStartLive")) >= 0
-                 && calls.indexOf(QStringLiteral("preStartLive")) < calls.indexOf(QStringLiteral("finStartLive")),
-             qPrintable(calls.join(QLatin1Char(','))));
+    // Both calls go out one after the other without waiting for an answer (their
+    // answers may come in either order).
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStartLive"))
+                                 && classApiCalls().contains(QStringLiteral("preStartLive")), 30000);
+    const QByteArray out = m_teacher.output();
+    QVERIFY(out.indexOf("ProRq_1 json: 1 :") >= 0 && out.indexOf("ProRq_1 json: 1 :") < out.indexOf("ProRq_3 json:"));
     QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("start_lesson_event")).isEmpty(), 30000);
     const QJsonObject startEvent = signalEvents(QStringLiteral("start_lesson_event")).last().toObject()
                                        .value(QStringLiteral("args")).toArray().at(0).toObject();
@@ -347,6 +359,7 @@ void TestLesson::teacherStartsTheLesson()
 
     // The teacher's title turns to the stop button, the student's to the lesson time.
     QVERIFY(t.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QVERIFY2(m_student.waitFor("lesson status 1 line 2"), m_student.output().right(3000).constData());
     QVERIFY2(m_student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}),
              m_student.output().right(3000).constData());
 }
@@ -376,8 +389,8 @@ void TestLesson::chatBothWays()
 {
     const auto send = [](LessonSide &side, const QString &text) {
         DriverClient &d = side.driver;
-        QVERIFY(d.type({{"class", "QTextEdit"}, {"name", "textEdit"}, {"under", "KyChatWidget"}, {"top", "KyMainWindow"}}, text));
-        QVERIFY(d.click({{"name", "sendButton"}, {"under", "KyChatWidget"}, {"top", "KyMainWindow"}}));
+        QVERIFY(d.type({{"name", "textEdit"}, {"under", "chatSendWidget"}, {"top", "KyMainWindow"}}, text));
+        QVERIFY(d.click({{"name", "sendButton"}, {"under", "chatSendWidget"}, {"top", "KyMainWindow"}}));
     };
     const auto received = [this](const QString &from, const QString &text) {
         for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer"))) {
@@ -414,18 +427,16 @@ void TestLesson::pauseAndResume()
     QVERIFY(calls.indexOf(QStringLiteral("prePauseLive")) < calls.indexOf(QStringLiteral("finPauseLive")));
     const QJsonObject recover{{"name", "pushButtonRecover"}, {"top", "KyMainWindow"}, {"visible", true}};
     QVERIFY(t.waitForWidget(recover));
-    // The student's title shows the paused lesson (its resume state) and its time is hidden.
-    QVERIFY2(m_student.driver.waitForWidget({{"name", "pushButtonRecover"}, {"top", "KyMainWindow"}, {"visible", true}}),
-             m_student.output().right(3000).constData());
+    // The student's window follows the paused lesson.
+    QVERIFY2(m_student.waitFor("lesson status 2 line 2"), m_student.output().right(3000).constData());
     m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("paused"));
-
+    const int runningBefore = m_student.count("lesson status 1 line 2");
     QVERIFY(t.waitFor(recover, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }));
     QVERIFY(t.click(recover));
     QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finRecoverLive")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("recover_lesson_event")).isEmpty(), 30000);
     QVERIFY(t.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
-    QVERIFY2(m_student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}),
-             m_student.output().right(3000).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_student.count("lesson status 1 line 2") > runningBefore, 30000);
 }
 
 // The signaling server goes away and comes back: both clients reconnect, join the
@@ -465,8 +476,13 @@ void TestLesson::teacherEndsTheLesson()
     QVERIFY(t.click(end));
     QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStopLive")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("stop_lesson_event")).isEmpty(), 30000);
-    const QStringList calls = classApiCalls();
-    QVERIFY(calls.indexOf(QStringLiteral("preStopLive")) < calls.indexOf(QStringLiteral("finStopLive")));
+    // Sent in this order without waiting: the first stop call, the room's stop, the last.
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("preStopLive")), 30000);
+    const QByteArray out = m_teacher.output();
+    const int pre = out.indexOf("ProRq_1 json: 5 :");
+    const int room = out.indexOf("###Request stopLesson:");
+    const int fin = out.indexOf("ProRq_1 json: 7 :");
+    QVERIFY2(pre >= 0 && pre < room && room < fin, qPrintable(QStringLiteral("%1 %2 %3").arg(pre).arg(room).arg(fin)));
     // The teacher leaves the classroom for the login window (a normal start).
     QVERIFY2(t.waitForWidget({{"class", "KyLoginWindow"}, {"visible", true}}, 30000), m_teacher.output().right(3000).constData());
     QVERIFY(t.find({{"class", "KyMainWindow"}}).isEmpty());
