@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
+
 #include "driverclient.h"
 #include "kytest.h"
 #include "servicedouble.h"
@@ -114,6 +116,8 @@ public:
         env.insert(QStringLiteral("AGORA_SIM_LOOPBACK_DIR"), loopbackDir);
         process.setProcessEnvironment(DriverClient::environment(env, socketPath()));
         process.setProcessChannelMode(QProcess::MergedChannels);
+        // Read as it comes: a full pipe would stop the program at its next log line.
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] { output(); });
         process.setWorkingDirectory(contents() + QStringLiteral("/MacOS"));
         process.start(contents() + QStringLiteral("/MacOS/TekoClient"), args);
     }
@@ -156,7 +160,8 @@ public:
     }
     QString grabFile(const QString &what) const
     {
-        const QString dir = QStringLiteral(KY_BUILD_DIR) + QStringLiteral("/tests/grabs/lesson");
+        const QString build = qEnvironmentVariable("KY_BUILD_DIR");
+        const QString dir = (build.isEmpty() ? QStringLiteral(KY_BUILD_DIR) : build) + QStringLiteral("/tests/grabs/lesson");
         QDir().mkpath(dir);
         return dir + QLatin1Char('/') + name + QLatin1Char('-') + what + QStringLiteral(".png");
     }
@@ -173,6 +178,7 @@ class TestLesson : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
     void bothReachTheClassroom();
 #ifdef HAVE_CLASSROOM
@@ -180,7 +186,9 @@ private slots:
     void teacherStartsTheLesson();
     void picturesBothWays();
     void chatBothWays();
+    void whiteboardReachesTheStudent();
     void pauseAndResume();
+    void lineSwitchToTalAndBack();
     void signalingServerRestartsMidLesson();
     void teacherEndsTheLesson();
     void bothLeave();
@@ -245,6 +253,7 @@ QJsonArray TestLesson::signalEvents(const QString &event) const
 
 void TestLesson::initTestCase()
 {
+    ::signal(SIGPIPE, SIG_IGN); // a client that ended leaves a broken channel behind
     QVERIFY(!KyTest::bundleDir().isEmpty());
     QVERIFY(m_svc.start());
     m_svc.trustCa();
@@ -255,14 +264,19 @@ void TestLesson::initTestCase()
     QDir().mkpath(m_loopback);
 }
 
-void TestLesson::cleanupTestCase()
+// Each side's whole output so far beside its pictures, for a person to read.
+void TestLesson::cleanup()
 {
-    // Each side's whole output beside its pictures, for a person to read.
-    for (LessonSide *side : {&m_teacher, &m_student}) {
-        side->kill();
+    for (LessonSide *side : {&m_teacher, &m_student})
         KyTest::writeFile(side->grabFile(QStringLiteral("output")).replace(QStringLiteral(".png"), QStringLiteral(".log")),
                           side->output());
-    }
+}
+
+void TestLesson::cleanupTestCase()
+{
+    m_teacher.kill();
+    m_student.kill();
+    cleanup();
 }
 
 // The teacher: login window, course list, the pre-class check skipped, classroom.
@@ -410,6 +424,42 @@ void TestLesson::chatBothWays()
     m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("chat"));
 }
 
+// The teacher opens a whiteboard during the lesson: it is shared with the room, its
+// page follows, and the student's document area opens it too.
+void TestLesson::whiteboardReachesTheStudent()
+{
+    const auto relayed = [this](const QString &event) {
+        QJsonArray out;
+        for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer")))
+            if (v.toObject().value(QStringLiteral("event")).toString() == event
+                && v.toObject().value(QStringLiteral("to")).toString() == QLatin1String("others"))
+                out.append(v.toObject().value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("content")));
+        return out;
+    };
+    const QJsonObject views{{"class", "KyWebView"}, {"top", "KyMainWindow"}};
+    const int studentViews = m_student.driver.find(views).size();
+    QVERIFY(m_teacher.driver.click({{"name", "toolButtonWhite"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!relayed(QStringLiteral("whiteboard_doc_create_event")).isEmpty(), 20000);
+    const QJsonObject doc = relayed(QStringLiteral("whiteboard_doc_create_event")).last().toObject();
+    const QString docId = doc.value(QStringLiteral("docId")).toString();
+    QVERIFY(!docId.isEmpty());
+    QCOMPARE(doc.value(QStringLiteral("docType")).toInt(), 0);
+    // The page of the share follows it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue &v : relayed(QStringLiteral("whiteboard_paint_event")))
+                if (v.toObject().value(QStringLiteral("currentDoc")).toString() == docId
+                    && v.toObject().value(QStringLiteral("operationType")).toInt() == 2)
+                    return true;
+            return false;
+        }(),
+        20000);
+    QVERIFY2(m_student.waitFor("on_whiteboard_doc_create_event"), m_student.output().right(3000).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_student.driver.find(views).size() > studentViews, 20000);
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
+}
+
 // "Quit temporarily" pauses through the two pause calls; the resume button resumes
 // through the two resume calls; the student follows both.
 void TestLesson::pauseAndResume()
@@ -437,6 +487,37 @@ void TestLesson::pauseAndResume()
     QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("recover_lesson_event")).isEmpty(), 30000);
     QVERIFY(t.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
     QTRY_VERIFY_WITH_TIMEOUT(m_student.count("lesson status 1 line 2") > runningBefore, 30000);
+}
+
+// A switch of the media line to the TAL line and back. The line button of this
+// platform offers no switch, so the request comes as the room broadcast another
+// participant's window sends (code 28 with the line and the switch index that both
+// windows hold after the pause, -1). Each side stops its line and builds the new
+// one; the student reports its result, the teacher collects both and announces the
+// lesson on the new line.
+void TestLesson::lineSwitchToTalAndBack()
+{
+    for (const int line : {4, 2}) {
+        const QByteArray built = "line " + QByteArray::number(line) + " built";
+        const int teacherBuilt = m_teacher.count(built);
+        const int studentBuilt = m_student.count(built);
+        const int results = m_teacher.count("line switch results: teacher true student true");
+        const int starts = signalEvents(QStringLiteral("start_lesson_event")).size();
+        QVERIFY(m_svc.control(QStringLiteral("signal/emit"),
+                              {{"event", "general_event"},
+                               {"args", QJsonArray{QJsonObject{{"status", 0}, {"content", QStringLiteral("28:%1#-1").arg(line)}}}}})
+                    .value(QStringLiteral("sent")).toInt() == 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_student.count(built) > studentBuilt, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_teacher.count(built) > teacherBuilt, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_teacher.count("line switch results: teacher true student true") > results,
+                                  m_teacher.output().right(3000).constData(), 30000);
+        // The lesson goes on on the new line: announced to the room and to the service.
+        QTRY_VERIFY_WITH_TIMEOUT(signalEvents(QStringLiteral("start_lesson_event")).size() > starts, 30000);
+        QCOMPARE(signalEvents(QStringLiteral("start_lesson_event")).last().toObject().value(QStringLiteral("args")).toArray()
+                     .at(0).toObject().value(QStringLiteral("vendorLine")).toString(), QString::number(line));
+        m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("line-%1").arg(line));
+        m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("line-%1").arg(line));
+    }
 }
 
 // The signaling server goes away and comes back: both clients reconnect, join the
