@@ -6,14 +6,53 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
 
 const char kRetryListName[] = "/uploaderror.ini";
 const char kRetryArray[] = "uploaderror";
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+// Same size and same bytes.
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
+// A free name in folder for a file called name: the name itself, or the name with
+// "_recovered" and a number before its suffix.
+QString freeName(const QString &folder, const QString &name)
+{
+    QString candidate = folder + QLatin1Char('/') + name;
+    const QFileInfo info(name);
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
+        candidate = QStringLiteral("%1/%2_recovered%3%4")
+                        .arg(folder, info.completeBaseName(), QString::number(n),
+                             info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
+    }
+    return candidate;
+}
 
 
 } // namespace
@@ -42,6 +81,7 @@ void KyLogUpLoad::Put(LOG_UPLOAD_TYPE type)
 {
     m_uploadType = type;
     DealLastTimeZipfile();
+    recoverLeftovers();
     switch (type) {
     case LOG_UPLOAD_START:
         AtStartLogUpLoad();
@@ -67,19 +107,106 @@ void KyLogUpLoad::DealLastTimeZipfile()
     const QString path = m_logsFolder + QLatin1String(kRetryListName);
     if (!QFileInfo::exists(path))
         return;
-    QSettings ini(path, QSettings::IniFormat);
-    const int count = ini.beginReadArray(QLatin1String(kRetryArray));
-    for (int i = 0; i < count; ++i) {
-        ini.setArrayIndex(i);
-        const ST_KY_UP_LOAD_DATA entry{ini.value(QStringLiteral("fileName")).toString(),
-                                       ini.value(QStringLiteral("dest_file_path")).toString()};
-        if (entry.file.isEmpty())
-            continue;
-        m_zipQueue.append(entry);
-        m_retryList.append(entry);
-        qDebug().noquote() << (QString::number(i + 1) + QLatin1Char(':') + entry.file + QLatin1Char(':') + entry.destination);
+    bool refused = false;
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        const int count = ini.beginReadArray(QLatin1String(kRetryArray));
+        for (int i = 0; i < count; ++i) {
+            ini.setArrayIndex(i);
+            const ST_KY_UP_LOAD_DATA entry{ini.value(QStringLiteral("fileName")).toString(),
+                                           ini.value(QStringLiteral("dest_file_path")).toString()};
+            if (entry.file.isEmpty())
+                continue;
+            // Only zips of the tool's own folders are sent and moved; a listed path
+            // elsewhere (or a link leading there) is forgotten.
+            if (!isOwnFile(entry.file) || hasControlCharacter(entry.destination)) {
+                qWarning().noquote() << (QStringLiteral("retry entry refused:") + entry.file);
+                refused = true;
+                continue;
+            }
+            m_zipQueue.append(entry);
+            m_retryList.append(entry);
+            qDebug().noquote() << (QString::number(i + 1) + QLatin1Char(':') + entry.file + QLatin1Char(':') + entry.destination);
+        }
+        ini.endArray();
     }
-    ini.endArray();
+    if (refused)
+        WriteErrorInfo();
+}
+
+bool KyLogUpLoad::isOwnFile(const QString &path) const
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    const QString root = QFileInfo(m_logsFolder).canonicalFilePath();
+    const QString file = info.canonicalFilePath();
+    return !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}
+
+// Staging folders of a run that ended before its zip was listed (killed while
+// moving or zipping): the zip beside such a folder is incomplete and goes; the logs
+// return to where they were collected from, so that this or a later run collects
+// them again. A folder whose zip is listed had only its removal left to do.
+void KyLogUpLoad::recoverLeftovers()
+{
+    static const QRegularExpression stagingName(QStringLiteral("^.+_\\d{4}-\\d\\d-\\d\\d_\\d\\d_\\d\\d_\\d\\d$"));
+    const QFileInfoList folders =
+        QDir(m_logsFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &folder : folders) {
+        if (!stagingName.match(folder.fileName()).hasMatch())
+            continue;
+        const QString staging = folder.absoluteFilePath();
+        const QString zip = staging + QStringLiteral(".zip");
+        bool listed = false;
+        for (const ST_KY_UP_LOAD_DATA &entry : qAsConst(m_retryList))
+            listed = listed || QDir::cleanPath(entry.file) == QDir::cleanPath(zip);
+        if (listed) {
+            QDir(staging).removeRecursively();
+            qDebug().noquote() << (QStringLiteral("staging folder of a listed zip removed:") + staging);
+            continue;
+        }
+        if (QFileInfo(zip).isFile() && QFile::remove(zip))
+            qDebug().noquote() << (QStringLiteral("incomplete zip removed:") + zip);
+        moveBack(staging);
+    }
+}
+
+// Moves the files of a staging folder back: files of its top to the logs folder,
+// "crashes" to the dump folder, other sub-folders to the TAL log sets. A copy equal
+// to the file still in place (a user-requested upload copies) is dropped instead.
+void KyLogUpLoad::moveBack(const QString &staging)
+{
+    QDirIterator it(staging, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString relative = QDir(staging).relativeFilePath(QFileInfo(file).absolutePath());
+        QString targetFolder = m_logsFolder;
+        if (relative == QLatin1String("crashes"))
+            targetFolder += QStringLiteral("/crashes");
+        else if (relative != QLatin1String("."))
+            targetFolder += QStringLiteral("/tallogs/") + relative;
+        QDir().mkpath(targetFolder);
+        const QString name = QFileInfo(file).fileName();
+        const QString inPlace = targetFolder + QLatin1Char('/') + name;
+        if (QFileInfo(inPlace).isFile() && sameContent(file, inPlace)) {
+            QFile::remove(file);
+            continue;
+        }
+        const QString target = freeName(targetFolder, name);
+        if (QFile::rename(file, target))
+            qDebug().noquote() << (QStringLiteral("moved back :") + file + QLatin1Char(':') + target);
+        else
+            qWarning().noquote() << (QStringLiteral("move back fail:") + file + QLatin1Char(':') + target);
+    }
+    // Only empty folders go: anything that could not be moved back stays.
+    QDirIterator dirs(staging, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList sub;
+    while (dirs.hasNext())
+        sub.prepend(dirs.next());
+    for (const QString &d : qAsConst(sub))
+        QDir().rmdir(d);
+    QDir().rmdir(staging);
 }
 
 void KyLogUpLoad::AtStartLogUpLoad()
@@ -144,6 +271,11 @@ void KyLogUpLoad::UpLoadTallLog()
 bool KyLogUpLoad::stageItem(const QString &staging, const ST_KY_UP_LOAD_DATA &item)
 {
     const QString name = QFileInfo(item.file).fileName();
+    // Links are never followed: one could lead to a private file elsewhere.
+    if (QFileInfo(item.file).isSymLink()) {
+        qWarning().noquote() << (QStringLiteral("link skipped:") + item.file);
+        return false;
+    }
     QString targetFolder = staging;
     if (!item.destination.isEmpty()) {
         targetFolder += QLatin1Char('/') + item.destination;
@@ -199,21 +331,26 @@ void KyLogUpLoad::upLoad()
     }
 
     const QString zipFile = QStringLiteral("%1/%2%3").arg(m_logsFolder, stagingName, QStringLiteral(".zip"));
-    if (JlCompress::compressDir(zipFile, staging, true)) {
-        qDebug().noquote() << (zipFile + QStringLiteral(" compression success!"));
-        QDir(staging).removeRecursively();
-    } else {
+    if (!JlCompress::compressDir(zipFile, staging, true)) {
+        // The logs go back and wait for the next collection.
         qWarning().noquote() << (zipFile + QStringLiteral(" compression fail!"));
+        QFile::remove(zipFile);
+        moveBack(staging);
+        UpLoadZipFile();
+        return;
     }
+    qDebug().noquote() << (zipFile + QStringLiteral(" compression success!"));
     const QString remotePath = QStringLiteral("tekoclientlog/%1/%2/%3")
                                    .arg(now.toString(QStringLiteral("yyyy-MM-dd")),
                                         QStringLiteral("%1_%2").arg(m_roomId, m_lessonId),
                                         QStringLiteral("%1_%2%3").arg(m_userRole, time, QStringLiteral(".zip")));
     const ST_KY_UP_LOAD_DATA entry{zipFile, remotePath};
     m_zipQueue.append(entry);
-    // Listed before its upload starts: a run that ends on the way keeps it.
+    // Listed before the staging folder goes and before its upload starts: a run that
+    // ends on the way keeps it.
     m_retryList.append(entry);
     WriteErrorInfo();
+    QDir(staging).removeRecursively();
     UpLoadZipFile();
 }
 
@@ -281,8 +418,11 @@ void KyLogUpLoad::OnTimeOut()
 
 void KyLogUpLoad::moveToUploaded(const QString &zipFile)
 {
+    if (!isOwnFile(zipFile))
+        return;
     const QString folder = m_logsFolder + QStringLiteral("/uploaded");
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString target = folder + QLatin1Char('/') + QFileInfo(zipFile).fileName();
     if (QFileInfo(target).isFile())
         QFile::remove(target);
@@ -319,6 +459,7 @@ void KyLogUpLoad::WriteErrorInfo()
         ini.endArray();
     }
     ini.sync();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     if (ini.status() != QSettings::NoError)
         qWarning().noquote() << (QStringLiteral("retry list not written:") + path);
 }

@@ -51,6 +51,11 @@ protected slots:
 
 private:
     void DealLastTimeZipfile();
+    // A regular file (no link) inside the logs folder, the only files this tool sends
+    // or moves from its retry list.
+    bool isOwnFile(const QString &path) const;
+    void recoverLeftovers();
+    void moveBack(const QString &staging);
     void AtStartLogUpLoad();
     void AtRunLogUpLoad();
     void AtExitLogUpLoad();

@@ -2,8 +2,8 @@
 
 #include <QtGlobal>
 
-// True when another process of the log upload tool runs for the same user: a
-// process other than pid whose executable is named "KyLogUpLoad" and is the very
-// file this process runs. The process table is read directly; no shell or helper
-// program is run.
+// True when another copy of the log upload tool runs for the same user: a process
+// other than pid whose executable is the same file as ours (a tool of another
+// bundle is another file and does not count). The process table is read directly;
+// no shell or helper program is run.
 bool checkProcessRunning(const qint64 &pid);

@@ -1,16 +1,31 @@
 #include "kyprocesscheck.h"
 
-#include <QByteArray>
 #include <QVector>
 
 #include <libproc.h>
 #include <sys/proc.h>
 #include <sys/proc_info.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The executable file of a process (device and inode); false when unreadable.
+bool executableFile(pid_t pid, struct stat &file)
+{
+    char path[PROC_PIDPATHINFO_MAXSIZE];
+    if (proc_pidpath(pid, path, sizeof(path)) <= 0)
+        return false;
+    return ::stat(path, &file) == 0;
+}
+
+} // namespace
 
 bool checkProcessRunning(const qint64 &pid)
 {
-    const QByteArray toolName("KyLogUpLoad");
+    struct stat own;
+    if (!executableFile(::getpid(), own))
+        return false;
     const uid_t ownUid = ::getuid();
     const int count = proc_listallpids(nullptr, 0);
     if (count <= 0)
@@ -26,12 +41,8 @@ bool checkProcessRunning(const qint64 &pid)
             continue;
         if (info.pbi_ruid != ownUid || info.pbi_status == SZOMB)
             continue;
-        char path[PROC_PIDPATHINFO_MAXSIZE];
-        const int n = proc_pidpath(other, path, sizeof(path));
-        if (n <= 0)
-            continue;
-        const QByteArray exe(path, n);
-        if (exe.mid(exe.lastIndexOf('/') + 1) == toolName)
+        struct stat file;
+        if (executableFile(other, file) && file.st_dev == own.st_dev && file.st_ino == own.st_ino)
             return true;
     }
     return false;

@@ -41,9 +41,12 @@ kyUploadLog::kyUploadLog()
     const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath()
                                            + QStringLiteral("/../Resources/logs/uploadlogs"));
     QDir().mkpath(folder);
+    // Also when an earlier version left them readable by others.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_file.setFileName(folder + QLatin1Char('/') + m_fileName);
     if (m_file.open(QIODevice::ReadWrite | QIODevice::Append) && m_file.size() > maxLogSize)
         m_file.resize(0);
+    m_file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 kyUploadLog::~kyUploadLog()

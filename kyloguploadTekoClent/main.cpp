@@ -8,9 +8,42 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <sys/stat.h>
+
+namespace {
+
+// Longest room id, lesson id or role accepted on the command line.
+const int kMaxPlainNameLength = 64;
+
+bool isPlainName(const QString &value)
+{
+    if (value.size() > kMaxPlainNameLength || value.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : value) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return false;
+    }
+    return true;
+}
+
+// A refused value for the log: cut to the limit, control characters as "?".
+QString shownValue(const QString &value)
+{
+    QString shown = value.left(kMaxPlainNameLength);
+    for (QChar &c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return value.size() > kMaxPlainNameLength ? shown + QStringLiteral("...") : shown;
+}
+
+} // namespace
+
 // KyLogUpLoad TYPE ROOM LESSON ROLE CLIENTLOG SDKLOG SDKERRORLOG HTTPLOG URL VENDORLOG
 int main(int argc, char *argv[])
 {
+    // Logs are private: every folder and file this tool creates is the user's alone.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     kyUploadLog::instance()->initLog();
 
@@ -35,9 +68,9 @@ int main(int argc, char *argv[])
         names << args.at(5) << args.at(6) << args.at(7) << args.at(8) << args.at(10);
 
     qDebug().noquote() << QStringLiteral("loadType:") + args.at(1);
-    qDebug().noquote() << QStringLiteral("roomId:") + args.at(2);
-    qDebug().noquote() << QStringLiteral("lessonId:") + args.at(3);
-    qDebug().noquote() << QStringLiteral("userRole:") + args.at(4);
+    qDebug().noquote() << QStringLiteral("roomId:") + shownValue(args.at(2));
+    qDebug().noquote() << QStringLiteral("lessonId:") + shownValue(args.at(3));
+    qDebug().noquote() << QStringLiteral("userRole:") + shownValue(args.at(4));
     qDebug().noquote() << QStringLiteral("filename1:") + args.at(5);
     qDebug().noquote() << QStringLiteral("filename2:") + args.at(6);
     qDebug().noquote() << QStringLiteral("filename3:") + args.at(7);
@@ -49,14 +82,19 @@ int main(int argc, char *argv[])
         qWarning().noquote() << QString::fromUtf8(" error：url is empty!");
         return -1;
     }
-    // The role names the staging folder and the zip in the logs folder.
-    const QString role = args.at(4);
-    if (role.contains(QLatin1Char('/')) || role.contains(QLatin1Char('\\')) || role == QLatin1String("..")) {
-        qWarning().noquote() << QStringLiteral("error: userRole is not a plain name: ") + role;
-        return -1;
+    // Room, lesson and role name the staging folder, the zip and the remote folder,
+    // and travel in HTTP headers: each must be a short plain name.
+    const struct { const char *label; QString value; } plain[] = {
+        {"roomId", args.at(2)}, {"lessonId", args.at(3)}, {"userRole", args.at(4)}};
+    for (const auto &p : plain) {
+        if (!isPlainName(p.value)) {
+            qWarning().noquote() << QStringLiteral("error: %1 is not a plain name: ").arg(QLatin1String(p.label))
+                                        + shownValue(p.value);
+            return -1;
+        }
     }
 
-    upload.Init(args.at(2), args.at(3), role, names, args.at(9));
+    upload.Init(args.at(2), args.at(3), args.at(4), names, args.at(9));
     upload.Put(LOG_UPLOAD_TYPE(type));
     return app.exec();
 }

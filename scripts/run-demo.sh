@@ -4,59 +4,136 @@
 # of the bundle whose setting.ini points every service address at the double.
 #
 #   scripts/run-demo.sh [build folder] [-- client arguments, e.g. a tekoclient:// link]
+#   scripts/run-demo.sh --links        prints launch links of the lesson running now
 #
+# A second run while the first one is up joins the first one's double instead of
+# starting another (same ports): that is how a teacher and a student meet in one
+# classroom on one machine.
+#
+# The build folder is taken relative to the folder the script is run from, or as an
+# absolute path (default: build/ of the checkout).
 # Environment: KY_DEMO_HTTP_PORT / KY_DEMO_HTTPS_PORT / KY_DEMO_SIGNAL_PORT
-# (default 18080 / 18443 / 18444).
+# (default 18080 / 18443 / 18444); KY_DEMO_LOGS, the folder that keeps the logs of
+# each run (default: demo-logs/ in the build folder).
 # The double stays up while the client runs and is stopped when the client ends.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# A launch link as the service's pages build them: URL-safe Base64 of key=value pairs.
+link() {
+  local b64
+  b64="$(printf '%s' "$1" | base64 -w0 | tr '+/=' '-_.')"
+  printf 'tekoclient://?%s\n' "$b64"
+}
+print_links() {
+  local start end common
+  start="$(date -d '-5 minutes' '+%Y/%m/%d %H:%M:%S')"
+  end="$(date -d '+50 minutes' '+%Y/%m/%d %H:%M:%S')"
+  common="roomId=880001&lessonid=5500&roomType=1&StartTime=$start&EndTime=$end&ContractHours=1&token=demo-room-token-0&token2=demo-class-token-0"
+  echo "teacher: $(link "userId=10001&nickName=Demo Teacher&userRole=1&$common")"
+  echo "student: $(link "userId=20001&nickName=Demo Student&userRole=2&$common")"
+}
+if [ "${1:-}" = "--links" ]; then
+  print_links
+  exit 0
+fi
+
 build="${1:-$here/build}"
 [ $# -gt 0 ] && shift
 [ "${1:-}" = "--" ] && shift
+build="$(realpath -m "$build")"
 http_port="${KY_DEMO_HTTP_PORT:-18080}"
 https_port="${KY_DEMO_HTTPS_PORT:-18443}"
 signal_port="${KY_DEMO_SIGNAL_PORT:-18444}"
+
+fail() { echo "run-demo: $*" >&2; exit 1; }
+command -v node > /dev/null || fail "node is missing: install the packages with 'bash scripts/install-deps.sh'"
+[ -d "$here/tests/service/node_modules/socket.io" ] ||
+  fail "the service double's packages are missing: run 'bash scripts/install-deps.sh' (or 'npm ci --prefix tests/service')"
 
 if [ ! -x "$build/TekoClient.app/Contents/MacOS/TekoClient" ]; then
   cmake -S "$here" -B "$build" -G Ninja
   cmake --build "$build" -j"$(nproc)" --target TekoClient KyLogUpLoad
 fi
 
+logs="${KY_DEMO_LOGS:-$build/demo-logs}/$(date '+%Y%m%d-%H%M%S')"
+mkdir -p "$logs"
 demo="$(mktemp -d "${TMPDIR:-/tmp}/tekoclient-demo.XXXXXX")"
 cleanup() {
   [ -n "${client_pid:-}" ] && kill "$client_pid" 2>/dev/null || true
   [ -n "${svc_pid:-}" ] && kill "$svc_pid" 2>/dev/null || true
+  [ -n "${svc_pid:-}" ] && [ "$(cat "${shared:-/nonexistent}" 2>/dev/null)" = "$demo" ] && rm -f "$shared"
   wait 2>/dev/null || true
+  # The logs of the run stay: the client's, the double's requests and its output.
+  [ -d "${contents:-}/Resources/logs" ] && cp -a "$contents/Resources/logs/." "$logs/client/" 2>/dev/null || true
+  [ -d "$demo/service" ] && cp -a "$demo/service/requests.jsonl" "$logs/" 2>/dev/null || true
   rm -rf "$demo"
+  echo "run-demo: the logs of this run are in $logs" >&2
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+mkdir -p "$logs/client"
 cp -a "$build/TekoClient.app" "$demo/"
 contents="$demo/TekoClient.app/Contents"
 
-node "$here/tests/service/server.js" --keep --dir "$demo/service" --log "$demo/service/requests.jsonl" \
-  --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" > "$demo/service.json" &
-svc_pid=$!
-for _ in $(seq 100); do [ -s "$demo/service.json" ] && break; sleep 0.1; done
-[ -s "$demo/service.json" ] || { echo "run-demo: the service double did not start" >&2; exit 1; }
 base="http://127.0.0.1:$http_port"
+# The double of a run that is still up, if any: its folder holds the test CA.
+shared="${TMPDIR:-/tmp}/tekoclient-demo-$http_port.dir"
+joined=""
+if [ -s "$shared" ] && [ -f "$(cat "$shared")/service/ca.pem" ] && curl -sf "$base/__health" > /dev/null 2>&1; then
+  joined="$(cat "$shared")"
+fi
+if [ -n "$joined" ]; then
+  echo "run-demo: joining the service double of the run that is already up at $base"
+  ca="$joined/service/ca.pem"
+else
+node "$here/tests/service/server.js" --keep --dir "$demo/service" --log "$demo/service/requests.jsonl" \
+  --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" \
+  > "$demo/service.json" 2> "$logs/service.err" &
+svc_pid=$!
+# Listening, or gone: whichever comes first.
+for _ in $(seq 150); do
+  [ -s "$demo/service.json" ] && break
+  kill -0 "$svc_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -s "$demo/service.json" ]; then
+  svc_pid=""
+  if grep -q EADDRINUSE "$logs/service.err"; then
+    port="$(grep -o 'EADDRINUSE[^0-9]*[0-9.:]*:[0-9]*' "$logs/service.err" | head -1 | grep -o '[0-9]*$' || true)"
+    fail "port ${port:-?} is in use; move the double with KY_DEMO_HTTP_PORT, KY_DEMO_HTTPS_PORT and KY_DEMO_SIGNAL_PORT (now $http_port, $https_port, $signal_port)"
+  fi
+  if grep -q "Cannot find module" "$logs/service.err"; then
+    fail "the service double's packages are missing: run 'bash scripts/install-deps.sh' (or 'npm ci --prefix tests/service')"
+  fi
+  echo "run-demo: the service double did not start:" >&2
+  sed 's/^/  /' "$logs/service.err" >&2
+  exit 1
+fi
+printf '%s' "$demo" > "$shared"
+ca="$demo/service/ca.pem"
 # The signaling server answers rooms like the lesson service (joins, lesson status,
 # page turns, chat).
 curl -s -X POST -H 'Content-Type: application/json' -d '{"relay":true}' \
   "$base/__control/signal/config" > /dev/null || echo "run-demo: could not switch on the room relay" >&2
+fi
 
-# Every service address of the shipped settings, moved onto the double.
+# Every service address of the shipped settings, moved onto the double, and the demo
+# text-encryption key that the double knows too (logins, "more courses").
 sed -E -e "s#https://[a-z]+\.teko\.example\.invalid#$base#" \
   -e "s#^kYsignalUrl=.*#kYsignalUrl=https://localhost:$signal_port#" \
   -e "s#^ipLookupUrl=.*#ipLookupUrl=$base#" \
   -e "s#^clientId=.*#clientId=demo-client#" -e "s#^clientSecret=.*#clientSecret=demo-secret#" \
   "$contents/Resources/config/setting.ini" > "$demo/setting.ini"
+printf '\n[Crypto]\naesKey=TekoDemoKey-0001\naesIv=TekoDemoIv--0001\n' >> "$demo/setting.ini"
 mv "$demo/setting.ini" "$contents/Resources/config/setting.ini"
 # The signaling server's certificate is made by the double's own test CA.
-export SSL_CERT_FILE="$demo/service/ca.pem"
+export SSL_CERT_FILE="$ca"
 
-echo "run-demo: service double at $base (requests: $demo/service/requests.jsonl)"
-echo "run-demo: logs in $contents/Resources/logs"
+echo "run-demo: service double at $base; accounts demo.teacher and demo.student, password teko-demo"
+echo "run-demo: launch links of the lesson running now:"
+print_links | sed 's/^/  /'
+echo "run-demo: logs are kept in $logs"
 status=0
 "$contents/MacOS/TekoClient" "$@" &
 client_pid=$!

@@ -1,7 +1,7 @@
 // Messages per second and acknowledged round-trip p50 of our socket.io client against
 // the socket.io 2.5.1 server of the service double, beside the Node socket.io-client
 // 2.5.0 on the same server in the same run; prints the ratios.
-//   bench_kysignal [MESSAGES] [ROUNDTRIPS]
+//   bench_kysignal [MESSAGES] [ROUNDTRIPS] [PASSES]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,41 +123,52 @@ int main(int argc, char **argv)
     qputenv("SSL_CERT_FILE", ca.toLocal8Bit());
     sio::set_log_handler([](sio::log_level, const std::string &) {});
 
-    // Node first and last would favour neither; run each twice and keep the best.
-    Result node, own;
-    for (int pass = 0; pass < 2; ++pass) {
+    // The two clients take turns (the order swapped every pass, so that neither
+    // always finds the server warm); the medians of the passes are printed.
+    const int passes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    std::vector<double> nodeRate, nodeP50, ownRate, ownP50;
+    auto runNode = [&]() {
         QProcess n;
         n.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         n.start(QStringLiteral("node"), {src + QStringLiteral("/bench/kysignal/node-client.js"), url, ca,
                                           QString::number(messages), QString::number(rounds)});
-        if (!n.waitForFinished(180000) || n.exitCode() != 0) {
-            std::fprintf(stderr, "node client failed\n");
-            return 1;
-        }
+        if (!n.waitForFinished(180000) || n.exitCode() != 0)
+            return false;
         const QJsonObject r = QJsonDocument::fromJson(n.readAllStandardOutput()).object();
-        Result nr{r.value(QStringLiteral("throughput")).toDouble(), r.value(QStringLiteral("p50Ms")).toDouble()};
-        Result orr;
-        if (!ours(url.toStdString(), messages, rounds, orr)) {
-            std::fprintf(stderr, "our client failed\n");
+        nodeRate.push_back(r.value(QStringLiteral("throughput")).toDouble());
+        nodeP50.push_back(r.value(QStringLiteral("p50Ms")).toDouble());
+        return true;
+    };
+    auto runOwn = [&]() {
+        Result r;
+        if (!ours(url.toStdString(), messages, rounds, r))
+            return false;
+        ownRate.push_back(r.throughput);
+        ownP50.push_back(r.p50Ms);
+        return true;
+    };
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool nodeFirst = pass % 2 == 0;
+        if (!(nodeFirst ? runNode() : runOwn()) || !(nodeFirst ? runOwn() : runNode())) {
+            std::fprintf(stderr, "a client failed\n");
             return 1;
         }
-        if (pass == 0 || nr.throughput > node.throughput)
-            node.throughput = nr.throughput;
-        if (pass == 0 || nr.p50Ms < node.p50Ms)
-            node.p50Ms = nr.p50Ms;
-        if (pass == 0 || orr.throughput > own.throughput)
-            own.throughput = orr.throughput;
-        if (pass == 0 || orr.p50Ms < own.p50Ms)
-            own.p50Ms = orr.p50Ms;
     }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    Result node{median(nodeRate), median(nodeP50)};
+    Result own{median(ownRate), median(ownP50)};
     server.closeWriteChannel();
     server.waitForFinished(3000);
 
-    std::printf("socket.io over wss, %d echoed messages, %d acknowledged round trips\n", messages, rounds);
+    std::printf("socket.io over wss, %d echoed messages, %d acknowledged round trips, median of %d passes\n",
+                messages, rounds, passes);
     std::printf("%-28s %14s %12s\n", "client", "messages/s", "p50 ms");
     std::printf("%-28s %14.0f %12.3f\n", "ours (sio, websocketpp)", own.throughput, own.p50Ms);
     std::printf("%-28s %14.0f %12.3f\n", "node socket.io-client 2.5.0", node.throughput, node.p50Ms);
-    std::printf("throughput ratio ours/node: %.2f (target >= 1)\n", own.throughput / node.throughput);
+    std::printf("throughput ratio ours/node: %.2f (target >= 1.5)\n", own.throughput / node.throughput);
     std::printf("p50 ratio node/ours:        %.2f (target >= 1)\n", node.p50Ms / own.p50Ms);
     return 0;
 }

@@ -30,7 +30,6 @@
 #include <unistd.h>
 
 namespace {
-const char kProgramName[] = "TekoClient";
 const int kWaitTicks = 3;
 
 QString readUtf8Resource(const QString &path, bool *ok)
@@ -158,7 +157,7 @@ void KYLaunch::initializeApp()
 void KYLaunch::closeOtherApp()
 {
     const qint64 ownPid = qint64(::getpid());
-    const QList<qint64> others = otherInstances(QLatin1String(kProgramName), ownPid);
+    const QList<qint64> others = otherInstances(ownPid);
     qDebug() << "mac exit process" << others << ownPid;
     for (const qint64 pid : others) {
         if (pid == ownPid || pid <= 0)

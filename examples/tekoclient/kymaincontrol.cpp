@@ -261,8 +261,10 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
         if (roles.isEmpty() && roleValue.isValid() && !roleValue.isNull()
             && roleValue.userType() != QMetaType::QVariantList)
             roles << roleValue;
-        if (roles.size() == 1)
-            login.userRole = roles.first().toInt();
+        bool roleNumber = false;
+        const int role = roles.size() == 1 ? roles.first().toInt(&roleNumber) : 0;
+        if (roleNumber && (role == Global::Teacher || role == Global::Student || role == Global::Assistant))
+            login.userRole = role;
         else
             goOn = false;
     } else {
@@ -300,6 +302,13 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
                 m_loginWindow->requestLoginFinished();
 #endif
         }
+    } else {
+        // Without exactly one known role the account cannot enter any lesson.
+        qWarning() << "KYMainControl::onLoginFinished no usable LoginRole";
+#ifdef KY_HAVE_LOGIN
+        if (m_loginWindow)
+            m_loginWindow->showErrorMess(tr("This account has no usable role, please contact the head teacher"));
+#endif
     }
     ST_REPORT_SC args;
     args.loginType = 1;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <QString>
+#include <QtGlobal>
 
-// Other running copies of a program of this user: processes other than ownPid whose
-// executable file is named exactly programName and is the very file this process
-// runs (a copy installed elsewhere is another program). The process table is read
+// Other running copies of this program for this user: processes other than ownPid
+// whose executable is the same file as ours. A copy started from another bundle or
+// installation is a different file and does not count. The process table is read
 // directly; no shell or helper program is run.
-QList<qint64> otherInstances(const QString &programName, qint64 ownPid);
+QList<qint64> otherInstances(qint64 ownPid);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QStringList>
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,41 +29,23 @@ qint64 realUid(const QString &procDir)
     return -1;
 }
 
-// The file name of a process's executable, empty when it cannot be read.
-QByteArray executableName(const QString &procDir)
+// The executable file of a process (device and inode of the target of its "exe"
+// link); false when it cannot be read (another user's process, a kernel thread).
+bool executableFile(const QString &procDir, struct stat &file)
 {
-    char target[PATH_MAX];
     const QByteArray link = QFile::encodeName(procDir + QStringLiteral("/exe"));
-    const ssize_t n = ::readlink(link.constData(), target, sizeof(target) - 1);
-    if (n <= 0)
-        return QByteArray();
-    QByteArray path(target, int(n));
-    const QByteArray deleted(" (deleted)");
-    if (path.endsWith(deleted))
-        path.chop(deleted.size());
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-// Whether the process runs the same executable file as this one (device and inode of
-// the file behind /proc/PID/exe), so that a copy from another bundle is left alone.
-bool sameExecutable(const QString &procDir, const struct stat &own)
-{
-    struct stat other;
-    if (::stat(QFile::encodeName(procDir + QStringLiteral("/exe")).constData(), &other) != 0)
-        return false;
-    return other.st_dev == own.st_dev && other.st_ino == own.st_ino;
+    return ::stat(link.constData(), &file) == 0;
 }
 
 } // namespace
 
-QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
+QList<qint64> otherInstances(qint64 ownPid)
 {
     QList<qint64> found;
-    const QByteArray wanted = QFile::encodeName(programName);
-    const qint64 ownUid = qint64(::getuid());
-    struct stat ownExe;
-    if (::stat("/proc/self/exe", &ownExe) != 0)
+    struct stat own;
+    if (!executableFile(QStringLiteral("/proc/self"), own))
         return found;
+    const qint64 ownUid = qint64(::getuid());
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         bool isPid = false;
@@ -74,7 +55,8 @@ QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
         const QString procDir = QStringLiteral("/proc/") + entry;
         if (realUid(procDir) != ownUid)
             continue;
-        if (executableName(procDir) == wanted && sameExecutable(procDir, ownExe))
+        struct stat other;
+        if (executableFile(procDir, other) && other.st_dev == own.st_dev && other.st_ino == own.st_ino)
             found << pid;
     }
     return found;

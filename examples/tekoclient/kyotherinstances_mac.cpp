@@ -1,18 +1,32 @@
 #include "kyotherinstances.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QVector>
 
 #include <libproc.h>
 #include <sys/proc_info.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The executable file of a process (device and inode); false when unreadable.
+bool executableFile(pid_t pid, struct stat &file)
+{
+    char path[PROC_PIDPATHINFO_MAXSIZE];
+    if (proc_pidpath(pid, path, sizeof(path)) <= 0)
+        return false;
+    return ::stat(path, &file) == 0;
+}
+
+} // namespace
+
 // The process table through libproc: ids, owners and executable paths, no shell.
-QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
+QList<qint64> otherInstances(qint64 ownPid)
 {
     QList<qint64> found;
-    const QByteArray wanted = QFile::encodeName(programName);
+    struct stat own;
+    if (!executableFile(::getpid(), own))
+        return found;
     const uid_t ownUid = ::getuid();
     const int count = proc_listallpids(nullptr, 0);
     if (count <= 0)
@@ -28,11 +42,8 @@ QList<qint64> otherInstances(const QString &programName, qint64 ownPid)
             continue;
         if (info.pbi_ruid != ownUid)
             continue;
-        char path[PROC_PIDPATHINFO_MAXSIZE];
-        if (proc_pidpath(pid, path, sizeof(path)) <= 0)
-            continue;
-        QByteArray p(path);
-        if (p.mid(p.lastIndexOf('/') + 1) == wanted)
+        struct stat other;
+        if (executableFile(pid, other) && other.st_dev == own.st_dev && other.st_ino == own.st_ino)
             found << qint64(pid);
     }
     return found;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
+#include <QSysInfo>
 #include <QTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -105,8 +106,9 @@ void kyReportPoint::ReportAppStart()
     QJsonObject p;
     p.insert(QStringLiteral("$app_version"), version);
     p.insert(QStringLiteral("third_type"), QLatin1String(kThirdType));
-    p.insert(QStringLiteral("$os"), QStringLiteral("windows"));
-    p.insert(QStringLiteral("$os_version"), version);
+    // The system the client runs on, as the system names itself.
+    p.insert(QStringLiteral("$os"), QSysInfo::productType());
+    p.insert(QStringLiteral("$os_version"), QSysInfo::productVersion());
     p.insert(QStringLiteral("$receive_time"), GetTime());
     Report(record(QStringLiteral("0"), QStringLiteral("tekoclient_app_start"), p));
 }

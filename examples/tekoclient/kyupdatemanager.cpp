@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -256,20 +257,21 @@ void KYUpdateManager::onCancelUpdate()
 
 void KYUpdateManager::startDownload()
 {
-    m_downloadDir = QDir::tempPath() + QStringLiteral("/tekoclient");
-    if (!QDir().mkpath(m_downloadDir)) {
+    // A folder of this user only (a shared temporary folder would let another user
+    // put a package there), and a name of our own: the service's name is not used.
+    m_downloadDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/update");
+    if (!QDir().mkpath(m_downloadDir)
+        || !QFile::setPermissions(m_downloadDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         qDebug() << "create dir failed:" << m_downloadDir;
         error(tr("create dir failed"));
         return;
     }
-    // The package name comes from the server: only its last path part is used.
-    const QString name = QFileInfo(m_updateInfo.packageName).fileName();
-    if (name.isEmpty() || name == QLatin1String("..") || m_updateInfo.packageHash.isEmpty()) {
-        qDebug() << "update package without name or hash";
+    if (m_updateInfo.packageHash.isEmpty()) {
+        qDebug() << "update package without hash";
         error(tr("download error"));
         return;
     }
-    m_downloadFilePath = m_downloadDir + QLatin1Char('/') + name;
+    m_downloadFilePath = m_downloadDir + QStringLiteral("/TekoClient-update.pkg");
     if (QFile::exists(m_downloadFilePath) && GetMD5(m_downloadFilePath) == m_updateInfo.packageHash) {
         downloadFinished();
         return;

@@ -2,20 +2,45 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
+
+namespace {
+const int kDefaultStallTimeoutMs = 30000;
+}
 
 KyHTTPDownload::KyHTTPDownload(QObject *parent)
     : QObject(parent)
+    , stallTimer(new QTimer(this))
 {
+    stallTimer->setSingleShot(true);
+    stallTimer->setInterval(kDefaultStallTimeoutMs);
+    connect(stallTimer, &QTimer::timeout, this, [this] {
+        if (!reply)
+            return;
+        stalled = true;
+        reply->abort();
+    });
 }
 
 KyHTTPDownload::~KyHTTPDownload()
 {
+    // An unfinished temporary file is removed with its object.
     delete file;
+}
+
+void KyHTTPDownload::setStallTimeoutMs(int timeoutMs)
+{
+    stallTimer->setInterval(qMax(1, timeoutMs));
+}
+
+int KyHTTPDownload::stallTimeoutMs() const
+{
+    return stallTimer->interval();
 }
 
 void KyHTTPDownload::start_task(const QString &address, const QString &path, bool folder)
@@ -41,16 +66,21 @@ void KyHTTPDownload::start()
         if (QFile::exists(filePath))
             QFile::remove(filePath);
         delete file;
-        file = new QFile(filePath);
+        file = new QSaveFile(filePath);
         if (!file->open(QIODevice::WriteOnly)) {
-            file->close();
+            delete file;
+            file = nullptr;
             emit finished(QByteArray(), tr("write %1 file failed").arg(localPath));
             return;
         }
     }
+    stalled = false;
     connect(reply, &QNetworkReply::downloadProgress, this, &KyHTTPDownload::downloadProgress);
+    connect(reply, &QNetworkReply::downloadProgress, stallTimer, qOverload<>(&QTimer::start));
+    connect(reply, &QNetworkReply::metaDataChanged, stallTimer, qOverload<>(&QTimer::start));
     connect(reply, &QNetworkReply::readyRead, this, &KyHTTPDownload::httpReadyRead);
     connect(reply, &QNetworkReply::finished, this, &KyHTTPDownload::onFinished);
+    stallTimer->start();
 }
 
 void KyHTTPDownload::stopTask()
@@ -72,17 +102,28 @@ void KyHTTPDownload::onFinished()
     auto *r = qobject_cast<QNetworkReply *>(sender());
     if (!r)
         return;
+    if (r == reply)
+        stallTimer->stop();
     if (r->error() != QNetworkReply::NoError) {
-        if (file && file->isOpen())
-            file->close();
-        emit finished(QByteArray(), r->errorString());
-    } else if (!localPath.isEmpty()) {
-        if (file) {
-            file->write(r->readAll());
-            file->flush();
-            file->close();
+        if (file && r == reply) {
+            file->cancelWriting();
+            delete file;   // removes the temporary file
+            file = nullptr;
         }
-        emit finished(QByteArray(), QString());
+        const QString error = stalled && r == reply
+            ? tr("no data received for %1 s").arg(stallTimer->interval() / 1000.0)
+            : r->errorString();
+        emit finished(QByteArray(), error);
+    } else if (!localPath.isEmpty()) {
+        QString error;
+        if (file && r == reply) {
+            file->write(r->readAll());
+            if (!file->commit())
+                error = tr("write %1 file failed").arg(localPath);
+            delete file;
+            file = nullptr;
+        }
+        emit finished(QByteArray(), error);
     } else {
         emit finished(r->readAll(), QStringLiteral("local file is empty"));
     }

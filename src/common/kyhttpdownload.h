@@ -6,11 +6,18 @@
 
 #include "kycommon_export.h"
 
-class QFile;
 class QNetworkReply;
+class QSaveFile;
+class QTimer;
 
 // Fetches one address with a GET, writing the body into a file as it arrives or
 // handing it over in memory at the end (an empty local path).
+//
+// In file mode the body goes into a temporary file beside the target, which takes
+// the target's name only when the transfer is complete: a failed or stopped
+// transfer leaves no file at the target path. A transfer that receives nothing for
+// stallTimeoutMs() (default 30000 ms: nothing arrives while connecting, answering
+// or sending) fails with its own error text.
 class KYCOMMON_EXPORT KyHTTPDownload : public QObject
 {
     Q_OBJECT
@@ -23,6 +30,9 @@ public:
     void start_task(const QString &url, const QString &path, bool isFolder);
     void start();
     void stopTask();
+
+    void setStallTimeoutMs(int timeoutMs);
+    int stallTimeoutMs() const;
 
 signals:
     void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
@@ -39,5 +49,7 @@ private:
     bool isFolder = false;
     QNetworkReply *reply = nullptr;
     QString filePath;
-    QFile *file = nullptr;
+    QSaveFile *file = nullptr;
+    QTimer *stallTimer = nullptr;
+    bool stalled = false;
 };

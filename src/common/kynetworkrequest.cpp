@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -35,6 +36,8 @@ const char *const kPropBusinessLine = "kaoyanOrlliuxxue";
 const char *const kPropUrl = "url";
 const char *const kPropIType = "iType";
 const char *const kPropBStart = "bStart";
+// Set on a login sent again after a 401 and a renewed token.
+const char *const kPropRenewedLogin = "renewedLogin";
 
 const int kLoginWatchdogMs = 10000;
 const int kStartClassWatchdogMs = 5000;
@@ -106,9 +109,25 @@ bool redactValue(QJsonValue &value)
     return false;
 }
 
-// The JSON text with the values of every token, password and secret key left out,
-// for logs. Text that is not JSON is returned as it is.
-QString loggable(const QByteArray &json)
+// Longest text of one answer, request or service message written to a log: 64 Ki
+// characters. A longer one is cut there and its full length noted.
+const int kMaxLoggedChars = 64 * 1024;
+
+// text cut for the log; fullLength is the length noted for a cut text (in bytes
+// for an answer), by default its characters.
+QString cutForLog(const QString &text, qint64 fullLength = -1)
+{
+    if (text.size() <= kMaxLoggedChars)
+        return text;
+    int keep = kMaxLoggedChars;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    const QString unit = fullLength >= 0 ? QStringLiteral("bytes") : QStringLiteral("characters");
+    return text.left(keep)
+        + QStringLiteral(" ...[cut, %1 %2 in all]").arg(fullLength >= 0 ? fullLength : text.size()).arg(unit);
+}
+
+QString redactedText(const QByteArray &json)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -124,6 +143,13 @@ QString loggable(const QByteArray &json)
             return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     }
     return answerText(json);
+}
+
+// The JSON text with the values of every token, password and secret key left out
+// (text that is not JSON as it is), cut for the log.
+QString loggable(const QByteArray &json)
+{
+    return cutForLog(redactedText(json), json.size());
 }
 
 QString loggable(const QJsonObject &object)
@@ -250,7 +276,9 @@ bool KyNetworkRequest::isSuccess(const QByteArray &answer, QJsonValue &data, QSt
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError) {
-        message = answerText(answer);
+        // A body that is not the service's answer (a proxy's error page, say) is no
+        // message for the user.
+        message = tr("Connect to the server failed");
         return false;
     }
     const QJsonObject top = doc.object();
@@ -272,7 +300,7 @@ bool KyNetworkRequest::isSuccess(const QByteArray &answer, QJsonValue &data, QSt
             KyServerTime::instance()->setServerOffsetTime(serverOffsetMs);
             KyLog::instance()->setServerOffsetTime(serverOffsetMs);
         } else {
-            qDebug() << "ServerTime not understood, clocks unchanged:" << text;
+            qDebug() << "ServerTime not understood, clocks unchanged:" << cutForLog(text);
         }
     }
     return true;
@@ -313,7 +341,7 @@ QNetworkReply *KyNetworkRequest::postJson(const QString &address, const QByteArr
 
 void KyNetworkRequest::writeHttpLog(QNetworkReply *reply, const QByteArray &answer)
 {
-    KyLog::instance()->httpLog(reply->property(qPrintable(kPropUpdata)).toString(),
+    KyLog::instance()->httpLog(cutForLog(reply->property(qPrintable(kPropUpdata)).toString()),
                                reply->property(qPrintable(kPropType)).toString(),
                                reply->request().url().toString(),
                                loggable(answer),
@@ -383,7 +411,9 @@ void KyNetworkRequest::onGetToken()
     if (reloginPending) {
         reloginPending = false;
         const KyLoginIfo &l = KyUserInfo::instance()->loginInfo;
+        sendingRenewedLogin = true;
         login(l.userName, l.password, l.loginType, 1);
+        sendingRenewedLogin = false;
     }
     const qint64 expires = wholeNumber(o.value(QStringLiteral("expires_in")), 0);
     const qint64 renewalMs = qMin<qint64>(qMax(expires, kMinTokenRenewalSeconds) * 1000, INT_MAX);
@@ -463,6 +493,16 @@ void KyNetworkRequest::login(const QString &name, const QString &pwd, int type, 
         body.insert(QStringLiteral("PassWord"), md5Hex(pwd));
         path = QStringLiteral("/Pomi/Login");
     } else if (type == 1) {
+        if (AESTools::configuredKey().isEmpty()) {
+            // Without the deployment's text-encryption key this login cannot be sent:
+            // no request goes out with an empty password.
+            qWarning() << "login: no text-encryption key is configured (Crypto/aesKey), login refused";
+            QMetaObject::invokeMethod(this, [this] {
+                emit loginFinished(TekoResult{false, tr("This login is not available: the client has no encryption key configured")},
+                                   QVariantMap(), 0);
+            }, Qt::QueuedConnection);
+            return;
+        }
         QString cipher;
         if (!pwd.isEmpty()) {
             AESTools aes;
@@ -479,6 +519,7 @@ void KyNetworkRequest::login(const QString &name, const QString &pwd, int type, 
         QNetworkReply *reply = sendMainApi(path, &body, QString::fromUtf8(compact(logged)), SLOT(onLogin()));
         reply->setProperty(kPropLoginType, replyLoginType);
         reply->setProperty(kPropBusinessLine, 1);
+        reply->setProperty(kPropRenewedLogin, sendingRenewedLogin);
     }
     loginAnswered = false;
     QTimer::singleShot(kLoginWatchdogMs, this, &KyNetworkRequest::LoginTimeOut);
@@ -530,10 +571,22 @@ void KyNetworkRequest::onLogin()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     writeHttpLog(reply, answer);
 
-    if (status == 401) {
+    if (status == 401 && !reply->property(kPropRenewedLogin).toBool()) {
+        // One token renewal per login attempt.
         reloginPending = true;
         reply->deleteLater();
         getToken();
+        return;
+    }
+    if (status == 401) {
+        // Refused again with a fresh token: no further renewal, the login fails.
+        QJsonValue data;
+        QString message;
+        isSuccess(answer, data, message);
+        if (message.isEmpty())
+            message = tr("Connect to the server failed");
+        emit loginFinished(TekoResult{false, message}, QVariantMap(), reply->property(kPropLoginType).toInt());
+        reply->deleteLater();
         return;
     }
     KyUserInfo::instance()->businessLine = reply->property(kPropBusinessLine).toInt();
@@ -563,12 +616,12 @@ void KyNetworkRequest::onLogin_2()
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError) {
-        emit loginFinished(TekoResult{false, answerText(answer)}, QVariantMap(), 0);
+        emit loginFinished(TekoResult{false, tr("Connect to the server failed")}, QVariantMap(), 0);
     } else {
         const QJsonObject o = doc.object();
         const QString code = o.value(QStringLiteral("code")).toString();
         const QString msg = o.value(QStringLiteral("msg")).toString();
-        qDebug() << "msg:" << msg;
+        qDebug() << "msg:" << cutForLog(msg);
         if (code != QLatin1String("SUCCESS"))
             emit loginFinished(TekoResult{false, msg}, QVariantMap(), 0);
         else
@@ -611,7 +664,7 @@ void KyNetworkRequest::getRoomList(int pageIndex, int pageSize)
         {QStringLiteral("PageSize"), pageSize},
         {QStringLiteral("Where"), where},
     };
-    qDebug().noquote() << "json:" << QString::fromUtf8(indented(body));
+    qDebug().noquote() << "json:" << cutForLog(QString::fromUtf8(indented(body)));
     sendMainApi(QStringLiteral("/Pomi/GetLessonRoomPage"), &body, QString::fromUtf8(compact(body)),
                 SLOT(onGetRoomList()));
 }
@@ -666,55 +719,79 @@ void KyNetworkRequest::onGetRoomList()
     reply->deleteLater();
 }
 
+namespace {
+
+// The teaching centre's list answer read into what the course list receives. False
+// when nothing is to be reported. Thread-safe: no state is touched.
+bool readTeachingCentreList(const QByteArray &arry, bool teacher, TekoResult &result, QVariantMap &map)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(arry, &error);
+    if (error.error != QJsonParseError::NoError) {
+        // The course list must learn that its request ended.
+        result = TekoResult{false, KyNetworkRequest::tr("Connect to the server failed")};
+        return true;
+    }
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("code")).toString() != QLatin1String("SUCCESS")) {
+        const QString msg = o.value(QStringLiteral("msg")).toString();
+        qDebug() << "error msg:" << cutForLog(msg);
+        result = TekoResult{false, msg};
+        return true;
+    }
+    result = TekoResult{true, QString()};
+    map = teacher ? o.toVariantMap() : o.value(QStringLiteral("data")).toObject().toVariantMap();
+    return true;
+}
+
+// Reading a long list answer takes a while: it is read off the GUI thread, one answer
+// after the other, so answers are still reported in the order they arrived.
+QThreadPool *listReaders()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+} // namespace
+
 void KyNetworkRequest::onGetRoomList_2()
 {
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
     const QByteArray answer = reply->readAll();
-    qDebug() << "data:" << loggable(answer);
-    if (reply->property(kPropLoginType).toInt() == Global::Teacher)
-        onGetRoomList_teacher(answer);
-    else
-        onGetRoomList_student(answer);
+    const bool teacher = reply->property(kPropLoginType).toInt() == Global::Teacher;
     reply->deleteLater();
+    listReaders()->start(QRunnable::create([this, answer, teacher] {
+        qDebug() << "data:" << loggable(answer);
+        TekoResult result{false, QString()};
+        QVariantMap map;
+        if (!readTeachingCentreList(answer, teacher, result, map))
+            return;
+        QMetaObject::invokeMethod(this, [this, result, map] { emit roomlistReady(result, map); },
+                                  Qt::QueuedConnection);
+    }));
 }
 
 void KyNetworkRequest::onGetRoomList_teacher(const QByteArray &arry)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(arry, &error);
-    if (error.error != QJsonParseError::NoError) {
-        // The course list must learn that its request ended.
-        emit roomlistReady(TekoResult{false, answerText(arry)}, QVariantMap());
-        return;
-    }
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("code")).toString() != QLatin1String("SUCCESS")) {
-        const QString msg = o.value(QStringLiteral("msg")).toString();
-        qDebug() << "error msg:" << msg;
-        emit roomlistReady(TekoResult{false, msg}, QVariantMap());
-        return;
-    }
-    emit roomlistReady(TekoResult{true, QString()}, o.toVariantMap());
+    TekoResult result{false, QString()};
+    QVariantMap map;
+    if (readTeachingCentreList(arry, true, result, map))
+        emit roomlistReady(result, map);
 }
 
 void KyNetworkRequest::onGetRoomList_student(const QByteArray &arry)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(arry, &error);
-    if (error.error != QJsonParseError::NoError) {
-        emit roomlistReady(TekoResult{false, answerText(arry)}, QVariantMap());
-        return;
-    }
-    const QJsonObject o = doc.object();
-    if (o.value(QStringLiteral("code")).toString() != QLatin1String("SUCCESS")) {
-        const QString msg = o.value(QStringLiteral("msg")).toString();
-        qDebug() << "error msg:" << msg;
-        emit roomlistReady(TekoResult{false, msg}, QVariantMap());
-        return;
-    }
-    emit roomlistReady(TekoResult{true, QString()}, o.value(QStringLiteral("data")).toObject().toVariantMap());
+    TekoResult result{false, QString()};
+    QVariantMap map;
+    if (readTeachingCentreList(arry, false, result, map))
+        emit roomlistReady(result, map);
 }
 
 // ---------------------------------------------------------------------------------
@@ -841,7 +918,7 @@ void KyNetworkRequest::onSetEnterRoomLog()
     if (isSuccess(answer, data, message))
         qDebug() << "onSetEnterRoomLog sucess";
     else
-        qDebug() << "onSetEnterRoomLog false reason is" << message;
+        qDebug() << "onSetEnterRoomLog false reason is" << cutForLog(message);
     reply->deleteLater();
 }
 
@@ -882,7 +959,7 @@ void KyNetworkRequest::onGetAppConfigFinished()
         info.name = name.isString() ? name.toString() : QString();
         info.alias = alias.isString() ? alias.toString() : QString();
         info.used = used.isBool() ? used.toBool() : true;
-        qDebug() << "app config parse:" << info.index << info.name << info.alias
+        qDebug() << "app config parse:" << info.index << cutForLog(info.name) << cutForLog(info.alias)
                  << (info.used ? "true" : "false");
         list.append(info);
     }
@@ -926,7 +1003,7 @@ void KyNetworkRequest::OnInitClassInfo()
         return;
     }
     const QJsonObject head = top.value(QStringLiteral("head")).toObject();
-    qDebug() << "msg:" << head.value(QStringLiteral("resMessage")).toString();
+    qDebug() << "msg:" << cutForLog(head.value(QStringLiteral("resMessage")).toString());
     const QJsonValue resCode = head.value(QStringLiteral("resCode"));
     if (!resCode.isString() || resCode.toString() != QLatin1String("SUCCESS")) {
         emit SigInitClassReturn(false);
@@ -1055,7 +1132,7 @@ void KyNetworkRequest::OnProRq_1()
     const QJsonValue resCode = head.value(QStringLiteral("resCode"));
     if (isWatchedType(type))
         startClassAnswered = true;
-    qDebug() << "msg:" << head.value(QStringLiteral("resMessage")).toString();
+    qDebug() << "msg:" << cutForLog(head.value(QStringLiteral("resMessage")).toString());
     int result = 1;
     if (resCode.isString() && resCode.toString() == QLatin1String("SUCCESS"))
         result = 0;
@@ -1144,13 +1221,13 @@ void KyNetworkRequest::onAgoraServerRecord()
         return;
     }
     const QJsonObject head = top.value(QStringLiteral("head")).toObject();
-    qDebug() << "msg:" << head.value(QStringLiteral("resMessage")).toString();
+    qDebug() << "msg:" << cutForLog(head.value(QStringLiteral("resMessage")).toString());
     const QString fileName = top.value(QStringLiteral("body")).toObject().value(QStringLiteral("fileName")).toString();
-    qDebug() << "fileName:" << fileName;
+    qDebug() << "fileName:" << cutForLog(fileName);
     // A refused start did not start a recording.
     const QJsonValue resCode = head.value(QStringLiteral("resCode"));
     if (!resCode.isString() || resCode.toString() != QLatin1String("SUCCESS")) {
-        qDebug() << "cloud recording refused:" << resCode.toVariant().toString();
+        qDebug() << "cloud recording refused:" << cutForLog(resCode.toVariant().toString());
         return;
     }
     emit signalStartRecord(fileName, QStringLiteral("AGORA"));

@@ -139,6 +139,8 @@ private:
     QVariantMap ipInfo;
     qint64 serverOffsetMs = 0;
     bool reloginPending = false;
+    // True while the login refused with 401 is sent again after the token renewal.
+    bool sendingRenewedLogin = false;
     bool forceAppraise = false;
     bool loginAnswered = false;
     bool startClassAnswered = true;

@@ -34,14 +34,14 @@ struct KYCOMMON_EXPORT ConvertInfo
     int yuvHeight;
     int yuvLinesize[4];
     int yuvBufferSize;
-    SwsContext *scaler;
+    SwsContext *scaler; // stays null: the conversion needs no per-size state
 
 private:
     Q_DISABLE_COPY(ConvertInfo)
 };
 
 // I420 -> RGBA8888 conversion of video frames. One converter per frame source: it
-// caches its scaler for the last frame size and has no lock.
+// caches the line sizes of the last frame size and has no lock.
 class KYCOMMON_EXPORT KyYuv2Image : public QObject
 {
     Q_OBJECT

@@ -68,14 +68,42 @@ QString KyOption::getSettingFile()
     return getDataPath() + QStringLiteral("/config/setting.ini");
 }
 
+namespace {
+
+const QFile::Permissions kPrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+const QFile::Permissions kPrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+
+// The user's settings hold their logins: the data folder, its config folder and the
+// file are the user's alone (also when an earlier version left them readable).
+void makePrivate(const QString &userPath)
+{
+    const QString config = QFileInfo(userPath).absolutePath();
+    for (const QString &folder : {QFileInfo(config).absolutePath(), config}) {
+        if (QFileInfo(folder).isDir())
+            QFile::setPermissions(folder, kPrivateFolder);
+    }
+    QFile::setPermissions(userPath, kPrivateFile);
+}
+
+} // namespace
+
 QString KyOption::getUserInfoFile()
 {
     const QString userPath = getAppDataPath() + QStringLiteral("/config/info.ini");
     const QString resourcePath = getDataPath() + QStringLiteral("/config/info.ini");
-    if (QFile::exists(userPath))
+    if (QFile::exists(userPath)) {
+        makePrivate(userPath);
         return userPath;
-    if (copyFileToPath(resourcePath, userPath, false))
+    }
+    if (!QFile::exists(resourcePath))
+        return resourcePath;
+    // The folders are private before the copy lands in them.
+    mkFilePath(userPath);
+    makePrivate(userPath);
+    if (copyFileToPath(resourcePath, userPath, false)) {
+        makePrivate(userPath);
         return userPath;
+    }
     return resourcePath;
 }
 

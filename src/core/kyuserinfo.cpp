@@ -124,6 +124,8 @@ bool KyUserInfo::analysisParam(const QString &url)
     }
 
     const QString timeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
+    // A room or lesson id that is not a number would send the user into a wrong room.
+    bool numbersValid = true;
     for (const QString &pair : pairs) {
         const QStringList kv = pair.split(QLatin1Char('='));
         if (kv.size() < 2)
@@ -143,13 +145,23 @@ bool KyUserInfo::analysisParam(const QString &url)
                 role = Global::Student;
             loginInfo.userRole = role;
         } else if (key == QLatin1String("roomId")) {
-            courseInfo.roomId = value.toInt();
+            bool number = false;
+            const int roomId = value.toInt(&number);
+            if (number)
+                courseInfo.roomId = roomId;
+            else
+                numbersValid = false;
         } else if (key == QLatin1String("token")) {
             courseInfo.token = value;
         } else if (key == QLatin1String("token2")) {
             courseInfo.token2 = value;
         } else if (key == QLatin1String("lessonid")) {
-            courseInfo.lessonId = value.toInt();
+            bool number = false;
+            const int lessonId = value.toInt(&number);
+            if (number)
+                courseInfo.lessonId = lessonId;
+            else
+                numbersValid = false;
         } else if (key == QLatin1String("roomType")) {
             courseInfo.roomType = value.toInt();
         } else if (key.compare(QLatin1String("ContractHours"), Qt::CaseInsensitive) == 0) {
@@ -162,5 +174,9 @@ bool KyUserInfo::analysisParam(const QString &url)
     }
 
     courseInfo.durationMinutes = minutesBetween(courseInfo.startTime, courseInfo.endTime);
+    if (!numbersValid) {
+        qWarning() << "launch link: room or lesson id is not a number";
+        return false;
+    }
     return courseInfo.roomId != -1 && !loginInfo.userId.isEmpty();
 }

@@ -4,6 +4,8 @@
 #include "kysignalhandle_p.h"
 
 #include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 
 #include "kychatinfo.h"
@@ -88,30 +90,46 @@ kyUser rowOf(const KyUserInfo &user)
     return row;
 }
 
-// The push address without its query (which carries the stream's key).
-std::string withoutQuery(const std::string &address)
+// The push address for the log: scheme, host (with port) and the application, its
+// first path segment. The stream key (the rest of the path, the query, any user
+// information) stays out.
+QString loggableAddress(const QString &address)
 {
-    return address.substr(0, address.find('?'));
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return QStringLiteral("<unreadable>");
+    QString out = url.scheme() + QStringLiteral("://") + url.host();
+    if (url.port() >= 0)
+        out += QLatin1Char(':') + QString::number(url.port());
+    const QString application = url.path().section(QLatin1Char('/'), 1, 1);
+    if (!application.isEmpty())
+        out += QLatin1Char('/') + application;
+    return out;
 }
 
-// The message as JSON text for the log, its push address cut before the query.
+// The stream-channel message for the log: the envelope status, the reduced push
+// address and the encoder settings; no other field (keys and tokens may ride along).
 QString loggableStreamMessage(const sio::message::ptr &data)
 {
-    QString out;
+    if (!isObject(data))
+        return QStringLiteral("(no object)");
+    QJsonObject out{{QStringLiteral("status"), readInt(data, "status")}};
     const sio::message::ptr content = member(data, "content");
-    const sio::message::ptr address = member(content, "pushAddress");
-    if (!address || address->get_flag() != sio::message::flag_string) {
-        get_json_str(out, data);
-        return out;
+    if (isObject(content)) {
+        QJsonObject shown;
+        if (has(content, "pushAddress"))
+            shown.insert(QStringLiteral("pushAddress"), loggableAddress(readText(content, "pushAddress")));
+        const sio::message::ptr para = member(content, "para");
+        if (isObject(para)) {
+            shown.insert(QStringLiteral("para"), QJsonObject{
+                {QStringLiteral("bitRate"), readInt(para, "bitRate")},
+                {QStringLiteral("crf"), readInt(para, "crf")},
+                {QStringLiteral("keyFrame"), readInt(para, "keyFrame")},
+                {QStringLiteral("speedControl"), readText(para, "speedControl").left(32)}});
+        }
+        out.insert(QStringLiteral("content"), shown);
     }
-    auto contentCopy = std::static_pointer_cast<sio::object_message>(sio::object_message::create());
-    contentCopy->get_map() = content->get_map();
-    contentCopy->insert("pushAddress", sio::string_message::create(withoutQuery(address->get_string())));
-    auto copy = std::static_pointer_cast<sio::object_message>(sio::object_message::create());
-    copy->get_map() = data->get_map();
-    copy->insert("content", contentCopy);
-    get_json_str(out, copy);
-    return out;
+    return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
 }
 
 // The codes that "general_event" may carry: the room broadcasts only.
@@ -334,8 +352,8 @@ KY_HANDLER(on_all_forbidden_word_event)
 KY_HANDLER(on_stream_channel_event)
 {
     KY_UNUSED_ARGS;
-    // The push address's query holds the stream key: it stays out of the log.
-    qDebug() << "### on_stream_channel_event json:" << loggableStreamMessage(data);
+    // The push address's path and query, and other fields, may hold the stream key.
+    qDebug().noquote() << "### on_stream_channel_event json:" << loggableStreamMessage(data);
     StreamChannelInfo info;
     if (isObject(data)) {
         const sio::message::ptr content = member(data, "content");

@@ -125,6 +125,9 @@ public:
     std::unique_ptr<sio::client> m_client;
     std::string m_nsp;
     std::atomic<bool> m_isLogin{false};
+    // The room namespace is open: clock syncs go out only then (the opening sends
+    // one itself, so one queued while the link was down would make two).
+    std::atomic<bool> m_roomOpen{false};
     UserListModel *m_userListModel;
     QSortFilterProxyModel *m_proxyModel;
 

@@ -176,6 +176,8 @@ void KySignalHandlePrivate::on_socket_open(const std::string &nsp)
     qDebug() << "Signal server connected,nsp:" << QString::fromStdString(nsp) << "m_nsp："
              << QString::fromStdString(m_nsp) << "nsp：" << QString::fromStdString(nsp);
     m_isLogin = true;
+    if (nsp == m_nsp)
+        m_roomOpen = true;
     emit q_ptr->sigSignalResponse(SIGNAL_NSP_CONNECTED, QString::fromStdString(nsp), 0, nullptr);
     if (nsp == m_nsp)
         emit q_ptr->sigSyncTime();
@@ -191,6 +193,7 @@ void KySignalHandlePrivate::on_closed(const sio::client::close_reason &)
 {
     qDebug() << "Signal server closed";
     m_isLogin = false;
+    m_roomOpen = false;
     emit q_ptr->sigSignalResponse(SIGNAL_CLOSE, QString(), 0, nullptr);
 }
 
@@ -198,6 +201,7 @@ void KySignalHandlePrivate::on_failed()
 {
     qDebug() << "Signal server failed";
     m_isLogin = false;
+    m_roomOpen = false;
     emit q_ptr->sigSignalResponse(SIGNAL_FAIL, QString(), 0, nullptr);
 }
 

@@ -58,6 +58,8 @@ QString jsonText(const sio::message::ptr &m)
 
 void KySignalHandlePrivate::syncTime()
 {
+    if (!m_roomOpen)
+        return;
     send("sync_time_event");
 }
 

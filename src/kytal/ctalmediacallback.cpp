@@ -91,7 +91,7 @@ void CTALMediaCallBack::OnSelfJoin(TalMediaSdk::RoomErrorCode code, void *)
     }
     if (m_holder->joined) {
         qInfo() << "Tal Media ReConnect";
-        emit KyTalSignals::instance()->sigMediaConnect(m_holder->roomId);
+        emit KyTalSignals::instance()->sigMediaConnect(m_holder->currentRoomId());
     } else {
         m_holder->joined = true;
         m_holder->stopPush();
@@ -109,7 +109,7 @@ void CTALMediaCallBack::OnSelfJoin(TalMediaSdk::RoomErrorCode code, void *)
             continue;
         const QString userId =
             QString::fromUtf8(user.userId, int(strnlen(user.userId, sizeof user.userId)));
-        if (userId == m_holder->ownUserId)
+        if (userId == m_holder->currentUserId())
             continue;
         for (const TalMediaSdk::RoomStream &stream : user.streams) {
             if (stream.streamId && *stream.streamId) {
@@ -124,7 +124,7 @@ void CTALMediaCallBack::OnSelfLeave(TalMediaSdk::RoomErrorCode code, void *)
 {
     qInfo() << "Tal OnSelfLeave:code:" << int(code);
     if (code == 3)
-        emit KyTalSignals::instance()->sigMediaDisconnect(m_holder->roomId);
+        emit KyTalSignals::instance()->sigMediaDisconnect(m_holder->currentRoomId());
     else
         m_holder->joined = false;
 }
@@ -155,7 +155,7 @@ void CTALMediaCallBack::OnUserStartPublish(const char *userId, const char *strea
 {
     const QString id = textOf(userId);
     qInfo() << "Tal OnUserStartPublish:" << id << textOf(streamId);
-    if (id == m_holder->ownUserId) {
+    if (id == m_holder->currentUserId()) {
         emit KyTalSignals::instance()->sigJoinChannelResult(true, 0, QString());
         emit KyTalSignals::instance()->sigPublishStart();
         QMetaObject::invokeMethod(m_holder, "onJoinRoomSuccess", Qt::QueuedConnection);
@@ -181,7 +181,7 @@ void CTALMediaCallBack::OnUserCameraOpened(const char *userId, bool opened, void
 {
     const QString id = textOf(userId);
     qInfo() << "Tal OnUserCameraOpened:" << id << boolText(opened);
-    if (id != m_holder->ownUserId)
+    if (id != m_holder->currentUserId())
         emit KyTalSignals::instance()->sigCameraStateChange(false, opened);
 }
 

@@ -1,6 +1,7 @@
 #include "ctalmixing.h"
 
 #include <QDebug>
+#include <QList>
 #include <QTimer>
 #include <cstring>
 
@@ -18,10 +19,31 @@ TalMediaSdk::IRtcCapture *captureObject()
 
 } // namespace
 
+namespace {
+// The mixers that play into the own stream. The capture has one switch for
+// "microphone only": it goes back on only when no mixer plays any more.
+QList<const CTALMixing *> &playingMixers()
+{
+    // Never destroyed: mixers of the media singleton leave it during exit.
+    static auto *mixers = new QList<const CTALMixing *>;
+    return *mixers;
+}
+
+void setPlaying(TalMediaSdk::IRtcCapture *capture, const CTALMixing *mixer, bool playing)
+{
+    playingMixers().removeAll(mixer);
+    if (playing)
+        playingMixers().append(mixer);
+    if (capture)
+        capture->SetMicrophoneOnly(playingMixers().isEmpty());
+}
+} // namespace
+
 CTALMixing::CTALMixing() = default;
 
 CTALMixing::~CTALMixing()
 {
+    playingMixers().removeAll(this);
     delete m_posTimer;
 }
 
@@ -41,7 +63,7 @@ bool CTALMixing::addOverlayFile(const QString &file, int volume)
     delete m_posTimer;
     m_posTimer = nullptr;
     capture->RemoveOverlayFile(m_handle);
-    capture->SetMicrophoneOnly(true);
+    setPlaying(capture, this, false);
 
     TalMediaSdk::OverlayFileInfo info;
     std::memset(&info, 0, sizeof info);
@@ -67,7 +89,7 @@ bool CTALMixing::addOverlayFile(const QString &file, int volume)
     connect(m_posTimer, &QTimer::timeout, this, &CTALMixing::onPosTimeout);
     m_posTimer->start();
 
-    capture->SetMicrophoneOnly(false);
+    setPlaying(capture, this, true);
     return true;
 }
 
@@ -79,7 +101,7 @@ void CTALMixing::stopOverlayFile()
     delete m_posTimer;
     m_posTimer = nullptr;
     capture->RemoveOverlayFile(m_handle);
-    capture->SetMicrophoneOnly(true);
+    setPlaying(capture, this, false);
 }
 
 void CTALMixing::seekOverlayFile(int seconds)

@@ -77,6 +77,18 @@ QString TalMedia::applicationKey(bool testEnvironment)
         .toString();
 }
 
+QString TalMedia::currentRoomId()
+{
+    QMutexLocker locker(&idLock);
+    return roomId;
+}
+
+QString TalMedia::currentUserId()
+{
+    QMutexLocker locker(&idLock);
+    return ownUserId;
+}
+
 QString TalMedia::streamIdFor(const QString &roomId, const QString &userId)
 {
     return QStringLiteral("kaiyo_") + roomId + QLatin1Char('_') + userId;
@@ -89,16 +101,23 @@ void TalMedia::initSDK()
         qInfo() << "Tal alread initSDK";
         return;
     }
+    const int usedTest =
+        KyOption::settings()->getOption(QStringLiteral("version"), QStringLiteral("used_test"), 0).toInt();
+    const QString key = applicationKey(usedTest == 1);
+    if (key.isEmpty()) {
+        // Without its application key the line cannot start: nothing is set up.
+        qCritical() << "Tal:Initialization failed, no application key in the settings (tal/"
+                    << (usedTest == 1 ? "testAppId" : "onlineAppId") << ")";
+        return;
+    }
     TalMediaSdk::SetMediaSdkLogPath(logFolder.toUtf8().constData());
     TalMediaSdk::InitMediaSdk();
 
-    const int usedTest =
-        KyOption::settings()->getOption(QStringLiteral("version"), QStringLiteral("used_test"), 0).toInt();
     if (usedTest == 1)
         qInfo() << "Tal SDK Used Test";
     else
         qInfo() << "Tal SDK Used Online";
-    TalMediaSdk::SetAppId(applicationKey(usedTest == 1).toUtf8().constData());
+    TalMediaSdk::SetAppId(key.toUtf8().constData());
 
     TalMediaSdk::SetDeviceStateCallback(&device);
     TalMediaSdk::SetAGCEnable(false);
@@ -165,9 +184,12 @@ void TalMedia::joinRoom(QString newRoomId, Global::Role role)
         qWarning() << "Tal joinRoom without SDK set-up";
         return;
     }
-    roomId = newRoomId;
+    {
+        QMutexLocker locker(&idLock);
+        roomId = newRoomId;
+        ownUserId = QString::number(int(role));
+    }
     ownRole = role;
-    ownUserId = QString::number(int(role));
 
     capture->SetAudioOnly(KyUserInfo::instance()->courseInfo.roomType != 1);
     if (ownRole == Global::Assistant) {
@@ -176,8 +198,8 @@ void TalMedia::joinRoom(QString newRoomId, Global::Role role)
         capture->OpenCamera("");
     }
     capture->SetVideoRotation(0);
-    TalMediaSdk::SetConfId(roomId.toUtf8().constData());
-    TalMediaSdk::SetUserId(ownUserId.toUtf8().constData());
+    TalMediaSdk::SetConfId(newRoomId.toUtf8().constData());
+    TalMediaSdk::SetUserId(currentUserId().toUtf8().constData());
     room->SetRoomCallback(callback, nullptr);
     room->Join();
 }
@@ -196,7 +218,7 @@ void TalMedia::LeaveRoom()
 
 void TalMedia::startPush()
 {
-    const QString streamId = streamIdFor(roomId, ownUserId);
+    const QString streamId = streamIdFor(currentRoomId(), currentUserId());
     qInfo() << "Tal startPush streamID:" << streamId;
     if (!capture)
         return;

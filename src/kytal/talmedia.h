@@ -45,6 +45,10 @@ public:
     static QString streamIdFor(const QString &roomId, const QString &userId);
     // The number of remote players (for inspection).
     int playerCount();
+    // The room and own user id of the last join; the SDK's threads read them while a
+    // re-join may change them.
+    QString currentRoomId();
+    QString currentUserId();
 
 public slots:
     void onJoinRoomSuccess();
@@ -61,8 +65,9 @@ public:
     TalMediaSdk::IRtcRoom *room = nullptr;
     CTALMediaCallBack *callback = nullptr;
     QList<KyRtcPlayer *> players;
-    QString roomId;
-    QString ownUserId;
+    QString roomId;    // guarded by idLock
+    QString ownUserId; // guarded by idLock
+    QMutex idLock;
     QMutex playerLock;
 
 private:

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "kyoption.h"
 #include "kytest.h"
 
@@ -7,6 +9,12 @@
 class TestKyOption : public QObject
 {
     Q_OBJECT
+    static int mode(const QString &path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -73,6 +81,22 @@ private slots:
         KyOption::userInfo()->setOption("UserInfo", "LoginMode", 3);
         QVERIFY(KyTest::readFile(userFile).contains("LoginMode=3"));
         QVERIFY(!KyTest::readFile(KyOption::getDataPath() + "/config/info.ini").contains("LoginMode=3"));
+        // The user's alone, also after a write.
+        QCOMPARE(mode(userFile), 0600);
+        QCOMPARE(mode(KyOption::getAppDataPath() + "/config"), 0700);
+        QCOMPARE(mode(KyOption::getAppDataPath()), 0700);
+    }
+
+    // Left readable by an earlier version: made private when next used.
+    void userInfoMadePrivate()
+    {
+        const QString userFile = KyOption::getAppDataPath() + "/config/info.ini";
+        QVERIFY(QFile::exists(userFile));
+        QCOMPARE(::chmod(QFile::encodeName(userFile).constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(KyOption::getAppDataPath() + "/config").constData(), 0755), 0);
+        QCOMPARE(KyOption::getUserInfoFile(), userFile);
+        QCOMPARE(mode(userFile), 0600);
+        QCOMPARE(mode(KyOption::getAppDataPath() + "/config"), 0700);
     }
 
     void userInfoWithoutShippedFile()

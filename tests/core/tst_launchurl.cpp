@@ -116,6 +116,28 @@ private slots:
         QCOMPARE(info()->courseInfo.roomId, -1);
     }
 
+    // A room or lesson id that is not a decimal number fails like a link that does
+    // not parse, whatever else the link holds; the previous room stays.
+    void idNotANumber_data()
+    {
+        QTest::addColumn<QByteArray>("params");
+        QTest::addRow("room letters") << QByteArray("userId=1&roomId=abc");
+        QTest::addRow("room empty") << QByteArray("userId=1&roomId=");
+        QTest::addRow("room trailing letters") << QByteArray("userId=1&roomId=12ab");
+        QTest::addRow("room fraction") << QByteArray("userId=1&roomId=1.5");
+        QTest::addRow("room too large") << QByteArray("userId=1&roomId=99999999999");
+        QTest::addRow("room later bad") << QByteArray("userId=1&roomId=5&roomId=x");
+        QTest::addRow("lesson letters") << QByteArray("userId=1&roomId=5&lessonid=abc");
+    }
+    void idNotANumber()
+    {
+        QFETCH(QByteArray, params);
+        info()->courseInfo.roomId = 77;
+        QVERIFY(!info()->analysisParam(launchUrl(params)));
+        QVERIFY(info()->courseInfo.roomId == 77 || info()->courseInfo.roomId == 5);
+        QVERIFY(info()->courseInfo.lessonId == -1);
+    }
+
     void urlSafeAlphabet()
     {
         // Bytes chosen so that the standard encoding holds "+", "/" and "=".

@@ -54,7 +54,7 @@ private slots:
     void truncatedDumpIsRejected();
     void twoThreadsCrashingGiveOneDump();
     void heldLogLockDoesNotStopTheCapture();
-    void secondCrashBeforeMarkClearedDoesNotRelaunch();
+    void repeatedCrashesRelaunchAtMostOncePerMinute();
     void uncreatableDumpFolderArmsNothing();
     void hangingCallbackDoesNotHangTheCrash();
     void bareHandler_data();
@@ -161,8 +161,8 @@ void TestCrashCapture::twoThreadsCrashingGiveOneDump()
 
 void TestCrashCapture::heldLogLockDoesNotStopTheCapture()
 {
-    // A thread stays blocked inside a log write (holding the log lock) while
-    // another one crashes: the callback's logging gives up, the rest goes on.
+    // Standard error takes nothing (a full pipe) while a thread crashes: the echo
+    // is given up, the callback's records still reach the main log.
     const ProbeResult r = runProbe(QStringLiteral("kylog_crashprobe"), {QStringLiteral("lockheld")}, 30000);
     QVERIFY(r.finished);
     QVERIFY(r.crashed);
@@ -170,12 +170,15 @@ void TestCrashCapture::heldLogLockDoesNotStopTheCapture()
     QCOMPARE(dumps().size(), 1);
     QCOMPARE(dumpMark().toBool(), true);
     QCOMPARE(launches(1, 5000).size(), 1);
-    // The callback's records were dropped rather than waited for.
+    const QRegularExpression record(QStringLiteral("Succeed to write minidump, dump path: [^\r]*/")
+                                    + QRegularExpression::escape(dumps().first()));
+    bool found = false;
     for (const QString &path : mainLogs())
-        QVERIFY(!KyTest::readFile(path).contains(dumps().first().toUtf8()));
+        found = found || QString::fromUtf8(KyTest::readFile(path)).contains(record);
+    QVERIFY(found);
 }
 
-void TestCrashCapture::secondCrashBeforeMarkClearedDoesNotRelaunch()
+void TestCrashCapture::repeatedCrashesRelaunchAtMostOncePerMinute()
 {
     QVERIFY(runProbe(QStringLiteral("kylog_crashprobe"), {QStringLiteral("null")}).crashed);
     QCOMPARE(launches(1, 5000).size(), 1);
@@ -184,14 +187,28 @@ void TestCrashCapture::secondCrashBeforeMarkClearedDoesNotRelaunch()
     QVERIFY(r.crashed);
     QCOMPARE(dumps().size(), 2);
     QCOMPARE(dumpMark().toBool(), true);
-    QTest::qWait(1500);
-    QCOMPARE(launches().size(), 1);
     QVERIFY(r.err.contains("crash mark still set"));
 
-    // Once the client cleared the mark, a crash relaunches it again.
+    // It cleared the mark and crashes again, twice, within the minute: not started.
+    for (int crash = 0; crash < 2; ++crash) {
+        setDumpMark(false);
+        const ProbeResult again = runProbe(QStringLiteral("kylog_crashprobe"), {QStringLiteral("null")});
+        QVERIFY(again.crashed);
+        QVERIFY(again.err.contains("not started again"));
+    }
+    // Every dump is kept.
+    QCOMPARE(dumps().size(), 4);
+    QTest::qWait(1500);
+    QCOMPARE(launches().size(), 1);
+
+    // A minute after the last relaunch, a crash starts the client again.
+    const QString stamp = crashDir() + QStringLiteral("/relaunch.time");
+    QVERIFY(QFileInfo::exists(stamp));
+    QVERIFY(KyTest::writeFile(stamp, QByteArray::number(QDateTime::currentSecsSinceEpoch() - 61)));
     setDumpMark(false);
     QVERIFY(runProbe(QStringLiteral("kylog_crashprobe"), {QStringLiteral("null")}).crashed);
     QCOMPARE(launches(2, 5000).size(), 2);
+    QCOMPARE(dumps().size(), 5);
 }
 
 void TestCrashCapture::uncreatableDumpFolderArmsNothing()

@@ -8,6 +8,10 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
+#include <signal.h>
+#include <sys/stat.h>
+
 using namespace KyLogTest;
 
 namespace {
@@ -21,6 +25,7 @@ void clearLogs()
         dir.remove(n);
     QDir(crashDir()).removeRecursively();
     QFile::remove(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"));
+    QFile::remove(launchesFile());
 }
 
 // Files of the log folder with their prefix before the time stamp.
@@ -81,8 +86,13 @@ private slots:
 
     void recordsOfARun();
     void manyThreadsGiveWholeRecords();
+    void returnedRecordsSurviveTheEnd_data();
+    void returnedRecordsSurviveTheEnd();
     void retention();
     void registryAfterTwoStarts();
+    void registryDropsLogsThatAreGone();
+    void registryCutsLongNames();
+    void logsAndRegistryArePrivate();
     void httpAndTelemetryLines();
 };
 
@@ -182,6 +192,93 @@ void TestLogFiles::manyThreadsGiveWholeRecords()
         seen.insert(m.captured(1) + QLatin1Char('/') + m.captured(2));
     }
     QCOMPARE(seen.size(), threads * count);
+    // Closed cleanly: nothing after the last record.
+    QVERIFY(!log.contains('\0'));
+    QVERIFY(log.endsWith("\r\n\n"));
+}
+
+void TestLogFiles::returnedRecordsSurviveTheEnd_data()
+{
+    QTest::addColumn<bool>("crash");
+    QTest::addRow("killed") << false;
+    QTest::addRow("crashed under the crash capture") << true;
+}
+
+void TestLogFiles::returnedRecordsSurviveTheEnd()
+{
+    // Four threads log without end and publish the number of each record whose
+    // logging call returned; the process is killed with SIGKILL or crashes.
+    QFETCH(bool, crash);
+    const int threads = 4;
+    const qint64 enough = 20000;
+    const QString published = KyTest::tempDir() + QStringLiteral("/published.bin");
+    QVERIFY(KyTest::writeFile(published, QByteArray(threads * int(sizeof(qint64)), char(0xff)))); // all -1
+    auto lastReturned = [&]() -> QVector<qint64> {
+        QVector<qint64> last(threads);
+        const QByteArray bytes = KyTest::readFile(published);
+        if (bytes.size() == threads * int(sizeof(qint64)))
+            memcpy(last.data(), bytes.constData(), size_t(bytes.size()));
+        return last;
+    };
+    QProcess p;
+    p.start(KyTest::macosDir() + QLatin1Char('/') + QLatin1String(kProbe),
+            {crash ? QStringLiteral("crash") : QStringLiteral("published"), published, QString::number(threads)});
+    QVERIFY(p.waitForStarted(10000));
+    if (!crash) {
+        auto fewest = [&] {
+            const QVector<qint64> last = lastReturned();
+            return *std::min_element(last.cbegin(), last.cend());
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(fewest() >= enough, 60000);
+        p.kill();
+    }
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(p.exitCode(), crash ? SIGSEGV : SIGKILL);
+    const QVector<qint64> last = lastReturned();
+    if (crash)
+        QCOMPARE(launches(1, 10000).size(), 1);
+
+    // The next start cuts what the unclean end left after the records.
+    QCOMPARE(runProbe(QLatin1String(kProbe), {QStringLiteral("init")}).code, 0);
+
+    static const QRegularExpression threadRecord(QStringLiteral(
+        "^\\[Debug\\]\\[[0-9: -]+\\]\\[[^\\]]+logprobe.cpp\\]\\[\\d+\\]\\[[^\\]]+\\]thread (\\d+) record (\\d+) "
+        "padding padding padding padding padding\\r\\n\\n$"));
+    QVector<QVector<bool>> seen(threads);
+    for (const QString &path : mainLogs()) {
+        const QByteArray log = KyTest::readFile(path);
+        if (log.isEmpty())
+            continue; // the log of the start that logged nothing
+        QVERIFY2(!log.contains('\0'), qPrintable(path));
+        QVERIFY2(log.endsWith("\r\n\n"), qPrintable(path));
+        for (int from = 0; from < log.size();) {
+            const int end = log.indexOf("\r\n\n", from) + 3;
+            QVERIFY(end > from);
+            const QByteArray record = log.mid(from, end - from);
+            from = end;
+            if (!record.startsWith("[Debug]["))
+                QFAIL(record.constData());
+            if (!record.contains("padding padding"))
+                continue; // the crash capture's own records
+            const QRegularExpressionMatch m = threadRecord.match(QString::fromUtf8(record));
+            if (!m.hasMatch())
+                QFAIL(record.constData());
+            const int t = m.captured(1).toInt();
+            const int i = m.captured(2).toInt();
+            QVERIFY(t >= 0 && t < threads);
+            if (seen[t].size() <= i)
+                seen[t].resize(i + 1);
+            seen[t][i] = true;
+        }
+    }
+    for (int t = 0; t < threads; ++t) {
+        QVERIFY2(last.at(t) >= (crash ? 2000 : enough), qPrintable(QString::number(last.at(t))));
+        for (qint64 i = 0; i <= last.at(t); ++i) {
+            if (i >= seen[t].size() || !seen[t][int(i)])
+                QFAIL(qPrintable(QStringLiteral("thread %1 record %2 is missing").arg(t).arg(i)));
+        }
+    }
 }
 
 void TestLogFiles::retention()
@@ -261,6 +358,64 @@ void TestLogFiles::registryAfterTwoStarts()
     QCOMPARE(reg.value(QStringLiteral("system/nickname")).toString(), QStringLiteral("Nick"));
     QCOMPARE(reg.value(QStringLiteral("system/version")).toString(), QStringLiteral("3.2.0"));
     QCOMPARE(reg.value(QStringLiteral("room/42")).toString(), QStringLiteral("数学 Room"));
+}
+
+void TestLogFiles::registryDropsLogsThatAreGone()
+{
+    QCOMPARE(runAt(QStringLiteral("2026-03-01 10:00:00"), {QStringLiteral("init")}).code, 0);
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 09:00:00"), {QStringLiteral("init")}).code, 0);
+    // A log removed by hand before a start, and the first run's logs, which the
+    // third start removes itself (the first start of its day).
+    QVERIFY(QFile::remove(logsDir() + QStringLiteral("/sdk_2026_03_04_09_00_00.log")));
+    QCOMPARE(runAt(QStringLiteral("2026-03-05 09:00:00"), {QStringLiteral("init")}).code, 0);
+
+    QSettings reg(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"), QSettings::IniFormat);
+    reg.setIniCodec("UTF-8");
+    QStringList names;
+    for (const QString &path : reg.value(QStringLiteral("system/logfiles")).toStringList())
+        names << QFileInfo(path).fileName();
+    // The SDK error log has no opening time in its name: retention keeps it.
+    QCOMPARE(names, (QStringList{QStringLiteral("sdk-error_2026_03_01_10_00_00.log"), QStringLiteral("2026_03_04_09_00_00.log"),
+                                 QStringLiteral("sdk-error_2026_03_04_09_00_00.log"), QStringLiteral("2026_03_05_09_00_00.log"),
+                                 QStringLiteral("sdk_2026_03_05_09_00_00.log"), QStringLiteral("sdk-error_2026_03_05_09_00_00.log")}));
+    QStringList groups = reg.childGroups();
+    groups.sort();
+    QCOMPARE(groups, (QStringList{QStringLiteral("2026_03_04_09_00_00"), QStringLiteral("2026_03_05_09_00_00"),
+                                  QStringLiteral("http_2026_03_04_09_00_00"), QStringLiteral("http_2026_03_05_09_00_00"),
+                                  QStringLiteral("sdk-error_2026_03_01_10_00_00"), QStringLiteral("sdk-error_2026_03_04_09_00_00"), QStringLiteral("sdk-error_2026_03_05_09_00_00"),
+                                  QStringLiteral("sdk_2026_03_05_09_00_00"), QStringLiteral("system")}));
+}
+
+void TestLogFiles::registryCutsLongNames()
+{
+    // Names of 100000 characters from the service reach the registry cut short.
+    QCOMPARE(runProbe(QLatin1String(kProbe), {QStringLiteral("identity"), QStringLiteral("100000")}).code, 0);
+    const QString registry = KyTest::resourcesDir() + QStringLiteral("/config/upload.ini");
+    QVERIFY(QFileInfo(registry).size() < 20000);
+    QSettings reg(registry, QSettings::IniFormat);
+    reg.setIniCodec("UTF-8");
+    const QString cut(256, QLatin1Char('n'));
+    QCOMPARE(reg.value(QStringLiteral("system/nickname")).toString(), cut);
+    QCOMPARE(reg.value(QStringLiteral("system/loginName")).toString(), cut);
+    QCOMPARE(reg.value(QStringLiteral("room/") + cut).toString(), cut);
+}
+
+void TestLogFiles::logsAndRegistryArePrivate()
+{
+    // A log folder left readable by everyone by an earlier version is closed too.
+    QVERIFY(QFile::setPermissions(logsDir(), QFileDevice::Permissions(0x7755)));
+    QFile::remove(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini"));
+    QCOMPARE(runProbe(QLatin1String(kProbe), {QStringLiteral("identity")}).code, 0);
+    auto mode = [](const QString &path) {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+    QCOMPARE(mode(logsDir()), 0700);
+    QCOMPARE(mode(KyTest::resourcesDir() + QStringLiteral("/config/upload.ini")), 0600);
+    const QStringList files = QDir(logsDir()).entryList({QStringLiteral("*.log")}, QDir::Files);
+    QCOMPARE(files.size(), 4);
+    for (const QString &name : files)
+        QCOMPARE(mode(logsDir() + QLatin1Char('/') + name), 0600);
 }
 
 void TestLogFiles::httpAndTelemetryLines()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kytest.h"
@@ -88,17 +89,18 @@ QStringList zipEntries(const QString &zip)
     return names;
 }
 
-// Copies of the tool that other tests of this user run at the same time would make a
-// run here end as "another copy runs": wait until none is left.
+// A copy of this bundle's tool still running from an earlier step would make a run
+// here end as "another copy runs": wait until none is left.
 bool waitForOtherCopies(int timeoutMs = 30000)
 {
+    const QString tool = QFileInfo(KyTest::macosDir() + QStringLiteral("/KyLogUpLoad")).canonicalFilePath();
     QElapsedTimer t;
     t.start();
     for (;;) {
         bool found = false;
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QString exe = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
-            if (QFileInfo(exe).fileName() == QLatin1String("KyLogUpLoad"))
+            if (exe == tool)
                 found = true;
         }
         if (!found)
@@ -258,6 +260,22 @@ private slots:
                                        << QString::fromUtf8(" error：url is empty!");
         QTest::addRow("unknown type") << args(QStringLiteral("3"), QStringLiteral("http://127.0.0.1:9/none"))
                                       << QStringLiteral("error(eType[0,2]) type:3");
+        auto with = [&ten](int index, const QString &value) {
+            QStringList a = ten;
+            a[index] = value;
+            return a;
+        };
+        QTest::addRow("CR LF in the role") << with(3, QStringLiteral("2\r\nX-Injected: yes"))
+                                           << QStringLiteral("error: userRole is not a plain name: 2??X-Injected: yes");
+        QTest::addRow("LF in the room id") << with(1, QStringLiteral("12\n3"))
+                                           << QStringLiteral("error: roomId is not a plain name: 12?3");
+        QTest::addRow("room id climbing up") << with(1, QStringLiteral("../../etc"))
+                                             << QStringLiteral("error: roomId is not a plain name: ../../etc");
+        QTest::addRow("lesson id with a slash") << with(2, QStringLiteral("4/5"))
+                                                << QStringLiteral("error: lessonId is not a plain name: 4/5");
+        QTest::addRow("very long room id") << with(1, QString(100000, QLatin1Char('7')))
+                                           << QStringLiteral("error: roomId is not a plain name: ") + QString(64, QLatin1Char('7'))
+                                                  + QStringLiteral("...");
         QTest::addRow("role naming a folder")
             << QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("../x"),
                            QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
@@ -278,13 +296,15 @@ private slots:
         QVERIFY(stagingLeftovers().isEmpty());
     }
 
-    // Only the tool's own name of the same user counts as another copy.
+    // Only the same executable file, run by the same user, counts as another copy:
+    // a program of the same name elsewhere (another bundle) does not.
     void otherProcessesAreNoCopy_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("otherUser");
         QTest::addRow("similar name") << QStringLiteral("KyLogUpLoad.old") << false;
         QTest::addRow("word of a longer name") << QStringLiteral("KyLogUpLoad-helper") << false;
+        QTest::addRow("same name, another file") << QStringLiteral("KyLogUpLoad") << false;
         QTest::addRow("same name, another user") << QStringLiteral("KyLogUpLoad") << true;
     }
 
@@ -519,6 +539,102 @@ private slots:
         QVERIFY(retryEntries().isEmpty());
     }
 
+    // A retry entry that points outside the logs folder is neither sent nor moved,
+    // and the list forgets it; the entries of the folder itself still go.
+    void retryEntryOutsideLogs_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addRow("outside path") << QStringLiteral("%R/outside.zip");
+        QTest::addRow("climbing out of the logs folder") << QStringLiteral("%L/keep/../../outside.zip");
+        QTest::addRow("link leading outside") << QStringLiteral("%L/keep/link.zip");
+    }
+    void retryEntryOutsideLogs()
+    {
+        QFETCH(QString, listed);
+        const QString outside = KyTest::resourcesDir() + QStringLiteral("/outside.zip");
+        QVERIFY(KyTest::writeFile(outside, "outside zip"));
+        put({{QStringLiteral("keep/own.zip"), "own zip"}});
+        QFile::remove(logs() + QStringLiteral("/keep/link.zip"));
+        QVERIFY(QFile::link(outside, logs() + QStringLiteral("/keep/link.zip")));
+        listed.replace(QStringLiteral("%R"), KyTest::resourcesDir()).replace(QStringLiteral("%L"), logs());
+        QVERIFY(KyTest::writeFile(retryList(), "[uploaderror]\n1\\fileName=" + listed.toUtf8()
+                                                   + "\n1\\dest_file_path=tekoclientlog/2024-01-01/1_2/x.zip\n"
+                                                   "2\\fileName=" + logs().toUtf8() + "/keep/own.zip\n"
+                                                   "2\\dest_file_path=tekoclientlog/2024-01-01/1_2/own.zip\nsize=2\n"));
+        QByteArray out;
+        QCOMPARE(runTool(args(QStringLiteral("0"), uploadUrl()), &out), 0);
+        QCOMPARE(uploads().size(), 1);
+        QCOMPARE(parseUpload(uploads().at(0).toObject()).content, QByteArray("own zip"));
+        QCOMPARE(KyTest::readFile(outside), QByteArray("outside zip"));
+        QVERIFY(QFileInfo(logs() + QStringLiteral("/keep/link.zip")).isSymLink());
+        QVERIFY(!QFileInfo::exists(logs() + QStringLiteral("/uploaded/outside.zip")));
+        QVERIFY(!QFileInfo::exists(logs() + QStringLiteral("/uploaded/link.zip")));
+        QVERIFY(retryEntries().isEmpty());
+        QVERIFY2(out.contains("retry entry refused:"), out.constData());
+    }
+
+    // A user-requested upload skips a named file that is a link (here to a private
+    // file elsewhere) and sends the others.
+    void runSkipsLinks()
+    {
+        const QString secret = KyTest::resourcesDir() + QStringLiteral("/private.txt");
+        QVERIFY(KyTest::writeFile(secret, "private words"));
+        const QMap<QString, QByteArray> named{
+            {QStringLiteral("sdk_run.log"), "current sdk log"},
+            {QStringLiteral("sdk-error_run.log"), "current sdk errors"},
+            {QStringLiteral("http_run.log"), "{}"},
+            {QStringLiteral("agora_run.log"), "vendor"},
+        };
+        put(named);
+        QVERIFY(QFile::link(secret, logs() + QStringLiteral("/run.log")));
+        QByteArray out;
+        QCOMPARE(runTool(args(QStringLiteral("1"), uploadUrl()), &out), 0);
+        QVERIFY2(out.contains("link skipped:"), out.constData());
+        QCOMPARE(uploads().size(), 1);
+        const QString zip = checkRequest(uploads().at(0).toObject());
+        QVERIFY(!zip.isEmpty());
+        checkZip(zip, named);
+        QCOMPARE(KyTest::readFile(secret), QByteArray("private words"));
+    }
+
+    // Killed while zipping: the next run finds the moved logs and the incomplete zip
+    // and sends the logs, so nothing is lost and nothing is left behind.
+    void killedWhileZipping()
+    {
+        // Incompressible bytes keep the tool zipping for a while.
+        QByteArray big(12 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator random(17);
+        random.fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
+        const QMap<QString, QByteArray> files{
+            {QStringLiteral("2024_01_01_10_00_00.log"), big},
+            {QStringLiteral("sdk_2024_01_01_10_00_00.log"), "sdk log"},
+            {QStringLiteral("crashes/0b1e.dmp"), "MDMP"},
+        };
+        put(files);
+        QVERIFY(waitForOtherCopies());
+        QProcess first;
+        first.start(tool(), args(QStringLiteral("0"), uploadUrl()));
+        QVERIFY(first.waitForStarted());
+        // The zip file exists from the moment zipping begins.
+        QElapsedTimer t;
+        t.start();
+        while (QDir(logs()).entryList({QStringLiteral("2_*.zip")}, QDir::Files).isEmpty() && t.elapsed() < 30000)
+            QThread::usleep(500);
+        first.kill();
+        QVERIFY(first.waitForFinished());
+        QVERIFY2(!QDir(logs()).entryList({QStringLiteral("2_*")}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty(),
+                 "the tool was not stopped while zipping");
+        QVERIFY(uploads().isEmpty());
+
+        QCOMPARE(runTool(args(QStringLiteral("0"), uploadUrl())), 0);
+        QCOMPARE(uploads().size(), 1);
+        const QString zip = checkRequest(uploads().at(0).toObject());
+        QVERIFY(!zip.isEmpty());
+        checkZip(zip, files);
+        QVERIFY(stagingLeftovers().isEmpty());
+        QVERIFY(retryEntries().isEmpty());
+    }
+
     // While one copy waits for an answer a second copy ends at once; killing the
     // first loses no listed zip, and the next run sends them all.
     void secondCopyAndKilledRun()
@@ -560,6 +676,30 @@ private slots:
         QCOMPARE(checkRequest(uploads().at(2).toObject()),
                  logs() + QStringLiteral("/uploaded/") + QFileInfo(newZip).fileName());
         QVERIFY(retryEntries().isEmpty());
+    }
+
+    // Whatever the tool creates is the user's alone: folders 0700, files 0600.
+    void ownFilesArePrivate()
+    {
+        auto mode = [](const QString &path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        ::umask(022);
+        put({{QStringLiteral("2024_01_01_10_00_00.log"), "earlier run"}});
+        QVERIFY(m_svc.script(QStringLiteral("POST ") + kUploadPath, QJsonObject{{"status", 500}}));
+        QCOMPARE(runTool(args(QStringLiteral("0"), uploadUrl())), 0);
+        QCOMPARE(uploads().size(), 1);
+        const QString zip = logs() + QLatin1Char('/') + QString::fromUtf8(parseUpload(uploads().at(0).toObject()).fileName);
+        QCOMPARE(mode(zip), 0600);
+        QCOMPARE(mode(retryList()), 0600);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploadlogs")), 0700);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploadlogs/log_upload.log")), 0600);
+
+        QCOMPARE(runTool(args(QStringLiteral("0"), uploadUrl())), 0);
+        QCOMPARE(uploads().size(), 2);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploaded")), 0700);
+        QCOMPARE(mode(logs() + QStringLiteral("/uploaded/") + QFileInfo(zip).fileName()), 0600);
     }
 
     // The own log is emptied at start only beyond 1 MiB; records keep their format.

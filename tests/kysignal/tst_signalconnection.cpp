@@ -180,6 +180,10 @@ void TestSignalConnection::reconnectsAfterServerRestart()
         if (r.code == SIGNAL_RECONNECT)
             at << r.atMs;
     QVERIFY2(at.at(1) - at.at(0) >= 4800 && at.at(1) - at.at(0) < 6500, qPrintable(QString::number(at.at(1) - at.at(0))));
+    // A periodic clock sync falls due while the link is down: the one sent when the
+    // room namespace opens again is the only one.
+    for (int i = 0; i < 31; ++i)
+        QVERIFY(QMetaObject::invokeMethod(m_handle, "onSyncTimeout", Qt::DirectConnection));
     QVERIFY(SignalTest::startServer(m_svc));
     // The next attempt comes 7500 ms later and succeeds.
     QTRY_VERIFY_WITH_TIMEOUT(m_rx->count(SIGNAL_NSP_CONNECTED) == 2, 12000);
@@ -191,12 +195,19 @@ void TestSignalConnection::reconnectsAfterServerRestart()
     QCOMPARE(m_rx->count(SIGNAL_RECONNECT), 2);
     QVERIFY(m_handle->isLogin());
     QTRY_COMPARE(syncCountSince(0), syncs + 1);
+    // Whatever was sent before the marker has arrived when the marker has.
+    const int markers = SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("history_message_event")).size();
+    m_handle->historMessage(QStringLiteral("marker"));
+    QTRY_COMPARE(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("history_message_event")).size(),
+                 markers + 1);
+    QCOMPARE(syncCountSince(0), syncs + 1);
     QStringList names;
     const QJsonArray after = SignalTest::events(m_svc, QStringLiteral("/teko"));
     for (int i = base; i < after.size(); ++i)
         names << after.at(i).toObject().value(QStringLiteral("event")).toString();
     names.removeAll(QStringLiteral("sync_time_event"));
-    QCOMPARE(names, (QStringList{QStringLiteral("open_record_event"), QStringLiteral("get_group_members_event")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("open_record_event"), QStringLiteral("get_group_members_event"),
+                                 QStringLiteral("history_message_event")}));
 }
 
 void TestSignalConnection::quitCloses()

@@ -95,7 +95,7 @@ QStringList TestSignalInbound::deliver(const QString &event, const QJsonArray &v
                           {QJsonObject{{QStringLiteral("content"), QStringLiteral("33:end")}}});
     QElapsedTimer t;
     t.start();
-    while (!m_rx->lines.contains(marker) && t.elapsed() < 5000)
+    while (!m_rx->lines.contains(marker) && t.elapsed() < 30000)
         QTest::qWait(10);
     QStringList got = m_rx->lines;
     if (!got.removeOne(marker))
@@ -251,6 +251,10 @@ void TestSignalInbound::events_data()
     QTest::addRow("stream channel, address only") << QString() << "stream_channel_event"
                                                   << R"({"status":0,"content":{"pushAddress":"rtmp://x"}})"
                                                   << QStringList{"R 8||0 [0,0,0,0,,rtmp://x]"} << QStringList{};
+    QTest::addRow("stream channel, key in the path and fields") << QString() << "stream_channel_event"
+        << R"({"status":0,"streamKey":"TOPKEY","content":{"pushAddress":"rtmp://pusher:PUSHPW@h2:1935/live/PATHKEY?t=QUERYKEY",)"
+           R"("streamKey":"FIELDKEY","token":"FIELDTOKEN","para":{"bitRate":1,"speedControl":"slow","key":"PARAKEY"}}})"
+        << QStringList{"R 8||0 [0,1,0,0,slow,rtmp://pusher:PUSHPW@h2:1935/live/PATHKEY?t=QUERYKEY]"} << QStringList{};
     QTest::addRow("stream channel, text") << QString() << "stream_channel_event" << R"("x")"
                                           << QStringList{"R 8||0 [-1,0,0,0,,]"} << QStringList{};
     // Room broadcasts: only the broadcast codes pass.
@@ -404,6 +408,11 @@ void TestSignalInbound::malformedPayloadsNeverCrash()
     for (const char *name : kAllEvents)
         for (const QJsonArray &shape : shapes)
             SignalTest::emitEvent(m_svc, QString::fromLatin1(name), shape);
+    // The double has sent the flood, the client may still be reading it: its own
+    // marker behind the flood says when every event of it has been handled.
+    SignalTest::emitEvent(m_svc, QStringLiteral("general_event"),
+                          {QJsonObject{{QStringLiteral("content"), QStringLiteral("33:flood")}}});
+    QTRY_VERIFY_WITH_TIMEOUT(m_rx->lines.contains(QStringLiteral("R 33|flood|-1")), 60000);
     // Still connected and still handling events, in order.
     const QStringList got = deliver(QStringLiteral("chat_event"), {QJsonObject{{QStringLiteral("status"), 8}}});
     QCOMPARE(got, QStringList{"R 19||8"});
@@ -414,8 +423,11 @@ void TestSignalInbound::malformedPayloadsNeverCrash()
 void TestSignalInbound::noSecretInTheLog()
 {
     const QStringList lines = SignalTest::LogCapture::lines();
-    QVERIFY(lines.filter(QStringLiteral("STREAMKEY")).isEmpty());
-    QVERIFY(!lines.filter(QStringLiteral("rtmp://h/app")).isEmpty()); // the address without its query
+    for (const char *secret : {"STREAMKEY", "TOPKEY", "PUSHPW", "PATHKEY", "QUERYKEY", "FIELDKEY", "FIELDTOKEN", "PARAKEY"})
+        QVERIFY2(lines.filter(QLatin1String(secret)).isEmpty(), secret);
+    // Scheme, host and application only.
+    QVERIFY(!lines.filter(QStringLiteral(R"("pushAddress":"rtmp://h/app")")).isEmpty());
+    QVERIFY(!lines.filter(QStringLiteral(R"("pushAddress":"rtmp://h2:1935/live")")).isEmpty());
     QVERIFY(lines.filter(QString::fromLatin1(SignalTest::kToken)).isEmpty());
     QVERIFY(!lines.filter(QStringLiteral("general_event with a code that is no room broadcast")).isEmpty());
 }

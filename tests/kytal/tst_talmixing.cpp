@@ -32,6 +32,7 @@ private slots:
     void volume_data();
     void volume();
     void loudspeakerTest();
+    void loudspeakerTestKeepsTheAccompaniment();
     void refusedFiles_data();
     void refusedFiles();
     void reportsStopWithTheSdk();
@@ -185,6 +186,22 @@ void TestTalMixing::loudspeakerTest()
     m_media->stopLoudspeakerTest();
     QVERIFY(!talsim::localPlayback());
     QCOMPARE(talsim::overlayCount(), 0);
+}
+
+// The accompaniment and the loudspeaker test share the capture's microphone-only
+// switch: ending one leaves the other in the stream.
+void TestTalMixing::loudspeakerTestKeepsTheAccompaniment()
+{
+    m_media->playAv(m_long.toStdString(), 80, true);
+    QVERIFY(accompaniment().reporting());
+    QVERIFY(!talsim::microphoneOnly());
+    QVERIFY(m_media->startLoudspeakerTest(m_short.toStdString(), "tal-speaker-0"));
+    m_media->stopLoudspeakerTest();
+    QVERIFY(!talsim::microphoneOnly());
+    QCOMPARE(talsim::overlayCount(), 1);
+    QVERIFY(accompaniment().reporting());
+    accompaniment().stopOverlayFile();
+    QVERIFY(talsim::microphoneOnly());
 }
 
 void TestTalMixing::refusedFiles_data()

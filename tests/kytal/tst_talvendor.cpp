@@ -40,6 +40,7 @@ private slots:
     void joinRefused();
     void applicationKey_data();
     void applicationKey();
+    void missingKeyFailsTheStart();
     void captureSize_data();
     void captureSize();
     void releaseEndsThreads();
@@ -265,6 +266,21 @@ void TestTalVendor::applicationKey()
     QVERIFY(!KyTest::readFile(KyTest::tempDir() + QStringLiteral("/tal-calls.jsonl")).contains(expected.toUtf8()));
     setSetting(QStringLiteral("version"), QStringLiteral("used_test"), 0);
     setSetting(QStringLiteral("tal"), QStringLiteral("testAppId"), QStringLiteral("pQ7vNc2XaR"));
+}
+
+// Without an application key the line does not start at all.
+void TestTalVendor::missingKeyFailsTheStart()
+{
+    const QString online = KyOption::settings()->getOption(QStringLiteral("tal"), QStringLiteral("onlineAppId")).toString();
+    setSetting(QStringLiteral("version"), QStringLiteral("used_test"), 0);
+    setSetting(QStringLiteral("tal"), QStringLiteral("onlineAppId"), QString());
+    {
+        VendorTal vendor;
+        QVERIFY(!talsim::initialized());
+        QCOMPARE(callNames().count(QStringLiteral("IRtcCapture::StartCapture")), 0);
+        QVERIFY(!TalMedia::instance()->sdkInitialized);
+    }
+    setSetting(QStringLiteral("tal"), QStringLiteral("onlineAppId"), online);
 }
 
 void TestTalVendor::captureSize_data()

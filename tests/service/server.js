@@ -28,8 +28,13 @@ function arg(name, def) {
   const i = args.indexOf('--' + name);
   return i >= 0 && i + 1 < args.length ? args[i + 1] : def;
 }
-const dir = arg('dir', fs.mkdtempSync(path.join(os.tmpdir(), 'kyservice.')));
+// A folder of its own only when none is given; that one goes away at the end.
+const ownDir = !args.includes('--dir');
+const dir = ownDir ? fs.mkdtempSync(path.join(os.tmpdir(), 'kyservice.')) : arg('dir');
 fs.mkdirSync(dir, { recursive: true });
+if (ownDir && !args.includes('--keep')) {
+  process.on('exit', () => { try { fs.rmSync(dir, { recursive: true, force: true }); } catch (e) { /* gone */ } });
+}
 const logFile = arg('log', path.join(dir, 'requests.jsonl'));
 const httpPort = parseInt(arg('http-port', '0'), 10);
 const httpsPort = parseInt(arg('https-port', '0'), 10);

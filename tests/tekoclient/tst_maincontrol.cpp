@@ -22,6 +22,7 @@
 #include "roomlist/kyenterroomwaitwindow.h"
 #include "uicommon/kyselectmsgbox.h"
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #define HAVE_LOBBY 1
 #endif
@@ -179,6 +180,56 @@ private slots:
         QTRY_VERIFY(control->loginWindow()->isVisible());
         control->onLoginConflict();
         QVERIFY(control->loginWindow());
+#endif
+    }
+
+    // A successful login answer without exactly one known role: the login window
+    // stops its spinner and says so; nothing goes on to the course list.
+    void loginWithoutUsableRole_data()
+    {
+        QTest::addColumn<QJsonValue>("role");
+        QTest::addRow("missing") << QJsonValue(QJsonValue::Undefined);
+        QTest::addRow("empty list") << QJsonValue(QJsonArray());
+        QTest::addRow("two roles") << QJsonValue(QJsonArray{1, 2});
+        QTest::addRow("unknown role") << QJsonValue(9);
+        QTest::addRow("not a number") << QJsonValue(QJsonArray{QStringLiteral("x")});
+    }
+    void loginWithoutUsableRole()
+    {
+#ifndef HAVE_LOBBY
+        QSKIP("lobby windows not in this build");
+#else
+        QFETCH(QJsonValue, role);
+        QVERIFY(control);
+        KyLoginWindow *window = control->loginWindow();
+        QVERIFY(window);
+        window->show();
+        window->setCurrentMode(Teacher, 1);
+        QJsonObject data{{QStringLiteral("LoginResult"), true}, {QStringLiteral("LoginId"), QStringLiteral("10009")},
+                         {QStringLiteral("LoginName"), QStringLiteral("teacher.role")}};
+        if (!role.isUndefined())
+            data.insert(QStringLiteral("LoginRole"), role);
+        QVERIFY(svc.script(QStringLiteral("POST /Pomi/Login"),
+                           QJsonObject{{QStringLiteral("json"), QJsonObject{{QStringLiteral("Code"), 0}, {QStringLiteral("Data"), data}}}}));
+        auto *account = window->findChild<QLineEdit *>(QStringLiteral("accountEdit"));
+        auto *password = window->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
+        auto *button = window->findChild<QPushButton *>(QStringLiteral("loginButton"));
+        auto *error = window->findChild<QLabel *>(QStringLiteral("loginErrorLabel"));
+        auto *loading = window->findChild<QWidget *>(QStringLiteral("loadingPane"));
+        QVERIFY(account && password && button && error && loading);
+        account->setText(QStringLiteral("teacher.role"));
+        password->setText(QStringLiteral("pw-never-logged"));
+        const int logins = svc.requests(QStringLiteral("/Pomi/Login")).size();
+        QTRY_VERIFY(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(loading->isVisible());
+        QVERIFY(svc.waitForRequests(QStringLiteral("/Pomi/Login"), logins + 1));
+        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
+        QVERIFY(error->text().contains(QStringLiteral("no usable role")));
+        QVERIFY(!loading->isVisible());
+        QVERIFY(button->isVisible());
+        QCOMPARE(control->loginWindow(), window);
+        QVERIFY(!control->courseList());
 #endif
     }
 

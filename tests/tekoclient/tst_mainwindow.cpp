@@ -94,6 +94,16 @@ private:
     QTimer m_timer;
 };
 
+// Qt's and our own warnings about connections that did not resolve.
+QStringList g_connectWarnings;
+QtMessageHandler g_previousHandler = nullptr;
+void catchConnectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && (text.contains(QLatin1String("QObject::connect")) || text.contains(QLatin1String("connection failed"))))
+        g_connectWarnings << text;
+    g_previousHandler(type, context, text);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -166,7 +176,12 @@ private slots:
     {
         QFETCH(int, role);
         QFETCH(int, roomType);
+        g_connectWarnings.clear();
+        g_previousHandler = qInstallMessageHandler(catchConnectWarnings);
         QScopedPointer<KyMainWindow> w(makeWindow(role, roomType));
+        qInstallMessageHandler(g_previousHandler);
+        // Every connection of the window, those made by name included, resolved.
+        QVERIFY2(g_connectWarnings.isEmpty(), qPrintable(g_connectWarnings.join(QLatin1Char('\n'))));
         KyMainWindowPrivate *d = w->privateData();
         const bool teacher = role == 1;
         QCOMPARE(d->thumbnailList->isVisible(), teacher);

@@ -75,8 +75,9 @@ private slots:
         QCOMPARE(rec.value(QStringLiteral("event")).toString(), QStringLiteral("tekoclient_app_start"));
         QVERIFY(qAbs(rec.value(QStringLiteral("time")).toDouble() - QDateTime::currentSecsSinceEpoch()) < 5);
         const QJsonObject p = rec.value(QStringLiteral("properties")).toObject();
-        QCOMPARE(p.value(QStringLiteral("$os")).toString(), QStringLiteral("windows"));
-        QCOMPARE(p.value(QStringLiteral("$os_version")).toString(), QStringLiteral("3.2.0"));
+        QCOMPARE(p.value(QStringLiteral("$os")).toString(), QSysInfo::productType());
+        QCOMPARE(p.value(QStringLiteral("$os_version")).toString(), QSysInfo::productVersion());
+        QVERIFY(p.value(QStringLiteral("$os")).toString() != QLatin1String("windows"));
         QCOMPARE(p.value(QStringLiteral("third_type")).toString(), QStringLiteral("pomi-agora-tal"));
     }
 

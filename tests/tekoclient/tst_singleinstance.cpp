@@ -1,5 +1,6 @@
 // The newest copy of the client wins: starting it ends every older copy of the
-// same user, and nothing else.
+// same program file of the same user, and nothing else (a client of another bundle
+// goes on).
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +47,24 @@ private slots:
             QTRY_VERIFY(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(otherUser.processId())).endsWith(QStringLiteral("/other/TekoClient")));
         }
 
+        // A client of another bundle on the same machine (a teacher and a student side
+        // by side): its own program file, the libraries shared.
+        const QString otherBundle = dir.path() + QStringLiteral("/B/TekoClient.app/Contents");
+        QVERIFY(QDir().mkpath(otherBundle + QStringLiteral("/MacOS")));
+        QVERIFY(QFile::copy(KyTest::macosDir() + QStringLiteral("/TekoClient"), otherBundle + QStringLiteral("/MacOS/TekoClient")));
+        QVERIFY(QFile::link(KyTest::bundleDir() + QStringLiteral("/Frameworks"), otherBundle + QStringLiteral("/Frameworks")));
+        QCOMPARE(KyTest::run(QStringLiteral("cp"), {QStringLiteral("-a"), KyTest::resourcesDir(), otherBundle + QStringLiteral("/Resources")}), 0);
+        QProcess neighbour;
+        neighbour.setProcessChannelMode(QProcess::MergedChannels);
+        neighbour.start(otherBundle + QStringLiteral("/MacOS/TekoClient"), QStringList());
+        QVERIFY(neighbour.waitForStarted());
+        QByteArray neighbourOut;
+        QTRY_VERIFY_WITH_TIMEOUT((neighbourOut += neighbour.readAll()).contains("launch percentage  98")
+                                     || neighbour.state() == QProcess::NotRunning, 30000);
+        QVERIFY2(neighbour.state() == QProcess::Running,
+                 QByteArray("the other bundle's client ended (exit status " + QByteArray::number(neighbour.exitStatus())
+                            + "):\n" + neighbourOut).constData());
+
         ClientProcess older;
         older.start();
         QVERIFY(older.waitForStarted());
@@ -61,10 +80,18 @@ private slots:
         const QByteArray out = newer.output();
         QVERIFY2(out.contains("kill process Success " + QByteArray::number(olderPid)), out.constData());
         QCOMPARE(out.count("kill process"), 1);
-        QVERIFY(newer.waitFor("launch percentage  98"));
+        const bool reached = newer.waitFor("launch percentage  98");
+        const QByteArray tail = newer.output().right(1500) + "\nexit " + QByteArray::number(newer.process().exitCode())
+                                + " status " + QByteArray::number(int(newer.process().exitStatus()));
+        if (!reached)
+            qWarning("newer copy ended: exit %d status %d", newer.process().exitCode(), int(newer.process().exitStatus()));
+        QVERIFY2(reached, tail.constData());
         QCOMPARE(newer.process().state(), QProcess::Running);
 
         QCOMPARE(similar.state(), QProcess::Running);
+        QVERIFY2(neighbour.state() == QProcess::Running, QByteArray(neighbourOut + neighbour.readAll()).constData());
+        neighbour.kill();
+        neighbour.waitForFinished();
         if (root)
             QCOMPARE(otherUser.state(), QProcess::Running);
         similar.kill();

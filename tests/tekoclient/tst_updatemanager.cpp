@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "kyupdatemanager.h"
@@ -151,11 +152,11 @@ private slots:
         QTest::addColumn<QString>("press");   // a button text, or empty for the close request
         QTest::addColumn<bool>("update");
         QTest::addColumn<bool>("quit");
-        QTest::addRow("update now") << false << "Update now" << true << true;
-        QTest::addRow("do not update") << false << "Do not update" << false << false;
+        QTest::addRow("update now") << false << "立即升级" << true << true;
+        QTest::addRow("do not update") << false << "暂不升级" << false << false;
         QTest::addRow("closed") << false << QString() << false << false;
         QTest::addRow("forced, closed") << true << QString() << false << true;
-        QTest::addRow("forced, update now") << true << "Update now" << true << true;
+        QTest::addRow("forced, update now") << true << "立即升级" << true << true;
     }
     void userAnswer()
     {
@@ -201,6 +202,30 @@ private slots:
         QTest::qWait(2000);
         QCOMPARE(spy.size(), 0);
         QVERIFY(!manager.updateDialog());
+    }
+
+    // The in-app download stores into a folder of this user only, under a name of
+    // its own whatever the offer calls the package.
+    void downloadStaysPrivate()
+    {
+        KYUpdateManager manager;
+        QByteArray bytes(4096, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i % 251);
+        const QString hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        QVERIFY(manager.parseUpdateInfo(offer(QStringLiteral("9.0.0"), QJsonObject
+            {{QStringLiteral("setupPackage"), QString(svc.httpUrl() + QStringLiteral("/download/4096/x.pkg"))},
+             {QStringLiteral("packageName"), QStringLiteral("../../shared/evil.pkg")},
+             {QStringLiteral("packageHash"), hash}}).value(QStringLiteral("default")).toObject()));
+        QSignalSpy finished(&manager, &KYUpdateManager::sigCheckUpdateFinished);
+        manager.startDownload();
+        QVERIFY(finished.wait(20000));
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/update");
+        QCOMPARE(KyTest::readFile(dir + QStringLiteral("/TekoClient-update.pkg")), bytes);
+        QCOMPARE(QFileInfo(dir).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                                                 | QFileDevice::ExeOther | QFileDevice::ExeGroup),
+                 QFileDevice::Permissions());
+        QVERIFY(!QFileInfo::exists(QDir::tempPath() + QStringLiteral("/tekoclient")));
     }
 
     void md5AndClear()

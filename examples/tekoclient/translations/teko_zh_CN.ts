@@ -8,6 +8,7 @@
     <message><source>OK</source><translation>确定</translation></message>
     <message><source>Your account is being used</source><translation>您的账号正在其他地方使用</translation></message>
     <message><source>There is something unexpected about connecting to the server. Please quit and re enter the classroom</source><translation>连接服务器出现异常，请退出后重新进入教室</translation></message>
+    <message><source>This account has no usable role, please contact the head teacher</source><translation>该账号没有可用的角色，请联系班主任</translation></message>
 </context>
 <context>
     <name>KYUpdateManager</name>
@@ -34,6 +35,7 @@
     <message><source>Student login</source><translation>学生登录</translation></message>
     <message><source>Study abroadfor kaiyo</source><translation>留学</translation></message>
     <message><source>Teacher login</source><translation>教师登录</translation></message>
+    <message><source>The password cannot be kept on this computer</source><translation>此电脑无法保存密码</translation></message>
 </context>
 <context>
     <name>KyCourseItemWidget</name>
@@ -54,6 +56,8 @@
     <message><source>Student class name</source><translation>学生/课程名称</translation></message>
     <message><source>Student</source><translation>学生</translation></message>
     <message><source>Teacher</source><translation>教师</translation></message>
+    <message><source>yyyy-MM-dd ddd</source><translation>yyyy年M月d日 dddd</translation></message>
+    <message><source>C</source><comment>locale of the date line</comment><translation>zh_CN</translation></message>
 </context>
 <context>
     <name>KyEnterRoomWaitWindow</name>
@@ -146,5 +150,252 @@
     <message><source>No mic detected</source><translation>未检测到麦克风</translation></message>
     <message><source>OK</source><translation>确定</translation></message>
     <message><source>Speaking to the microphone,it's normal to see the beat</source><translation>对着麦克风说话，能看到跳动即为正常</translation></message>
+</context>
+<context>
+    <name>CWidgetTopPopupMessage</name>
+    <message><source>I know</source><translation>我知道了</translation></message>
+</context>
+<context>
+    <name>KYAppraiseWithMask</name>
+    <message><source>Evaluation Page Loading Failure</source><translation>评价页面加载失败</translation></message>
+    <message><source>Reload</source><translation>重新加载</translation></message>
+    <message><source>Skip evaluation</source><translation>跳过评价</translation></message>
+    <message><source>TekoClient</source><translation>青禾客户端</translation></message>
+    <message><source>error</source><translation>错误</translation></message>
+</context>
+<context>
+    <name>KYUserGuideTip</name>
+    <message><source>Before class, please check the network connection and shut down the computer and mobile phone applications that occupy the network.</source><translation>上课前请检查网络连接，关闭占用网络的电脑和手机应用。</translation></message>
+    <message><source>Before class, please check the network connection and turn off the computers and mobile phones that occupy the network.Application; and plug in the headset, you can adjust the volume in the settings.</source><translation>上课前请检查网络连接，关闭占用网络的电脑和手机应用；插上耳机，可在设置中调节音量。</translation></message>
+    <message><source>Click on the class before you can hear the students&apos;voices.</source><translation>点击上课后才能听到学生的声音。</translation></message>
+    <message><source>Courseware and audio files can be uploaded here.</source><translation>可以在这里上传课件和音频文件。</translation></message>
+    <message><source>Here you can use the annotation tool, and you can chat with the students.</source><translation>在这里可以使用标注工具，还可以和学生聊天。</translation></message>
+    <message><source>In class, you can use tools to mark places you don&apos;t understand, and you can also chat with teachers and take notes.</source><translation>上课时可以用工具标记不懂的地方，还可以和老师聊天、记笔记。</translation></message>
+    <message><source>The sound will be clearer when you plug in the headphones, where you can adjust the volume.</source><translation>插上耳机声音会更清晰，在这里可以调节音量。</translation></message>
+</context>
+<context>
+    <name>KyAudioManageWidget</name>
+    <message><source>Select a file</source><translation>选择文件</translation></message>
+    <message><source>Selected files have been added</source><translation>所选文件已添加</translation></message>
+    <message><source>Warning</source><translation>警告</translation></message>
+</context>
+<context>
+    <name>KyBaseWindow</name>
+    <message><source>Teko teaching platform</source><translation>青禾上课平台</translation></message>
+</context>
+<context>
+    <name>KyBreakManager</name>
+    <message><source>The break will be in 1 minute</source><translation>1分钟后进入课间休息</translation></message>
+    <message><source>seconds, the break time will come</source><translation>秒后进入课间休息</translation></message>
+</context>
+<context>
+    <name>KyBreakWidget</name>
+    <message><source>Count down</source><translation>倒计时</translation></message>
+    <message><source>Please pay attention to rest, alleviate learning fatigue, and help students concentrate on learning</source><translation>请注意休息，缓解学习疲劳，帮助学生集中精力学习</translation></message>
+    <message><source>Take a 10-minute break between classes</source><translation>课间休息10分钟</translation></message>
+</context>
+<context>
+    <name>KyChatBrowser</name>
+    <message><source>me</source><translation>我</translation></message>
+</context>
+<context>
+    <name>KyChatWidget</name>
+    <message><source>Emotion</source><translation>表情</translation></message>
+    <message><source>Take screenshot</source><translation>截图</translation></message>
+</context>
+<context>
+    <name>KyDocumentItemWidget</name>
+    <message><source>Are you sure to cancel?</source><translation>确定要取消吗？</translation></message>
+    <message><source>Are you sure to delete files?</source><translation>确定要删除文件吗？</translation></message>
+    <message><source>Finished</source><translation>已完成</translation></message>
+    <message><source>Information</source><translation>提示</translation></message>
+    <message><source>No</source><translation>否</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>Transfering</source><translation>转换中</translation></message>
+    <message><source>Uploading</source><translation>上传中</translation></message>
+    <message><source>Yes</source><translation>是</translation></message>
+    <message><source>convert file failed:%1</source><translation>文件转换失败：%1</translation></message>
+</context>
+<context>
+    <name>KyDocumentManageWidget</name>
+    <message><source>Select one file</source><translation>选择文件</translation></message>
+    <message><source>Selected files have been added</source><translation>所选文件已添加</translation></message>
+    <message><source>Warning</source><translation>警告</translation></message>
+</context>
+<context>
+    <name>KyDocumentPopupTool</name>
+    <message><source>Big</source><translation>大</translation></message>
+    <message><source>Bold</source><translation>粗</translation></message>
+    <message><source>Lighter</source><translation>细</translation></message>
+    <message><source>Normal</source><translation>中</translation></message>
+    <message><source>Small</source><translation>小</translation></message>
+</context>
+<context>
+    <name>KyDocumentToolBar</name>
+    <message><source>Clear</source><translation>清空</translation></message>
+    <message><source>Eraser</source><translation>橡皮擦</translation></message>
+    <message><source>Font</source><translation>文字</translation></message>
+    <message><source>Graph</source><translation>图形</translation></message>
+    <message><source>Highlight Pen</source><translation>荧光笔</translation></message>
+    <message><source>Page</source><translation>翻页</translation></message>
+    <message><source>Pen</source><translation>画笔</translation></message>
+    <message><source>Select</source><translation>选择</translation></message>
+</context>
+<context>
+    <name>KyHTTPDownload</name>
+    <message><source>write %1 file failed</source><translation>写入文件%1失败</translation></message>
+    <message><source>no data received for %1 s</source><translation>%1 秒内没有收到数据</translation></message>
+</context>
+<context>
+    <name>KyNetworkRequest</name>
+    <message><source>Connect to the server failed</source><translation>连接服务器失败</translation></message>
+    <message><source>This login is not available: the client has no encryption key configured</source><translation>此登录方式不可用：客户端未配置加密密钥</translation></message>
+</context>
+<context>
+    <name>KyNetworkStatusWindow</name>
+    <message><source>Please shut down other computer and mobile applications that occupy the network</source><translation>请关闭其他占用网络的电脑和手机应用</translation></message>
+    <message><source>Poor! Maybe jammed, delayed, courseware loaded slowly</source><translation>较差！可能出现卡顿、延迟，课件加载缓慢</translation></message>
+    <message><source>The network is great</source><translation>网络状况很好</translation></message>
+    <message><source>Too bad! Network instability</source><translation>太糟了！网络不稳定</translation></message>
+</context>
+<context>
+    <name>KyNoteWidget</name>
+    <message><source>Information</source><translation>提示</translation></message>
+    <message><source>No</source><translation>否</translation></message>
+    <message><source>Save File</source><translation>保存文件</translation></message>
+    <message><source>Save the current notes?</source><translation>保存当前笔记吗？</translation></message>
+    <message><source>Text (*.txt)</source><translation>文本文件 (*.txt)</translation></message>
+    <message><source>Yes</source><translation>是</translation></message>
+</context>
+<context>
+    <name>KySplashScreen</name>
+    <message><source>Teko Client Starting Up</source><translation>青禾客户端正在启动</translation></message>
+    <message><source>Teko teaching platform</source><translation>青禾上课平台</translation></message>
+</context>
+<context>
+    <name>KyTitleBar</name>
+    <message><source>Check</source><translation>检测</translation></message>
+    <message><source>Set</source><translation>设置</translation></message>
+</context>
+<context>
+    <name>KyTitleWidget</name>
+    <message><source>Close</source><translation>关闭</translation></message>
+    <message><source>Detect</source><translation>检测</translation></message>
+    <message><source>Help</source><translation>帮助</translation></message>
+    <message><source>Log report</source><translation>日志上报</translation></message>
+    <message><source>Maximize</source><translation>最大化</translation></message>
+    <message><source>Minimize</source><translation>最小化</translation></message>
+    <message><source>Novice guide here, you can watch it again</source><translation>新手引导在这里，可以再看一遍</translation></message>
+    <message><source>Please inform the other party before refreshing to avoid confusion</source><translation>刷新前请告知对方，以免造成混乱</translation></message>
+    <message><source>Restore</source><translation>还原</translation></message>
+    <message><source>Settings</source><translation>设置</translation></message>
+</context>
+<context>
+    <name>MessageTipBar</name>
+    <message><source>Desktop</source><translation>桌面</translation></message>
+</context>
+<context>
+    <name>PmMessageBox</name>
+    <message><source>Apply</source><translation>应用</translation></message>
+    <message><source>Cancel</source><translation>取消</translation></message>
+    <message><source>Close</source><translation>关闭</translation></message>
+    <message><source>Discard</source><translation>放弃</translation></message>
+    <message><source>Help</source><translation>帮助</translation></message>
+    <message><source>No</source><translation>否</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>Open</source><translation>打开</translation></message>
+    <message><source>Reset</source><translation>重置</translation></message>
+    <message><source>Save</source><translation>保存</translation></message>
+    <message><source>Yes</source><translation>是</translation></message>
+</context>
+<context>
+    <name>ScrawlBar</name>
+    <message><source>Arrow</source><translation>箭头</translation></message>
+    <message><source>Cancel</source><translation>取消</translation></message>
+    <message><source>Confirm</source><translation>确定</translation></message>
+    <message><source>Ellipse</source><translation>椭圆</translation></message>
+    <message><source>Mosaic</source><translation>马赛克</translation></message>
+    <message><source>Move</source><translation>移动</translation></message>
+    <message><source>Rect</source><translation>矩形</translation></message>
+    <message><source>Text</source><translation>文字</translation></message>
+</context>
+<context>
+    <name>VendorSelectButton</name>
+    <message><source>Mac devices do not currently support switching lines</source><translation>Mac设备暂不支持切换线路</translation></message>
+</context>
+<context>
+    <name>VendorSwitchMessageBox</name>
+    <message><source> Close</source><translation>后关闭</translation></message>
+    <message><source>1.The student version is too low. Please confirm the platform version with the students and guide them to update to the latest version after class.</source><translation>1.学生端版本过低，请与学生确认平台版本，并在课后引导其更新到最新版本。</translation></message>
+    <message><source>2.Network is unstable. Please check the network and switch again.</source><translation>2.网络不稳定，请检查网络后重新切换。</translation></message>
+    <message><source>Cancel</source><translation>取消</translation></message>
+    <message><source>It takes about a few seconds. Please be patient</source><translation>大约需要几秒钟，请耐心等待</translation></message>
+    <message><source>Please wait patiently while the teacher is switching over</source><translation>老师正在切换，请耐心等待</translation></message>
+    <message><source>Possible reasons for failure:</source><translation>可能的失败原因：</translation></message>
+    <message><source>Reswitch</source><translation>重新切换</translation></message>
+    <message><source>Student switch is successful, but teacher fail to switch,unable to speak normally, please try again</source><translation>学生切换成功，但老师切换失败，无法正常通话，请重试</translation></message>
+    <message><source>Switch failure</source><translation>切换失败</translation></message>
+    <message><source>Switch to original line</source><translation>切换回原线路</translation></message>
+    <message><source>Teacher switch is successful, but students fail to switch,unable to speak normally, please try again</source><translation>老师切换成功，但学生切换失败，无法正常通话，请重试</translation></message>
+    <message><source>The other party’s computer system does not support the line</source><translation>对方的电脑系统不支持该线路</translation></message>
+    <message><source>The teacher is trying to switch to </source><translation>老师正在切换到</translation></message>
+    <message><source>There was a slight accident in the handover</source><translation>切换过程中出了点小意外</translation></message>
+    <message><source>Unable to speak normally, please try again</source><translation>无法正常通话，请重试</translation></message>
+    <message><source>Voice line setting</source><translation>语音线路设置</translation></message>
+    <message><source>We are trying to switch to </source><translation>正在为您切换到</translation></message>
+    <message><source>You successfully switch to the line </source><translation>您已成功切换到线路</translation></message>
+</context>
+<context>
+    <name>VendorSwitchMessageTips</name>
+    <message><source>Prompt information</source><translation>提示信息</translation></message>
+    <message><source>The student computer system does not support this line, please switch to line 2</source><translation>学生的电脑系统不支持该线路，请切换到线路2</translation></message>
+    <message><source>ok</source><translation>确定</translation></message>
+</context>
+<context>
+    <name>KyMainWindow</name>
+    <message><source>Voice call quality is not stable? You can try to switch lines</source><translation>通话质量不稳定？可以尝试切换线路</translation></message>
+    <message><source>Got it</source><translation>知道了</translation></message>
+    <message><source>Please insert microphone and loudspeaker, exit the classroom and re-enter the classroom</source><translation>请插入麦克风和扬声器，退出教室后重新进入</translation></message>
+    <message><source>Please insert the microphone, exit the classroom and re-enter the classroom</source><translation>请插入麦克风，退出教室后重新进入</translation></message>
+    <message><source>Please insert the loudspeaker, exit the classroom and re-enter the classroom</source><translation>请插入扬声器，退出教室后重新进入</translation></message>
+    <message><source>error</source><translation>错误</translation></message>
+    <message><source>There is something unexpected about connecting to the server. Maybe the network is unstable. Please quit and re enter the classroom</source><translation>连接服务器出现异常，可能是网络不稳定，请退出后重新进入教室</translation></message>
+    <message><source>Exit course</source><translation>退出课程</translation></message>
+    <message><source>Exit course </source><translation>下课 </translation></message>
+    <message><source>In class </source><translation>上课中 </translation></message>
+    <message><source>Server connected successfully</source><translation>服务器连接成功</translation></message>
+    <message><source>Server connection failed</source><translation>服务器连接失败</translation></message>
+    <message><source>The server is reconnecting...</source><translation>正在重新连接服务器...</translation></message>
+    <message><source>no mic, please insert!</source><translation>没有麦克风，请插入！</translation></message>
+    <message><source>Refresh the success</source><translation>刷新成功</translation></message>
+    <message><source>join room failed,Please check the network!</source><translation>进入教室失败，请检查网络！</translation></message>
+    <message><source>%1: online</source><translation>%1：已上线</translation></message>
+    <message><source>in class 00:00:00</source><translation>上课中 00:00:00</translation></message>
+    <message><source>Refresh, please wait...</source><translation>正在刷新，请稍候...</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>Please insert microphone, then click on the class</source><translation>请插入麦克风后再点击上课</translation></message>
+    <message><source>Please insert audio, then click on the class</source><translation>请插入扬声器后再点击上课</translation></message>
+    <message><source>quit course 00:00:00</source><translation>下课 00:00:00</translation></message>
+    <message><source>The current live broadcast failed to start, please try again or contact technical support!</source><translation>当前直播开启失败，请重试或联系技术支持！</translation></message>
+    <message><source>The current course has ended, the live broadcast cannot be started again!</source><translation>当前课程已结束，无法再次开启直播！</translation></message>
+    <message><source>In the switch line, please wait for the handover to complete</source><translation>正在切换线路，请等待切换完成</translation></message>
+    <message><source>Whether to end the course!</source><translation>是否结束课程！</translation></message>
+    <message><source>After finishing the course, you will not be able to re-enter the live broadcast room of this lesson!</source><translation>结束课程后，将无法再次进入本节课的直播间！</translation></message>
+    <message><source>end the course</source><translation>结束课程</translation></message>
+    <message><source>Please inform the other party before leaving the classroom.Are you sure to quit room?</source><translation>离开教室前请告知对方。确定要退出教室吗？</translation></message>
+    <message><source>Quit</source><translation>退出</translation></message>
+    <message><source>Stay in the classroom</source><translation>留在教室</translation></message>
+    <message><source>Quit temporarily</source><translation>暂时离开</translation></message>
+    <message><source>Your account is being used</source><translation>您的账号正在其他地方使用</translation></message>
+    <message><source>Photos have been stored locally%1</source><translation>图片已保存到本地%1</translation></message>
+    <message><source>The lack of power in the network may affect the quality of documents and calls</source><translation>网络信号较弱，可能影响课件和通话质量</translation></message>
+    <message><source>reconnect success</source><translation>重新连接成功</translation></message>
+    <message><source>Network reconnect failed, trying again...</source><translation>网络重连失败，正在重试...</translation></message>
+    <message><source>Network reconnecting, Please wait in patient</source><translation>网络重连中，请耐心等待</translation></message>
+    <message><source>network reconnect successful</source><translation>网络重新连接成功</translation></message>
+    <message><source>Escalation request succeeded</source><translation>日志上报请求成功</translation></message>
+    <message><source>kaiyo</source><translation>kaiyo</translation></message>
+    <message><source>Capture</source><translation>截图</translation></message>
+    <message><source>font-size: 16px; color: #757575;</source><translation>font-size: 16px; color: #757575;</translation></message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include <websocketpp/config/asio_client.hpp>
 
 #include "sio_log.h"
+#include "sio_rng.h"
 
 namespace sio {
 namespace detail {
@@ -19,8 +20,18 @@ transport::~transport() = default;
 
 namespace {
 
-typedef websocketpp::client<websocketpp::config::asio_tls_client> tls_client;
-typedef websocketpp::client<websocketpp::config::asio_client> plain_client;
+// The stock client configurations with the masking keys drawn from OpenSSL.
+struct tls_config : websocketpp::config::asio_tls_client
+{
+    typedef masking_key_generator<uint32_t, concurrency_type> rng_type;
+};
+struct plain_config : websocketpp::config::asio_client
+{
+    typedef masking_key_generator<uint32_t, concurrency_type> rng_type;
+};
+
+typedef websocketpp::client<tls_config> tls_client;
+typedef websocketpp::client<plain_config> plain_client;
 
 // Why the peer's certificate was refused, filled during the handshake.
 struct verify_state

@@ -2,6 +2,8 @@
 
 #include "QBreakpadHandler.h"
 #include "kylogcrash_p.h"
+#include "kylogecho_p.h"
+#include "kymappedlog_p.h"
 
 #include <global.h>
 #include <kyoption.h>
@@ -21,26 +23,32 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTimer>
 #include <QUuid>
 
-#include <atomic>
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
-// Longest wait for the log lock while a crash is being reported.
-constexpr int kCrashLockWaitMs = 250;
-constexpr int kLockSpins = 4000;
-
 QAtomicInt g_crashHandling;
-// Set while a record is being written under the log lock.
-std::atomic<bool> g_writing{false};
+
+// Texts from the service stored in the upload registry (names, the lesson id and
+// room name) are cut to this many characters: enough for any real name, and one
+// huge answer can no longer make every later start read and write megabytes.
+constexpr int kRegistryTextMax = 256;
+
+// How long after start-up a log file that a crashed run still held is cut again.
+constexpr int kRepairAgainMs = 5000;
 
 // Telemetry sampling counters of the whole process.
 int g_bandNums = 5;
@@ -124,9 +132,220 @@ QString baseName(const QString &path)
     return QFileInfo(path).baseName();
 }
 
+// Log files and the registry are private to the user: created 0600.
 bool openAppend(QFile *file)
 {
-    return file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    const int fd = ::open(QFile::encodeName(file->fileName()).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// Creates the folder (and its missing parents) readable by its owner only.
+void makePrivateFolder(const QString &dir)
+{
+    QDir().mkpath(dir);
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
+}
+
+// Makes sure the file exists and only its owner can read it; the settings object
+// that rewrites it keeps the mode of the file it replaces.
+void makePrivateFile(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder))
+        makePrivateFolder(folder);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
+// Which paths exist, for many paths at once: those directly in the log folder are
+// looked up in one listing of it.
+class ExistingFiles
+{
+public:
+    explicit ExistingFiles(const QString &dir)
+        : m_prefix(QDir(dir).absolutePath().toUtf8() + '/')
+        , m_givenPrefix(dir.toUtf8() + '/')
+    {
+        const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString &name : names)
+            m_names.insert(name.toUtf8());
+    }
+    bool contains(const char *path, int size) const
+    {
+        // The client writes its paths with the folder as it was given ("../" in it).
+        for (const QByteArray *folder : {&m_givenPrefix, &m_prefix}) {
+            const int prefix = folder->size();
+            if (size > prefix && memcmp(path, folder->constData(), size_t(prefix)) == 0
+                && !memchr(path + prefix, '/', size_t(size - prefix)))
+                return m_names.contains(QByteArray::fromRawData(path + prefix, size - prefix));
+        }
+        return QFileInfo::exists(QString::fromUtf8(path, size));
+    }
+    bool contains(const QString &path) const
+    {
+        const QByteArray utf8 = path.toUtf8();
+        return contains(utf8.constData(), utf8.size());
+    }
+
+private:
+    QByteArray m_prefix;
+    QByteArray m_givenPrefix;
+    QSet<QByteArray> m_names;
+};
+
+// Spaces and tabs cut from both ends of [begin, end).
+void trim(const char *&begin, const char *&end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+        --end;
+}
+
+// The value of a line "key=value" written without quoting or escapes.
+bool plainValue(const char *begin, const char *end, const char *key, const char *&value, const char *&valueEnd)
+{
+    const char *eq = static_cast<const char *>(memchr(begin, '=', size_t(end - begin)));
+    if (!eq)
+        return false;
+    const char *keyBegin = begin;
+    const char *keyEnd = eq;
+    trim(keyBegin, keyEnd);
+    const size_t keyLength = strlen(key);
+    if (size_t(keyEnd - keyBegin) != keyLength || memcmp(keyBegin, key, keyLength) != 0)
+        return false;
+    value = eq + 1;
+    valueEnd = end;
+    trim(value, valueEnd);
+    return !memchr(value, '"', size_t(valueEnd - value)) && !memchr(value, '\\', size_t(valueEnd - value));
+}
+
+// The registry of an earlier version holds every run it ever saw; reading it
+// through a settings object costs about 0.4 s per 3000 runs. This pass drops the
+// groups and "logfiles" entries of log files that are gone straight from the text,
+// before the settings object reads it. Only values written without quoting or
+// escapes (every path the client writes) are looked at; anything else is left to
+// the settings object.
+void pruneRegistryText(const QString &path, const QString &logDir)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    file.close();
+    if (text.isEmpty())
+        return;
+    const ExistingFiles present(logDir);
+    const char *const all = text.constData();
+    const char *const allEnd = all + text.size();
+    auto lineEnd = [allEnd](const char *from) {
+        const char *nl = static_cast<const char *>(memchr(from, '\n', size_t(allEnd - from)));
+        return nl ? nl + 1 : allEnd;
+    };
+    auto isHeader = [](const char *line, const char *end) {
+        while (line < end && (*line == ' ' || *line == '\t'))
+            ++line;
+        return line < end && *line == '[';
+    };
+
+    QByteArray out;
+    out.reserve(text.size());
+    bool changed = false;
+    const char *section = all;
+    while (section < allEnd) {
+        // One section: its header line and the lines up to the next header.
+        const char *sectionBody = lineEnd(section);
+        const char *sectionEnd = sectionBody;
+        while (sectionEnd < allEnd && !isHeader(sectionEnd, lineEnd(sectionEnd)))
+            sectionEnd = lineEnd(sectionEnd);
+        const char *h = section;
+        const char *hEnd = sectionBody;
+        trim(h, hEnd);
+        while (hEnd > h && (hEnd[-1] == '\n' || hEnd[-1] == '\r'))
+            --hEnd;
+        const bool system = QByteArray::fromRawData(h, int(hEnd - h)) == "[system]";
+        const bool isSection = h < hEnd && *h == '[';
+        bool keep = true;
+        for (const char *line = sectionBody; isSection && !system && keep && line < sectionEnd;) {
+            const char *next = lineEnd(line);
+            const char *v = nullptr;
+            const char *vEnd = nullptr;
+            const char *e = next;
+            while (e > line && (e[-1] == '\n' || e[-1] == '\r'))
+                --e;
+            if (plainValue(line, e, "path", v, vEnd) && vEnd > v && !present.contains(v, int(vEnd - v)))
+                keep = false;
+            line = next;
+        }
+        if (!keep) {
+            changed = true;
+            section = sectionEnd;
+            continue;
+        }
+        out.append(section, int(sectionBody - section));
+        for (const char *line = sectionBody; line < sectionEnd;) {
+            const char *next = lineEnd(line);
+            const char *e = next;
+            while (e > line && (e[-1] == '\n' || e[-1] == '\r'))
+                --e;
+            const char *v = nullptr;
+            const char *vEnd = nullptr;
+            if (system && plainValue(line, e, "logfiles", v, vEnd)) {
+                QByteArray rebuilt("logfiles=");
+                bool any = false;
+                bool dropped = false;
+                for (const char *item = v; item < vEnd;) {
+                    const char *comma = static_cast<const char *>(memchr(item, ',', size_t(vEnd - item)));
+                    const char *itemEnd = comma ? comma : vEnd;
+                    const char *b = item;
+                    const char *ie = itemEnd;
+                    trim(b, ie);
+                    if (ie > b && present.contains(b, int(ie - b))) {
+                        if (any)
+                            rebuilt += ", ";
+                        rebuilt.append(b, int(ie - b));
+                        any = true;
+                    } else {
+                        dropped = true;
+                    }
+                    item = comma ? comma + 1 : vEnd;
+                }
+                if (dropped) {
+                    changed = true;
+                    if (any)
+                        out += rebuilt + '\n';
+                    line = next;
+                    continue;
+                }
+            }
+            out.append(line, int(next - line));
+            line = next;
+        }
+        section = sectionEnd;
+    }
+    if (!changed)
+        return;
+    QSaveFile save(path);
+    if (save.open(QIODevice::WriteOnly)) {
+        save.write(out);
+        save.commit();
+    }
+}
+
+QString registryText(const QString &text)
+{
+    return text.size() > kRegistryTextMax ? text.left(kRegistryTextMax) : text;
 }
 
 // Hides all but the first and the last two characters of a contact detail.
@@ -182,6 +401,7 @@ void KyLog::releaseInstance()
 }
 
 KyLog::KyLog()
+    : echo(new KyLogEcho)
 {
     elapsedTimer.start();
     normalLogTimer = new QTimer(this);
@@ -195,6 +415,7 @@ KyLog::~KyLog()
     // Messages from later static destructors go to Qt's default output.
     qInstallMessageHandler(nullptr);
     closeFile();
+    echo->flush();
     delete logFile;
     delete sdkLogFile;
     delete sdkErrorLogFile;
@@ -208,8 +429,12 @@ void KyLog::initializeLog(const QString &version)
     clientVersion.remove(QLatin1Char('V'));
     startUpload();
     delete uploadSettings;
+    makePrivateFile(KyOption::getUploadPath());
+    pruneRegistryText(KyOption::getUploadPath(), KyOption::getDataPath() + QStringLiteral("/logs"));
     uploadSettings = new QSettings(KyOption::getUploadPath(), QSettings::IniFormat);
     uploadSettings->setIniCodec("UTF-8");
+    // Everything start-up records goes to disk in one write.
+    ++registryBatch;
 
     // Report servers: deployment configuration in the settings file.
     QSettings settings(KyOption::getSettingFile(), QSettings::IniFormat);
@@ -222,6 +447,37 @@ void KyLog::initializeLog(const QString &version)
     reportEnabled = true;
     setNameSpace(QCoreApplication::organizationName());
     setVersion(version);
+    --registryBatch;
+    syncRegistry();
+}
+
+void KyLog::syncRegistry()
+{
+    if (uploadSettings && registryBatch == 0)
+        uploadSettings->sync();
+}
+
+void KyLog::pruneRegistry(const QString &dir)
+{
+    const ExistingFiles present(dir);
+    auto exists = [&](const QString &path) { return present.contains(path); };
+
+    const QString listKey = QStringLiteral("system/logfiles");
+    const QStringList files = uploadSettings->value(listKey).toStringList();
+    QStringList kept;
+    for (const QString &path : files) {
+        if (exists(path))
+            kept << path;
+    }
+    if (kept.size() != files.size())
+        uploadSettings->setValue(listKey, kept);
+
+    const QString pathKey = QStringLiteral("/path");
+    for (const QString &group : uploadSettings->childGroups()) {
+        const QString path = uploadSettings->value(group + pathKey).toString();
+        if (!path.isEmpty() && !exists(path))
+            uploadSettings->remove(group);
+    }
 }
 
 void KyLog::install_log(const QString &dir)
@@ -234,8 +490,17 @@ void KyLog::install_log(const QString &dir)
     crash->setDumpRecordPath(QDir::toNativeSeparators(resources + QStringLiteral("/config/setting.ini")));
 
     logPath = dir;
-    QDir().mkpath(dir);
+    makePrivateFolder(dir);
     removeLogs(dir);
+    // Main logs of runs that ended without closing them lose their padding; a file
+    // that a crashed run still holds is cut once that run has gone.
+    const QStringList held = KyMappedLog::repairFolder(dir);
+    if (!held.isEmpty()) {
+        QTimer::singleShot(kRepairAgainMs, this, [held] {
+            for (const QString &path : held)
+                KyMappedLog::repair(path);
+        });
+    }
 
     logFilePath = QStringLiteral("%1/%2.log").arg(dir, fileStamp());
     sdkLogFilePath = QStringLiteral("%1/sdk_%2.log").arg(dir, fileStamp());
@@ -243,6 +508,8 @@ void KyLog::install_log(const QString &dir)
     httpLogFilePath = QStringLiteral("%1/http_%2.log").arg(dir, fileStamp());
 
     if (uploadSettings) {
+        // The retention pass removed old logs: nothing can upload them any more.
+        pruneRegistry(dir);
         uploadSettings->beginGroup(QStringLiteral("system"));
         QStringList files = uploadSettings->value(QStringLiteral("logfiles")).toStringList();
         files << logFilePath << sdkLogFilePath << sdkErrorLogFilePath;
@@ -252,15 +519,15 @@ void KyLog::install_log(const QString &dir)
             + QStringLiteral("/binfo.txt");
         uploadSettings->setValue(QStringLiteral("infopath"), infoPath);
         uploadSettings->endGroup();
-        uploadSettings->sync();
+        syncRegistry();
     }
 
     delete logFile;
     delete sdkLogFile;
     delete sdkErrorLogFile;
     delete httpLogFile;
-    logFile = new QFile(logFilePath);
-    openAppend(logFile);
+    logFile = new KyMappedLog;
+    logFile->open(logFilePath);
     sdkLogFile = new QFile(sdkLogFilePath);
     openAppend(sdkLogFile);
     sdkErrorLogFile = new QFile(sdkErrorLogFilePath);
@@ -284,7 +551,7 @@ void KyLog::writeFileGroup(const QString &path)
     uploadSettings->beginGroup(baseName(path));
     uploadSettings->setValue(QStringLiteral("path"), path);
     uploadSettings->endGroup();
-    uploadSettings->sync();
+    syncRegistry();
 }
 
 // ---------------------------------------------------------------------------
@@ -319,7 +586,7 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     appendNow(record);
     record.append("][").append(file).append("][").append(QByteArray::number(context.line)).append("][")
         .append(function).append(']').append(body).append("\r\n");
-    log->writeRecord(record);
+    log->writeRecord(record, type == QtFatalMsg);
 }
 
 void KyLog::reportLog(const QString &head, const QString &place, const QString &text, QtMsgType type)
@@ -385,46 +652,26 @@ void KyLog::write_log(const QString &record)
     writeRecord(record.toUtf8());
 }
 
-void KyLog::writeRecord(const QByteArray &record)
+void KyLog::writeRecord(const QByteArray &record, bool urgent)
 {
+    // Record and the empty line after it in one piece: one atomic placement in the
+    // mapped file, no lock, no system call.
     QByteArray bytes;
     bytes.reserve(record.size() + 1);
     bytes.append(record).append('\n');
-    QByteArray echo;
-    if (showLog)
-        echo = QTextCodec::codecForLocale()->mibEnum() == 106 ? bytes : QString::fromUtf8(record).toLocal8Bit() + '\n';
-
-    if (KyLogCrash::crashHandling()) {
-        // The stopped thread may hold the lock: wait briefly, then drop the record.
-        if (!mutex.tryLock(kCrashLockWaitMs))
-            return;
-    } else {
-        // A record's write is short: waiting for it by spinning on a flag is cheaper
-        // than sleeping on the lock.
-        bool locked = false;
-        for (int spins = 0; spins < kLockSpins; ++spins) {
-            if (!g_writing.load(std::memory_order_relaxed) && mutex.tryLock()) {
-                locked = true;
-                break;
-            }
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-        if (!locked)
-            mutex.lock();
-    }
-    g_writing.store(true, std::memory_order_relaxed);
+    if (logFile)
+        logFile->append(bytes.constData(), size_t(bytes.size()));
     if (showLog) {
-        fwrite(echo.constData(), 1, size_t(echo.size()), stderr);
-        fflush(stderr);
+        if (QTextCodec::codecForLocale()->mibEnum() == 106) {
+            echo->write(bytes.constData(), size_t(bytes.size()));
+        } else {
+            const QByteArray local = QString::fromUtf8(record).toLocal8Bit() + '\n';
+            echo->write(local.constData(), size_t(local.size()));
+        }
+        // The process ends next: what it said last must reach standard error.
+        if (urgent || KyLogCrash::crashHandling())
+            echo->flush();
     }
-    if (logFile && logFile->isOpen()) {
-        logFile->write(bytes);
-        logFile->flush();
-    }
-    g_writing.store(false, std::memory_order_relaxed);
-    mutex.unlock();
 }
 
 void KyLog::sdkLog(const QString &info)
@@ -457,7 +704,9 @@ void KyLog::setServerOffsetTime(qint64 ms) { serverOffsetTime = ms; }
 
 void KyLog::closeFile()
 {
-    for (QFile *file : {logFile, sdkLogFile, sdkErrorLogFile, httpLogFile}) {
+    if (logFile)
+        logFile->close();
+    for (QFile *file : {sdkLogFile, sdkErrorLogFile, httpLogFile}) {
         if (file)
             file->close();
     }
@@ -525,8 +774,11 @@ void KyLog::setUserInfo(const QString &userId, const QString &loginName, int rol
     this->role = role;
     if (role == Global::Student)
         studentId = userId;
-    writeAllInfo(QStringLiteral("nickname"), nickname);
-    writeAllInfo(QStringLiteral("loginName"), loginName);
+    ++registryBatch;
+    writeAllInfo(QStringLiteral("nickname"), registryText(nickname));
+    writeAllInfo(QStringLiteral("loginName"), registryText(loginName));
+    --registryBatch;
+    syncRegistry();
 }
 
 void KyLog::setRoomInfo(const QString &lessonId, const QString &roomName, const QString &startTime,
@@ -550,18 +802,21 @@ void KyLog::setRoomInfo(const QString &lessonId, const QString &roomName, const 
         peerTrueName.clear();
         peerName.clear();
     }
-    writeIniInfo(QStringLiteral("room"), lessonId, roomName);
+    writeIniInfo(QStringLiteral("room"), registryText(lessonId), registryText(roomName));
 }
 
 void KyLog::writeAllInfo(const QString &key, const QVariant &value)
 {
     if (!uploadSettings)
         return;
+    ++registryBatch;
     writeIniInfo(QStringLiteral("system"), key, value);
     for (const QString &path : {httpLogFilePath, sdkLogFilePath, sdkErrorLogFilePath, logFilePath}) {
         if (!path.isEmpty())
             writeIniInfo(baseName(path), key, value);
     }
+    --registryBatch;
+    syncRegistry();
 }
 
 void KyLog::setNameSpace(const QString &name)
@@ -583,12 +838,13 @@ void KyLog::writeIniInfo(const QString &group, const QString &key, const QVarian
     uploadSettings->beginGroup(group);
     uploadSettings->setValue(key, value);
     uploadSettings->endGroup();
-    uploadSettings->sync();
+    syncRegistry();
 }
 
 void KyLog::setUploadLogPath(const QString &path)
 {
     delete uploadSettings;
+    makePrivateFile(path);
     uploadSettings = new QSettings(path, QSettings::IniFormat);
     uploadSettings->setIniCodec("UTF-8");
 }

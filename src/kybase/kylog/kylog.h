@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
@@ -9,6 +8,8 @@
 
 #include "kylog_export.h"
 
+class KyLogEcho;
+class KyMappedLog;
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -148,18 +149,24 @@ private:
     void handleReplyFormA(QNetworkReply *reply);
     void handleReplyFormB(QNetworkReply *reply);
     void writeFileGroup(const QString &path);
-    // Writes one complete main-log record given in UTF-8 (without the final "\n").
-    void writeRecord(const QByteArray &record);
+    // Writes one complete main-log record given in UTF-8 (without the final "\n");
+    // urgent: the process ends next (a fatal message), the echo is written at once.
+    void writeRecord(const QByteArray &record, bool urgent = false);
+    // Writes the registry to disk, unless a batch of changes is being made.
+    void syncRegistry();
+    // Drops the registry's entries of log files that no longer exist.
+    void pruneRegistry(const QString &dir);
 
     QString logFilePath;
     QString sdkLogFilePath;
     QString httpLogFilePath;
     QString sdkErrorLogFilePath;
-    QFile *logFile = nullptr;
+    KyMappedLog *logFile = nullptr;
     QFile *sdkLogFile = nullptr;
     QFile *sdkErrorLogFile = nullptr;
     QFile *httpLogFile = nullptr;
-    QMutex mutex;
+    KyLogEcho *echo = nullptr;
+    int registryBatch = 0; // > 0: registry writes are synced once at the end
     QString logPath;
     bool serversSet = false;
     QString appKey;

@@ -180,6 +180,7 @@ void KyLoginWindow::buildWidgets()
     m_rememberBox->setStyleSheet(QString::fromLatin1(kRememberStyle));
     m_rememberBox->setCursor(Qt::PointingHandCursor);
     m_rememberBox->setFocusPolicy(Qt::NoFocus);
+    connect(m_rememberBox, &QCheckBox::clicked, this, &KyLoginWindow::onRememberClicked);
 
     m_forgetButton = new QPushButton(tr("Forget the password?"), centre);
     m_forgetButton->setObjectName(QStringLiteral("forgetButton"));
@@ -298,6 +299,35 @@ void KyLoginWindow::showRow(const LoginInfo &info)
     m_accountEdit->setText(info.account);
     m_passwordEdit->setText(info.password);
     m_rememberBox->setChecked(info.remember);
+    if (info.remember && info.password.isEmpty() && !credentialStoreUsable())
+        refuseRemember();
+}
+
+bool KyLoginWindow::credentialStoreUsable()
+{
+    if (m_storeUsable < 0) {
+        bool ok = false;
+        KyLoginStore::readSecret(KyLoginStore::groupOfLine(1), QStringLiteral("stuCommonPasswd"), &ok);
+        m_storeUsable = ok ? 1 : 0;
+    }
+    return m_storeUsable == 1;
+}
+
+void KyLoginWindow::refuseRemember()
+{
+    m_rememberBox->setChecked(false);
+    if (m_storeWarned)
+        return;
+    m_storeWarned = true;
+    qWarning() << "login window: no secure credential store, the password cannot be remembered";
+    m_errorLabel->setText(tr("The password cannot be kept on this computer"));
+    m_errorLabel->show();
+}
+
+void KyLoginWindow::onRememberClicked(bool checked)
+{
+    if (checked && !credentialStoreUsable())
+        refuseRemember();
 }
 
 int KyLoginWindow::currentLine() const
@@ -448,8 +478,14 @@ void KyLoginWindow::onClosingFrame(int frame)
 void KyLoginWindow::saveLoginToSettings()
 {
     refreshRowFromFields();
-    const LoginInfo &row = currentRow();
-    KyLoginStore::saveEntry(currentLine(), row.mode, row);
+    LoginInfo &row = currentRow();
+    if (!KyLoginStore::saveEntry(currentLine(), row.mode, row) && row.remember) {
+        // The store refused the password: nothing is remembered, and the box says so.
+        m_storeUsable = 0;
+        refuseRemember();
+        row.remember = false;
+        KyLoginStore::saveEntry(currentLine(), row.mode, row);
+    }
 }
 
 void KyLoginWindow::SetBtnstatus(bool line1)

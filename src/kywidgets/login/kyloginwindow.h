@@ -68,6 +68,11 @@ private:
     void updatePasswordHelp();
     void updateLoginButton();
     void onClosingFrame(int frame);
+    void onRememberClicked(bool checked);
+    // Whether the secure credential store answers; asked once per window.
+    bool credentialStoreUsable();
+    // Unticks the remember box, telling the user once that no password can be kept.
+    void refuseRemember();
 
     int m_iloginType = 0;
     int m_curLoginMode = OneStopStudent;
@@ -80,6 +85,8 @@ private:
     bool m_cleaningPassword = false;
     bool m_finishedEmitted = false;
     bool m_closing = false;
+    int m_storeUsable = -1; // -1 not asked yet, 0 no, 1 yes
+    bool m_storeWarned = false;
 
     QPushButton *m_helpButton = nullptr;
     QWidget *m_tabPane = nullptr;

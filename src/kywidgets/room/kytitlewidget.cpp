@@ -32,6 +32,7 @@ KyTitleWidget::KyTitleWidget(bool layout1280, const QString &courseName, QWidget
 {
     ui->setupUi(this);
     ui->btnSysMax->setChecked(true);
+    ui->labelClassName->setTextFormat(Qt::PlainText); // the lesson's name from the service
     ui->labelClassName->setText(courseName);
 
     ui->btnSysClose->setToolTip(tr("Close"));

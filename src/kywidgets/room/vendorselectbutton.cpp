@@ -21,6 +21,7 @@ VendorSelectButton::VendorSelectButton(bool withMenu, int currentLine, QWidget *
 
     m_nameLabel = new QLabel(m_button);
     m_nameLabel->setObjectName(QStringLiteral("vendorNameLabel"));
+    m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setStyleSheet(QStringLiteral(
         "QLabel{background:transparent;font-size:16px;color:#FFFFFF;}"
         "QLabel:disabled{color:#757575;}"));

@@ -27,6 +27,7 @@ VendorSelectMenu::VendorSelectMenu(int currentLine, int rows, QWidget *parent)
             "QPushButton:hover{background:#f2f2f2;}"));
         row->setProperty("LineNum", line.index);
         auto *name = new QLabel(line.name, row);
+        name->setTextFormat(Qt::PlainText);
         name->setGeometry(15, 0, kWidth - 15, kRowHeight - 1);
         const bool current = line.index == currentLine;
         name->setStyleSheet(QStringLiteral("QLabel{background:transparent;font-size:16px;color:%1;}")

@@ -66,6 +66,7 @@ VendorSwitchMessageBox::VendorSwitchMessageBox(VendorSwitchState state, int line
     m_heading = textLabel(m_textPanel, QRect(0, 0, w, 25), Qt::AlignCenter,
                           "QLabel{font-size:20px;color:#494949;background:transparent;}");
     m_heading->setObjectName(QStringLiteral("switchHeading"));
+    m_heading->setTextFormat(Qt::RichText);
     m_detail = textLabel(m_textPanel, QRect(), Qt::AlignHCenter | Qt::AlignTop,
                          "QLabel{font-size:16px;color:#757575;background:transparent;}");
     m_detail->setObjectName(QStringLiteral("switchDetail"));
@@ -160,7 +161,8 @@ void VendorSwitchMessageBox::SetSwitchState(VendorSwitchState state, int line, b
 
     ChangeSize(m_normalSize.width(), m_normalSize.height());
     resetPlaces();
-    const QString name = lineName(line);
+    // The line's name comes from the service: text, never markup.
+    const QString name = lineName(line).toHtmlEscaped();
     const QString coloured = QStringLiteral("<font color = #03C386>") + name + QStringLiteral("</font>");
     m_countdownTimer.stop();
     switch (state) {

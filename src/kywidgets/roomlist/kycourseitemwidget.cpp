@@ -41,10 +41,15 @@ void KyCourseItemWidget::setCourseInfo(const KyCourseInfo &info)
     ensurePolished();
     ui->labelTeacher->ensurePolished();
     const QFontMetrics metrics(ui->labelTeacher->font());
-    ui->labelCourseName->setText(metrics.elidedText(info.roomName, Qt::ElideRight, 120));
     const bool teacher = KyUserInfo::instance()->loginInfo.userRole == Global::Teacher;
-    ui->labelTeacher->setText(
-        metrics.elidedText(teacher ? info.studentName : info.teacherRealName, Qt::ElideRight, 140));
+    // A cut name shows whole as the label's tooltip.
+    const auto setElided = [&metrics](QLabel *label, const QString &whole, int width) {
+        const QString shown = metrics.elidedText(whole, Qt::ElideRight, width);
+        label->setText(shown);
+        label->setToolTip(shown == whole ? QString() : whole);
+    };
+    setElided(ui->labelCourseName, info.roomName, 120);
+    setElided(ui->labelTeacher, teacher ? info.studentName : info.teacherRealName, 140);
     onSetTime();
     setCourseType(info.courseType);
 }

@@ -13,8 +13,10 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMovie>
 #include <QTimer>
 #include <QUrl>
@@ -34,6 +36,17 @@ bool refreshShown()
 }
 
 const QString kServiceTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// Rows built at once when an answer arrives (a page of the main API fits), then per
+// turn of the event loop at most this many, or fewer once the time budget is spent.
+constexpr int kRowsAtOnce = 8;
+// Rows shown at most: a page of the main API holds four lessons; the teaching centre
+// is asked for a hundred (students) or a week (teachers). What an answer holds beyond
+// that is left out, so that a huge answer cannot bury the window in rows.
+constexpr int kPageSize = 4;
+constexpr int kMostRowsLineTwo = 100;
+constexpr int kRowsPerTurn = 20;
+constexpr int kRowBudgetMs = 25;
 
 } // namespace
 
@@ -72,7 +85,9 @@ KyCourseListWidget::KyCourseListWidget(bool isTeacher, QWidget *parent)
     m_tipLabel->setPixmap(QPixmap(QStringLiteral(":/res/refresh_tip.png")));
     m_tipLabel->hide();
 
-    ui->label_6->setText(KyCourseItemWidget::serverNow().toString(tr("yyyy-MM-dd ddd")));
+    // The weekday in the interface's language: the translation names its locale.
+    const QLocale dateLocale(tr("C", "locale of the date line"));
+    ui->label_6->setText(dateLocale.toString(KyCourseItemWidget::serverNow(), tr("yyyy-MM-dd ddd")));
 
     connect(ui->refreshButton, &QPushButton::clicked, this, &KyCourseListWidget::onRefreshPage);
     connect(ui->refreshButton_2, &QPushButton::clicked, this, &KyCourseListWidget::onRefreshPage);
@@ -89,6 +104,10 @@ KyCourseListWidget::KyCourseListWidget(bool isTeacher, QWidget *parent)
     connect(m_timer, &QTimer::timeout, this, &KyCourseListWidget::onTimeout);
     connect(KyNetworkRequest::instance(), &KyNetworkRequest::roomlistReady, this,
             &KyCourseListWidget::onRoomlistReady);
+
+    m_rowTimer = new QTimer(this);
+    m_rowTimer->setInterval(0);
+    connect(m_rowTimer, &QTimer::timeout, this, &KyCourseListWidget::buildQueuedRows);
 
     if (line == 2)
         ui->btnMoreCourse->hide();
@@ -135,17 +154,17 @@ void KyCourseListWidget::failedToLoadCourse(const QString &text)
 void KyCourseListWidget::getPageRoomList(int page)
 {
     m_timedOut = false;
-    KyNetworkRequest::instance()->getRoomList(page, 4);
+    KyNetworkRequest::instance()->getRoomList(page, kPageSize);
     m_timer->start();
 }
 
 void KyCourseListWidget::onRefreshPage()
 {
     ui->stackedWidget->setCurrentIndex(WaitPage);
-    ui->listWidget->clear();
+    clearRows();
     m_movie->start();
     m_timedOut = false;
-    KyNetworkRequest::instance()->getRoomList(1, 4);
+    KyNetworkRequest::instance()->getRoomList(1, kPageSize);
     m_timer->start();
 }
 
@@ -176,24 +195,34 @@ void KyCourseListWidget::onRoomlistReady(TekoResult result, QVariantMap info)
         return;
     }
     ui->stackedWidget->setCurrentIndex(ListPage);
-    ui->listWidget->clear();
+    clearRows();
     const QDateTime now = KyCourseItemWidget::serverNow();
     const QVariantList body = info.value(QStringLiteral("Body")).toList();
+    int rows = 0;
     for (int i = 0; i < body.size(); ++i) {
+        if (rows == kPageSize) {
+            qDebug() << "course list: the answer holds" << body.size() << "lessons, a page shows" << kPageSize;
+            break;
+        }
         KyCourseInfo course;
         course.setCourseData(body.at(i).toMap());
-        if (!(course.endTime < now))
+        if (!(course.endTime < now)) {
             addRow(course);
+            ++rows;
+        }
         if (i == 0)
             KyLog::instance()->setRoomInfo(QString::number(course.lessonId), course.roomName,
                                            QString::number(course.startTime.toMSecsSinceEpoch()),
                                            course.teacherRealName, course.studentName, course.studentGuid);
     }
+    // Lessons that have all ended leave nothing to show: the no-lesson page says so.
+    if (rows == 0)
+        ui->stackedWidget->setCurrentIndex(NoCoursePage);
 }
 
 void KyCourseListWidget::readLineTwo(const QVariantMap &info, bool teacherView)
 {
-    ui->listWidget->clear();
+    clearRows();
     const QVariantList classes = info.value(QStringLiteral("data")).toList();
     if (classes.isEmpty()) {
         ui->stackedWidget->setCurrentIndex(NoCoursePage);
@@ -205,6 +234,11 @@ void KyCourseListWidget::readLineTwo(const QVariantMap &info, bool teacherView)
     int rows = 0;
     int unusable = 0;
     for (const QVariant &entry : classes) {
+        if (rows == kMostRowsLineTwo) {
+            qDebug() << "course list: the answer holds" << classes.size() << "classes, the list shows"
+                     << kMostRowsLineTwo;
+            break;
+        }
         const QVariantMap map = entry.toMap();
         KyCourseInfo course;
         course.roomId = map.value(QStringLiteral("classId"), 0).toInt();
@@ -267,11 +301,47 @@ void KyCourseListWidget::readLineTwo(const QVariantMap &info, bool teacherView)
             ++rows;
         }
     }
-    if (rows == 0 && unusable > 0)
+    // Every class dropped (unusable links, all ended, unreadable times): the
+    // no-lesson page rather than an empty list.
+    if (rows == 0) {
+        if (unusable > 0)
+            qDebug() << "course list: no class of the answer can be entered," << unusable << "without a usable link";
         ui->stackedWidget->setCurrentIndex(NoCoursePage);
+    }
+}
+
+void KyCourseListWidget::clearRows()
+{
+    m_rowTimer->stop();
+    m_queuedRows.clear();
+    ui->listWidget->clear();
 }
 
 void KyCourseListWidget::addRow(const KyCourseInfo &course)
+{
+    if (m_queuedRows.isEmpty() && ui->listWidget->count() < kRowsAtOnce) {
+        buildRow(course);
+        return;
+    }
+    m_queuedRows.append(course);
+    if (!m_rowTimer->isActive())
+        m_rowTimer->start();
+}
+
+void KyCourseListWidget::buildQueuedRows()
+{
+    QElapsedTimer spent;
+    spent.start();
+    for (int built = 0; built < kRowsPerTurn && !m_queuedRows.isEmpty(); ++built) {
+        buildRow(m_queuedRows.takeFirst());
+        if (spent.elapsed() >= kRowBudgetMs)
+            break;
+    }
+    if (m_queuedRows.isEmpty())
+        m_rowTimer->stop();
+}
+
+void KyCourseListWidget::buildRow(const KyCourseInfo &course)
 {
     auto *item = new QListWidgetItem(ui->listWidget);
     item->setSizeHint(QSize(782, 102));

@@ -6,6 +6,7 @@
 #include <kyuserinfo.h>
 #include <tekoresult.h>
 
+#include <QList>
 #include <QVariantMap>
 
 class QLabel;
@@ -55,7 +56,12 @@ private:
 
     void computeMoreCourseAddress();
     void readLineTwo(const QVariantMap &info, bool teacherView);
+    // Rows are queued and built a few at a time from the event loop, so that a long
+    // answer never holds the window.
     void addRow(const KyCourseInfo &course);
+    void buildQueuedRows();
+    void buildRow(const KyCourseInfo &course);
+    void clearRows();
     void markRefreshShown();
     void placeTip();
 
@@ -66,4 +72,6 @@ private:
     QMovie *m_movie = nullptr;
     QString m_moreCourseUrl;
     QLabel *m_tipLabel = nullptr;
+    QList<KyCourseInfo> m_queuedRows;
+    QTimer *m_rowTimer = nullptr;
 };

@@ -74,7 +74,8 @@ void KyBaseWindow::placeChildren(int width, int height)
     const int buttonY = m_titleHeight / 2 - 10;
     m_mainWidget->setGeometry(m, m, width, height);
     m_titleWidget->setGeometry(0, 0, width, m_titleHeight);
-    m_titleLabel->setGeometry(50, 0, width - 200, m_titleHeight);
+    // The title may use all the room up to the two buttons at the right.
+    m_titleLabel->setGeometry(50, 0, width - 120, m_titleHeight);
     m_closeButton->setGeometry(width - 30, buttonY, 20, 20);
     m_minimizeButton->setGeometry(width - 60, buttonY, 20, 20);
     m_centreWidget->setGeometry(0, m_titleHeight, width, height - m_titleHeight);

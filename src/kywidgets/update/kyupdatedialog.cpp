@@ -2,6 +2,7 @@
 
 #include "pmupdatebottom.h"
 #include "pmupdatetop.h"
+#include "updatewindow_p.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,22 +10,63 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
-static void initUpdateResources()
-{
-    Q_INIT_RESOURCE(update);
-}
-
 KYUpdateDialog::KYUpdateDialog(QWidget *parent)
     : FramelessDialog(parent)
 {
-    initUpdateResources();
     initTranslation();
     initUI();
     initConnects();
 }
 
+static void initUpdateResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(update);
+        done = true;
+    }
+}
+
+namespace KyUpdateWindow {
+
+void build(FramelessDialog *window, PmUpdateTop **top, PmUpdateBottom **bottom)
+{
+    initUpdateResources();
+    window->setWindowFlags(Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->hide();
+    window->setFixedSize(628, 498);
+
+    auto *background = new QWidget(window);
+    background->setObjectName(QStringLiteral("widgetUpdateBg"));
+    auto *outer = new QVBoxLayout(window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(background);
+
+    *top = new PmUpdateTop(background);
+    (*top)->setFixedHeight(300);
+    *bottom = new PmUpdateBottom(background);
+    auto *inner = new QVBoxLayout(background);
+    inner->setContentsMargins(20, 20, 20, 20);
+    inner->setSpacing(0);
+    inner->addWidget(*top);
+    inner->addWidget(*bottom);
+
+    QFile qss(QStringLiteral(":/qss/update"));
+    if (qss.open(QIODevice::ReadOnly)) {
+        QByteArray text = qss.readAll();
+        const int nul = text.indexOf('\0');
+        if (nul >= 0)
+            text.truncate(nul);
+        window->setStyleSheet(QString::fromUtf8(text));
+    }
+}
+
+} // namespace KyUpdateWindow
+
 void KYUpdateDialog::initTranslation()
 {
+    initUpdateResources();
     static QTranslator *translator = nullptr;
     if (translator || !qApp)
         return;
@@ -35,35 +77,8 @@ void KYUpdateDialog::initTranslation()
 
 void KYUpdateDialog::initUI()
 {
-    setWindowFlags(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    hide();
+    KyUpdateWindow::build(this, &m_top, &m_bottom);
     setWindowTitle(tr("Update"));
-    setFixedSize(628, 498);
-
-    auto *background = new QWidget(this);
-    background->setObjectName(QStringLiteral("widgetUpdateBg"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background);
-
-    m_top = new PmUpdateTop(background);
-    m_top->setFixedHeight(300);
-    m_bottom = new PmUpdateBottom(background);
-    auto *inner = new QVBoxLayout(background);
-    inner->setContentsMargins(20, 20, 20, 20);
-    inner->setSpacing(0);
-    inner->addWidget(m_top);
-    inner->addWidget(m_bottom);
-
-    QFile qss(QStringLiteral(":/qss/update"));
-    if (qss.open(QIODevice::ReadOnly)) {
-        QByteArray text = qss.readAll();
-        const int nul = text.indexOf('\0');
-        if (nul >= 0)
-            text.truncate(nul);
-        setStyleSheet(QString::fromUtf8(text));
-    }
 }
 
 void KYUpdateDialog::initConnects()

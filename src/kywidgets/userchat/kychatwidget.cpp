@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDebug>
+#include <QTextDocumentFragment>
 
 namespace {
 
@@ -157,15 +158,32 @@ void KyChatWidget::onTextChanged()
     QString text = ui->textEdit->getNoClearText();
     if (text.size() <= kMaxMessageLength)
         return;
-    const int excess = text.size() - kMaxMessageLength;
-    const int position = ui->textEdit->textCursor().position();
-    const int start = qMax(0, position - excess);
-    text.remove(start, excess);
-    ui->textEdit->clear();
-    ui->textEdit->insertHtmlString(text);
-    QTextCursor cursor = ui->textEdit->textCursor();
-    cursor.setPosition(qMin(start, ui->textEdit->document()->characterCount() - 1));
-    ui->textEdit->setTextCursor(cursor);
+    // The limit counts the message form (a line break is "<br/>", an emoticon its
+    // shortcut): the cursor is taken into that same form before the cut, and a cut
+    // never splits a line break.
+    KyChatTextInput *input = ui->textEdit;
+    QTextCursor head(input->document());
+    head.setPosition(input->textCursor().position(), QTextCursor::KeepAnchor);
+    QString before = head.selection().toHtml();
+    input->htmlToString(before);
+    const QString lineBreak = QStringLiteral("<br/>");
+    int end = qBound(0, before.size(), text.size());
+    int start = qMax(0, end - (text.size() - kMaxMessageLength));
+    const auto widenOver = [&](int at, bool towardsStart) {
+        const int from = text.lastIndexOf(lineBreak, qMax(0, at - 1));
+        if (from >= 0 && from < at && from + lineBreak.size() > at)
+            return towardsStart ? from : from + int(lineBreak.size());
+        return at;
+    };
+    start = widenOver(start, true);
+    end = widenOver(end, false);
+    input->clear();
+    input->insertHtmlString(text.left(start));
+    const int cursorAt = input->textCursor().position();
+    input->insertHtmlString(text.mid(end));
+    QTextCursor cursor = input->textCursor();
+    cursor.setPosition(cursorAt);
+    input->setTextCursor(cursor);
 }
 
 void KyChatWidget::onButtonToggled(int id)

@@ -152,6 +152,42 @@ private slots:
         QTRY_COMPARE(eo.finished.size(), 1);
         QVERIFY(eo.finished.first().second.contains(QLatin1String("404"))
                 || eo.finished.first().second.contains(QLatin1String("Not Found")));
+        QVERIFY(!QFile::exists(KyTest::tempDir() + "/missing.zip"));
+    }
+
+    // A transfer that breaks off midway: one failure, nothing at the target path and
+    // no temporary file left beside it; a stalled one ends by itself.
+    void brokenTransfers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("dropped") << QStringLiteral("/download/2000000/20/app.zip?dropAfter=300000") << QString();
+        QTest::addRow("stalled") << QStringLiteral("/download/2000000/20/app.zip?stallAfter=300000")
+                                 << QStringLiteral("no data received for 1.5 s");
+        QTest::addRow("stopped") << QStringLiteral("/download/2000000/300/app.zip") << QString();
+    }
+    void brokenTransfers()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        const QString folder = KyTest::tempDir() + QStringLiteral("/broken/") + QTest::currentDataTag();
+        const QString target = folder + QStringLiteral("/app.zip");
+        QVERIFY(KyTest::writeFile(target, "older"));
+        KyHTTPDownload d;
+        d.setStallTimeoutMs(1500);
+        Outcome o;
+        watch(d, o);
+        d.start_task(svc.httpUrl() + path, target, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!o.progress.isEmpty() && o.progress.last().first > 0, 20000);
+        if (QByteArray(QTest::currentDataTag()) == "stopped")
+            d.stopTask();
+        QTRY_COMPARE_WITH_TIMEOUT(o.finished.size(), 1, 20000);
+        QVERIFY(o.finished.first().first.isEmpty());
+        QVERIFY(!o.finished.first().second.isEmpty());
+        if (!error.isEmpty())
+            QCOMPARE(o.finished.first().second, error);
+        QVERIFY(o.progress.last().first < 2000000);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

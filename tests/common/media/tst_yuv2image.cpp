@@ -123,14 +123,17 @@ private slots:
         Frame big(640, 480, 16, 128, 128), small(320, 240, 235, 128, 128);
         ConvertData d1 = big.data(), d2 = small.data(), d3 = small.data();
         QVERIFY(conv.convertYuvData(d1, img));
-        SwsContext *first = conv.info->scaler;
-        QVERIFY(first);
+        QCOMPARE(conv.info->yuvWidth, 640);
+        QCOMPARE(conv.info->rgbaLinesize[0], 640 * 4);
         QVERIFY(conv.convertYuvData(d2, img));
         QCOMPARE(img.size(), QSize(320, 240));
         QCOMPARE(conv.info->yuvWidth, 320);
-        SwsContext *second = conv.info->scaler;
+        QCOMPARE(conv.info->yuvHeight, 240);
+        QCOMPARE(conv.info->yuvLinesize[1], 160);
+        // The same size again: the picture it holds alone is written in place.
+        const uchar *pixels = img.constBits();
         QVERIFY(conv.convertYuvData(d3, img));
-        QCOMPARE(conv.info->scaler, second);
+        QCOMPARE(img.constBits(), pixels);
         QVERIFY(near(img.pixel(10, 10), 255, 255, 255));
     }
 
@@ -166,6 +169,58 @@ private slots:
         const QImage before = img;
         QVERIFY(!conv.convertYuvData(d, img));
         QCOMPARE(img, before);
+    }
+
+    void everyPixelMatchesTheFormula_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("pad");
+        QTest::addRow("64x48") << 64 << 48 << 0;
+        QTest::addRow("33x17, padded rows") << 33 << 17 << 5;
+        QTest::addRow("1278x720") << 1278 << 720 << 0;
+        QTest::addRow("1280x719") << 1280 << 719 << 0;
+    }
+
+    void everyPixelMatchesTheFormula()
+    {
+        // Varied samples; each pixel against BT.601 limited range, chroma shared by
+        // each 2x2 block (the last row and column of odd sizes included).
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, pad);
+        Frame f(width, height, 0, 0, 0, pad);
+        quint32 seed = 12345;
+        auto next = [&seed](int low, int high) {
+            seed = seed * 1103515245u + 12345u;
+            return low + int((seed >> 8) % quint32(high - low + 1));
+        };
+        for (char &c : f.Y)
+            c = char(next(16, 235));
+        for (char &c : f.U)
+            c = char(next(16, 240));
+        for (char &c : f.V)
+            c = char(next(16, 240));
+        ConvertData d = f.data();
+        KyYuv2Image conv;
+        QImage img;
+        QVERIFY(conv.convertYuvData(d, img));
+        QCOMPARE(img.size(), QSize(width, height));
+        for (int row = 0; row < height; ++row) {
+            const uchar *px = img.constScanLine(row);
+            for (int col = 0; col < width; ++col, px += 4) {
+                const double y = 1.164 * (uchar(f.Y[row * f.yStride + col]) - 16);
+                const double u = uchar(f.U[row / 2 * f.cStride + col / 2]) - 128;
+                const double v = uchar(f.V[row / 2 * f.cStride + col / 2]) - 128;
+                const double want[3] = {y + 1.596 * v, y - 0.813 * v - 0.391 * u, y + 2.018 * u};
+                bool ok = px[3] == 255;
+                for (int c = 0; c < 3; ++c)
+                    ok = ok && qAbs(qBound(0, qRound(want[c]), 255) - int(px[c])) <= 6;
+                if (!ok)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3,%4,%5,%6").arg(col).arg(row).arg(px[0]).arg(px[1])
+                                         .arg(px[2]).arg(px[3])));
+            }
+        }
     }
 
     void oddSizes_data()

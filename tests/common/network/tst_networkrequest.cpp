@@ -282,7 +282,7 @@ private slots:
         QTest::addRow("failure, no message") << QByteArray(R"({"Code":3,"Message":""})") << false
                                              << "Connect to the server failed";
         QTest::addRow("failure with message") << QByteArray(R"({"Code":3,"Message":"busy"})") << false << "busy";
-        QTest::addRow("not json") << QByteArray("<html>oops</html>") << false << "<html>oops</html>";
+        QTest::addRow("not json") << QByteArray("<html>oops</html>") << false << "Connect to the server failed";
     }
     void envelope()
     {
@@ -399,7 +399,7 @@ private slots:
                                         << "wrong password";
         QTest::addRow("no login result") << mainAnswer(QJsonObject{}) << "";
         QTest::addRow("service error") << mainAnswer(QJsonValue(), 2) << "Connect to the server failed";
-        QTest::addRow("not json") << QJsonObject{{"body", "Bad Gateway"}, {"status", 502}} << "Bad Gateway";
+        QTest::addRow("not json") << QJsonObject{{"body", "<html><body>502 Bad Gateway</body></html>"}, {"status", 502}} << "Connect to the server failed";
     }
     void mainApiLoginFailure()
     {
@@ -417,6 +417,70 @@ private slots:
         QCOMPARE(logins.first().loginType, 2);
     }
 
+    // The one-stop login sends its password encrypted with the deployment's key: with
+    // none configured it fails at once and nothing is sent.
+    void loginNeedingTheKeyWithoutOne()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QVERIFY(ensureToken());
+        const int before = count("/Pomi/LoginByPPId");
+        KyOption *settings = KyOption::settings();
+        const QString key = settings->getOption("Crypto", "aesKey", QString()).toString();
+        settings->setOption("Crypto", "aesKey", QString());
+        api->login(QStringLiteral("acc"), QString::fromLatin1(kPassword), 1, 1);
+        settings->setOption("Crypto", "aesKey", key);
+        QTRY_COMPARE(logins.size(), 1);
+        QVERIFY(!logins.first().result);
+        QVERIFY(logins.first().message.contains("encryption key"));
+        QCOMPARE(logins.first().loginType, 0);
+        QTest::qWait(300);
+        QCOMPARE(count("/Pomi/LoginByPPId"), before);
+        QCOMPARE(logins.size(), 1);
+    }
+
+    // The double's demo accounts, in every login mode, with the demo settings' key:
+    // the right password logs in, a wrong one is refused with the service's message.
+    void demoAccounts_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ok");
+        for (const bool right : {true, false}) {
+            const QString pw = right ? QStringLiteral("teko-demo") : QStringLiteral("teko-demo-wrong");
+            const char *tag = right ? "right" : "wrong";
+            QTest::addRow("teacher, %s", tag) << "demo.teacher" << 3 << 1 << pw << right;
+            QTest::addRow("VIP student, %s", tag) << "demo.student" << 2 << 1 << pw << right;
+            QTest::addRow("one-stop student, %s", tag) << "demo.student" << 1 << 1 << pw << right;
+            QTest::addRow("user centre, %s", tag) << "13800138000" << 2 << 2 << pw << right;
+        }
+    }
+    void demoAccounts()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QFETCH(QString, account);
+        QFETCH(int, mode);
+        QFETCH(int, line);
+        QFETCH(QString, password);
+        QFETCH(bool, ok);
+        QVERIFY(ensureToken());
+        KyOption *settings = KyOption::settings();
+        const QString key = settings->getOption("Crypto", "aesKey", QString()).toString();
+        const QString iv = settings->getOption("Crypto", "aesIv", QString()).toString();
+        settings->setOption("Crypto", "aesKey", QStringLiteral("TekoDemoKey-0001"));
+        settings->setOption("Crypto", "aesIv", QStringLiteral("TekoDemoIv--0001"));
+        api->login(account, password, mode, line);
+        settings->setOption("Crypto", "aesKey", key);
+        settings->setOption("Crypto", "aesIv", iv);
+        QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 1, 10000);
+        QCOMPARE(logins.first().result, ok);
+        if (!ok)
+            QCOMPARE(logins.first().message, QStringLiteral("账号或密码错误"));
+    }
+
     void userCentreLogin_data()
     {
         QTest::addColumn<int>("mode");
@@ -431,7 +495,7 @@ private slots:
             << 2 << QJsonObject{{"json", QJsonObject{{"code", "SUCCESS"}, {"data", user}}}} << true << "" << 2;
         QTest::addRow("lower-case success")
             << 2 << QJsonObject{{"json", QJsonObject{{"code", "success"}, {"msg", "refused"}}}} << false << "refused" << 0;
-        QTest::addRow("not json") << 1 << QJsonObject{{"body", "maintenance"}} << false << "maintenance" << 0;
+        QTest::addRow("not json") << 1 << QJsonObject{{"body", "maintenance"}} << false << "Connect to the server failed" << 0;
     }
     void userCentreLogin()
     {
@@ -495,6 +559,34 @@ private slots:
         QCOMPARE(KyUserInfo::instance()->businessLine, 1);
     }
 
+    // A service that refuses every login with 401: one token renewal, then the
+    // login fails with the answer's message; no further requests follow.
+    void reloginRefusedAgain()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QVERIFY(ensureToken());
+        const int logins0 = count("/Pomi/Login");
+        const int tokens0 = count("/token");
+        svc.script("POST /Pomi/Login",
+                   QJsonObject{{"status", 401}, {"sticky", true}, {"json", QJsonObject{{"Message", "not allowed"}}}});
+        svc.script("POST /token", QJsonObject{{"json", QJsonObject{{"access_token", kToken}, {"expires_in", 7200}}},
+                                              {"sticky", true}});
+        api->login(QStringLiteral("teacher.li"), QString::fromLatin1(kPassword), 3, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 1, 8000);
+        QVERIFY(!logins.first().result);
+        QCOMPARE(logins.first().message, QStringLiteral("not allowed"));
+        QCOMPARE(logins.first().loginType, 3);
+        // Anything still on its way would show within this time (the loop ran at
+        // about ten rounds a second).
+        QTest::qWait(1000);
+        QCOMPARE(count("/Pomi/Login"), logins0 + 2);
+        QCOMPARE(count("/token"), tokens0 + 1);
+        QCOMPARE(logins.size(), 1);
+        QVERIFY(svc.reset());
+        QVERIFY(ensureToken());
+    }
+
     // 401 and a token that cannot be had: the window still hears of the login.
     void reloginTokenFails()
     {
@@ -512,6 +604,37 @@ private slots:
         QCOMPARE(count("/Pomi/Login"), logins0 + 1);
         QCOMPARE(logins.size(), 1);
         QVERIFY(ensureToken());
+    }
+
+    // A huge answer is logged cut, with its full length noted: the logs grow by a
+    // small part of it, not by twice its size.
+    void hugeAnswerLoggedCut()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QVERIFY(ensureToken());
+        const QString logs = KyTest::resourcesDir() + QStringLiteral("/logs");
+        auto logsSize = [&logs] {
+            qint64 total = 0;
+            QDirIterator it(logs, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                total += QFileInfo(it.next()).size();
+            return total;
+        };
+        KyUserInfo::instance()->businessLine = 1;
+        const QString name(8 * 1024 * 1024, QLatin1Char('n'));
+        const QJsonObject data{{"Count", 1}, {"Body", QJsonArray{QJsonObject{{"room_id", 5}, {"room_name", name}}}}};
+        svc.script("POST /Pomi/GetLessonRoomPage", mainAnswer(data, 0, QStringLiteral("m").repeated(100000)));
+        const qint64 before = logsSize();
+        api->getRoomList(1, 20);
+        QTRY_COMPARE_WITH_TIMEOUT(rooms.size(), 1, 20000);
+        QVERIFY(rooms.first().result);
+        QCOMPARE(rooms.first().info.value("Body").toList().value(0).toMap().value("room_name").toString().size(),
+                 name.size());
+        // Both the HTTP log and the client log carry the cut answer.
+        QTRY_VERIFY(KyTest::filesContaining(logs, "bytes in all]").size() >= 2);
+        const qint64 grown = logsSize() - before;
+        QVERIFY2(grown < 512 * 1024, qPrintable(QString::number(grown)));
     }
 
     void mainApiRoomList()
@@ -572,7 +695,7 @@ private slots:
         QTest::addRow("refused") << 1 << QJsonObject{{"json", QJsonObject{{"code", "FAIL"}, {"msg", "no"}}}}
                                  << false << "no" << "";
         QTest::addRow("not json") << 2 << QJsonObject{{"status", 502}, {"body", "Bad Gateway"}}
-                                  << false << "Bad Gateway" << "";
+                                  << false << "Connect to the server failed" << "";
     }
     void teachingCentreRoomList()
     {

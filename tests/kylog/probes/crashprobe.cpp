@@ -108,19 +108,25 @@ int main(int argc, char **argv)
         a.join();
         b.join();
     } else if (mode == QLatin1String("lockheld")) {
-        // A thread blocks inside a log write (standard error is a pipe nobody
-        // reads) and so holds the log lock while another thread crashes.
+        // Standard error is a pipe nobody reads: the echo's writer blocks on it
+        // (holding the echo's output lock) and the echo fills up while another
+        // thread crashes.
         int fds[2];
         if (pipe(fds) != 0)
             return 2;
         dup2(fds[1], 2);
         std::thread writer([] {
             const QString big(4096, QLatin1Char('x'));
-            for (;;)
+            for (int i = 0; i < 3000; ++i)
                 qDebug().noquote() << big;
+            ++g_ready;
+            for (;;)
+                pause();
         });
         writer.detach();
-        usleep(500 * 1000);
+        while (g_ready.load() == 0)
+            usleep(10 * 1000);
+        usleep(100 * 1000);
         nullWrite();
     }
     return 3;

@@ -2,7 +2,14 @@
 //   kylog_logprobe init [version]        start logging only
 //   kylog_logprobe records               the message table (sites printed on stdout)
 //   kylog_logprobe threads <n> <count>   n threads logging count records each
-//   kylog_logprobe identity              start logging, log in and choose a lesson
+//   kylog_logprobe identity [length]     start logging, log in and choose a lesson
+//                                        (names of that many characters when given)
+//   kylog_logprobe published <file> <n>  n threads log (up to 400000 records each, for
+//                                        at most two minutes); after each call
+//                                        returns, thread t stores its record number
+//                                        in the t-th 64-bit slot of the shared file
+//   kylog_logprobe crash <file> <n>      the same, and the process crashes once
+//                                        every thread has logged 2000 records
 //   kylog_logprobe http                  exchange lines and one telemetry line
 #include <kylog.h>
 
@@ -13,7 +20,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,9 +102,48 @@ int main(int argc, char **argv)
             delete w;
         }
     } else if (mode == QLatin1String("identity")) {
-        log->setUserInfo(QStringLiteral("u-1"), QStringLiteral("login-1"), 2, QStringLiteral("Nick"));
-        log->setRoomInfo(QStringLiteral("42"), QStringLiteral("数学 Room"), QStringLiteral("1700000000000"),
+        const int length = argc > 2 ? atoi(argv[2]) : 0;
+        auto name = [length](const QString &normal) { return length > 0 ? QString(length, QLatin1Char('n')) : normal; };
+        log->setUserInfo(QStringLiteral("u-1"), name(QStringLiteral("login-1")), 2, name(QStringLiteral("Nick")));
+        log->setRoomInfo(name(QStringLiteral("42")), name(QStringLiteral("数学 Room")), QStringLiteral("1700000000000"),
                          QStringLiteral("Teacher T"), QStringLiteral("Student S"), QStringLiteral("s-9"));
+    } else if ((mode == QLatin1String("published") || mode == QLatin1String("crash")) && argc > 3) {
+        // Never outlive the test that runs it, and never log without bound: a
+        // probe left behind would fill the disk.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        alarm(120);
+        log->setShowLog(false);
+        const int threads = atoi(argv[3]);
+        const int fd = ::open(argv[2], O_RDWR);
+        if (fd < 0 || threads < 1)
+            return 2;
+        auto *lastReturned = static_cast<std::atomic<qint64> *>(
+            mmap(nullptr, size_t(threads) * sizeof(qint64), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        if (lastReturned == MAP_FAILED)
+            return 2;
+        for (int t = 0; t < threads; ++t) {
+            QThread *worker = QThread::create([t, lastReturned] {
+                for (qint64 i = 0; i < 400000; ++i) {
+                    qDebug("thread %d record %lld %s", t, i, "padding padding padding padding padding");
+                    lastReturned[t].store(i, std::memory_order_release);
+                }
+            });
+            worker->start();
+        }
+        if (mode == QLatin1String("crash")) {
+            for (;;) {
+                bool all = true;
+                for (int t = 0; t < threads; ++t)
+                    all = all && lastReturned[t].load(std::memory_order_acquire) >= 2000;
+                if (all)
+                    break;
+                usleep(1000);
+            }
+            volatile int *nowhere = nullptr;
+            *nowhere = 1;
+        }
+        for (;;)
+            pause();
     } else if (mode == QLatin1String("http")) {
         log->setUserInfo(QStringLiteral("u-7"), QStringLiteral("login-7"), 1, QStringLiteral("Teacher Nick"));
         log->setRoomInfo(QStringLiteral("77"), QStringLiteral("room"), QStringLiteral("1"), QStringLiteral("T"),

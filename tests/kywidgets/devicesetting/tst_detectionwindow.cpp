@@ -12,6 +12,10 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <QScreen>
+
+#include "room/devicesetting/animationwidget.h"
+#include "uicommon/rotatewidget.h"
 
 #include <agorasimulation.h>
 #include <kylog.h>
@@ -283,7 +287,19 @@ void TestDetectionWindow::guidedRun()
     QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), KyDetectionWindow::ComputerPage, 5000);
     QCOMPARE(w.findChild<QLabel *>(QStringLiteral("labelNetwork"))->text(),
              QStringLiteral("Computer memory detection under way..."));
+    // The memory step shows its own turning picture, not the network radar.
+    QVERIFY(!w.findChild<AnimationWidget *>()->isVisible());
+    QVERIFY(w.findChild<QWidget *>(QStringLiteral("memoryAnimation"))->isVisible());
+    auto *ring = w.findChild<RotateWidget *>(QStringLiteral("memoryRing"));
+    const int angle = ring->angle();
+    QTRY_VERIFY(ring->angle() != angle);
     QTRY_COMPARE_WITH_TIMEOUT(w.currentPage(), KyDetectionWindow::FailedPage, 3000);
+    // The result page has its own size; the window stays centred on its screen.
+    // (a window larger than the screen keeps its top-left corner on it)
+    const QRect screenArea = w.screen()->availableGeometry();
+    const QPoint expectedCorner(qMax(screenArea.x(), screenArea.x() + (screenArea.width() - w.width()) / 2),
+                                qMax(screenArea.y(), screenArea.y() + (screenArea.height() - w.height()) / 2));
+    QTRY_COMPARE(w.pos(), expectedCorner);
     QStringList names;
     for (int i = 0; w.findChild<QLabel *>(QStringLiteral("failedName%1").arg(i)); ++i)
         names << w.findChild<QLabel *>(QStringLiteral("failedName%1").arg(i))->text();
@@ -378,6 +394,11 @@ void TestDetectionWindow::crashWindow()
 {
     KyDetectionWindow w(DetectionAfterCrash, false);
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Centred on its screen, and whole on it.
+    const QRect available = w.screen()->availableGeometry();
+    QVERIFY2(available.contains(w.geometry()), qPrintable(QStringLiteral("%1,%2").arg(w.x()).arg(w.y())));
+    QTRY_VERIFY(qAbs(w.geometry().center().x() - available.center().x()) <= 1);
     QSignalSpy closed(&w, &KyDetectionWindow::sigCloseWindows);
     QWidget *centre = w.findChild<QWidget *>(QStringLiteral("WidgetCentre"));
     QCOMPARE(centre->size(), QSize(480, 170));

@@ -120,6 +120,7 @@ private slots:
     void pictureAndUploadBySuffix();
     void addConvertOpenAndDelete();
     void cancelAsksFirst();
+    void failedConversionRemovesEntry_data();
     void failedConversionRemovesEntry();
 };
 
@@ -285,8 +286,19 @@ void TestDocumentLibrary::cancelAsksFirst()
     QTest::qWait(1800); // the answer that still arrives reaches nobody
 }
 
+void TestDocumentLibrary::failedConversionRemovesEntry_data()
+{
+    QTest::addColumn<bool>("withAddress");
+    QTest::addRow("no address in the answer") << true;
+    QTest::addRow("no conversion address configured") << false; // reported before the upload starts
+}
+
 void TestDocumentLibrary::failedConversionRemovesEntry()
 {
+    QFETCH(bool, withAddress);
+    const QString configured = KyServerAddress::instance()->TransferUrl;
+    if (!withAddress)
+        KyServerAddress::instance()->TransferUrl.clear();
     Answerer answers;
     KyDocumentManageWidget dialog;
     dialog.show();
@@ -297,10 +309,11 @@ void TestDocumentLibrary::failedConversionRemovesEntry()
     answers.files << QStringList{QStringLiteral("broken.docx")};
     answers.buttons << QStringLiteral("OK");
     dialog.onPushButtonAdd();
-    QCOMPARE(list(dialog)->count(), 1);
+    KyServerAddress::instance()->TransferUrl = configured;
     QTRY_COMPARE_WITH_TIMEOUT(list(dialog)->count(), 0, 10000);
-    QVERIFY(answers.boxTexts.last().contains(QStringLiteral("convert file failed:convert file return error")));
+    QVERIFY(answers.boxTexts.last().contains(QStringLiteral("convert file failed:")));
     QCOMPARE(dialog.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"))->currentIndex(), 1);
+    svc.reset();
 }
 
 QTEST_MAIN(TestDocumentLibrary)

@@ -106,6 +106,7 @@ private slots:
     void pageFitsIntoStack();
     void teacherWhiteboards();
     void errorBoxReloadsOnlyALivePage();
+    void snapshotsReachTheirOwnThumbnails();
     void teacherDocumentSharedTurnedAndDrawn();
     void closingLastPageForgetsSharedRecord();
     void studentFollowsSharedDocument();
@@ -201,6 +202,46 @@ void TestDocumentWidget::teacherWhiteboards()
     area.openDocRpc();
     QCOMPARE(shared.count(), 1);
     QCOMPARE(shared.at(0).at(0).toMap().value("id").toString(), second);
+}
+
+void TestDocumentWidget::snapshotsReachTheirOwnThumbnails()
+{
+    BoxAnswerer boxes;
+    KyDocumentWidget area;
+    KyThumbnailList strip;
+    wire(area, strip);
+    area.setIsTeacher(true);
+    area.resize(800, 600);
+    area.show();
+    strip.show();
+    QSignalSpy added(&area, &KyDocumentWidget::addItem);
+    area.addDoc();
+    KyWebView *firstView = shown(area);
+    area.addDoc();
+    KyWebView *secondView = shown(area);
+    QCOMPARE(strip.thumbnails().size(), 2);
+    const auto colourOf = [&](int index) {
+        KyThumbnailItem *thumb = strip.thumbnails().at(index);
+        return thumb->grab().toImage().pixelColor(thumb->width() / 2, thumb->height() / 2);
+    };
+    const auto filled = [](const QColor &c) {
+        QImage image(160, 90, QImage::Format_RGB32);
+        image.fill(c);
+        return image;
+    };
+    // (the selected thumbnail is covered by the selection colour: look at the other)
+    QListWidget *list = strip.findChild<QListWidget *>();
+    // The hidden first page's snapshot does not land on the shown page's thumbnail...
+    emit firstView->pptImageChanged(filled(Qt::red));
+    emit secondView->pptImageChanged(filled(Qt::blue));
+    QVERIFY(colourOf(0) != QColor(Qt::red));
+    list->setCurrentRow(0); // the strip shows the first page
+    strip.updateSelectedStatus(strip.thumbnails().at(0));
+    QCOMPARE(colourOf(1), QColor(Qt::blue));
+    // ...it reaches its own thumbnail once its page is shown.
+    list->setCurrentRow(1);
+    strip.updateSelectedStatus(strip.thumbnails().at(1));
+    QCOMPARE(colourOf(0), QColor(Qt::red));
 }
 
 void TestDocumentWidget::errorBoxReloadsOnlyALivePage()

@@ -71,6 +71,10 @@ void TestTitleWidget::versionLabel()
     doc.setHtml(text);
     QCOMPARE(doc.toPlainText().simplified(), QStringLiteral("青禾上课平台 V3.2.0"));
     QCOMPARE(child<QLabel>(&bar, "labelClassName")->text(), QStringLiteral("Physics 101"));
+    // The lesson's name is the service's text, shown as it is, never as markup.
+    KyTitleWidget marked(layout1280, QStringLiteral("<b>Physics</b> &amp; 101"), nullptr);
+    QCOMPARE(child<QLabel>(&marked, "labelClassName")->textFormat(), Qt::PlainText);
+    QCOMPARE(child<QLabel>(&marked, "labelClassName")->text(), QStringLiteral("<b>Physics</b> &amp; 101"));
 }
 
 void TestTitleWidget::buttonsEmit_data()

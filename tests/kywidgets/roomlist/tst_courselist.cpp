@@ -135,6 +135,10 @@ private slots:
                  start.toString("hh:mm") + " ~ " + start.addSecs(lengthMin * 60).toString("hh:mm"));
         QCOMPARE(text(r.first(), "labelTeacher"), QStringLiteral("Li Hua"));
         QVERIFY(text(r.first(), "labelCourseName").endsWith(QChar(0x2026)));
+        // The cut name shows whole as its tooltip; an uncut one needs none.
+        QCOMPARE(r.first()->findChild<QLabel *>("labelCourseName")->toolTip(),
+                 QStringLiteral("Speaking practice with a long long name"));
+        QCOMPARE(r.first()->findChild<QLabel *>("labelTeacher")->toolTip(), QString());
         QCOMPARE(r.first()->size(), QSize(782, 102));
         QCOMPARE(w.findChild<QLabel *>("labelRoleString")->text(), QStringLiteral("Teacher"));
         const QJsonObject asked = QJsonDocument::fromJson(
@@ -278,6 +282,114 @@ private slots:
             KyCourseListWidget again(role == 1);
             QVERIFY(load(again, 4));
         }
+    }
+
+    // An answer whose every lesson is dropped (all ended, or without readable times)
+    // shows the no-lesson page, not an empty list.
+    void allRowsDropped_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("role");
+        QTest::addRow("line 1") << 1 << 2;
+        QTest::addRow("line 2 teacher") << 2 << 1;
+        QTest::addRow("line 2 student") << 2 << 2;
+    }
+    void allRowsDropped()
+    {
+        QFETCH(int, line);
+        QFETCH(int, role);
+        setUser(line, role);
+        KyServerTime::instance()->setServerTime(uint(kNow.toSecsSinceEpoch()));
+        if (line == 1) {
+            m_svc.script("POST /Pomi/GetLessonRoomPage",
+                         lessonPage(kNow, QJsonArray{lesson(1, "Ended", kNow.addSecs(-7200), kNow.addSecs(-3600))}));
+        } else {
+            const QJsonArray links{QJsonObject{{"type", role == 1 ? "TEACHER" : "STUDENT"},
+                                               {"link", "https://x/enter?token=t&lessonId=1"}}};
+            const QJsonArray classes{lineTwoClass(901, "Ended", kNow.addSecs(-7200), kNow.addSecs(-3600), links),
+                                     // main-API field names: no time the teaching centre's reader knows
+                                     lesson(2, "Other form", kNow.addSecs(600), kNow.addSecs(4200))};
+            const QJsonObject answer = role == 1
+                ? QJsonObject{{"code", "SUCCESS"}, {"data", classes}}
+                : QJsonObject{{"code", "SUCCESS"}, {"data", QJsonObject{{"data", classes}}}};
+            m_svc.script(QStringLiteral("POST ") + (role == 1 ? kTeacherPath : kStudentPath),
+                         QJsonObject{{"json", answer}});
+        }
+        KyCourseListWidget w(role == 1);
+        QVERIFY(load(w, 4));
+        QCOMPARE(list(w)->count(), 0);
+    }
+
+    // The double's own answers, as the demo run shows them: three lessons in either line.
+    void doubleDefaults_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("party");
+        QTest::addRow("line 1 student") << 1 << 2 << "Demo Teacher";
+        QTest::addRow("line 2 teacher") << 2 << 1 << "Demo class 1";
+        QTest::addRow("line 2 student") << 2 << 2 << "Demo Teacher";
+    }
+    void doubleDefaults()
+    {
+        QFETCH(int, line);
+        QFETCH(int, role);
+        QFETCH(QString, party);
+        setUser(line, role);
+        KyServerTime::instance()->setServerTime(uint(QDateTime::currentSecsSinceEpoch()));
+        KyCourseListWidget w(role == 1);
+        QVERIFY(load(w, 1));
+        const QList<KyCourseItemWidget *> r = rows(w);
+        QCOMPARE(r.size(), 3);
+        QCOMPARE(r.first()->findChild<QLabel *>("labelCourseName")->toolTip(), QStringLiteral("Speaking practice 1"));
+        QCOMPARE(text(r.first(), "labelTeacher"), party);
+        QCOMPARE(text(r.first(), "labelTimeMin"), QStringLiteral("ongoing"));
+        QVERIFY(enterEnabled(r.first()));
+        QTest::mouseClick(r.first()->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
+        QCOMPARE(KyUserInfo::instance()->courseInfo.roomId, 880001);
+        if (line == 2) {
+            QCOMPARE(KyUserInfo::instance()->courseInfo.lessonId, 5500);
+            QCOMPARE(KyUserInfo::instance()->courseInfo.token2, QStringLiteral("demo-class-token-0"));
+        }
+    }
+
+    // Thousands of lessons in one answer: the window keeps answering while the rows
+    // are built, and the list shows the hundred it asks the teaching centre for.
+    void thousandsOfLessonsKeepTheWindowResponsive()
+    {
+        setUser(2, 1);
+        KyServerTime::instance()->setServerTime(uint(kNow.toSecsSinceEpoch()));
+        const int total = 5000;
+        const QJsonArray links{QJsonObject{{"type", "TEACHER"}, {"link", "https://x/enter?token=t&lessonId=7"}}};
+        QJsonArray classes;
+        for (int i = 0; i < total; ++i)
+            classes.append(lineTwoClass(10000 + i, QStringLiteral("Lesson %1").arg(i), kNow.addSecs(600 + i * 60),
+                                        kNow.addSecs(4200 + i * 60), links));
+        m_svc.script(QStringLiteral("POST ") + kTeacherPath,
+                     QJsonObject{{"json", QJsonObject{{"code", "SUCCESS"}, {"data", classes}}}});
+        KyCourseListWidget w(true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        // A 10 ms ticker: the longest gap between its ticks is the longest time the
+        // event loop was held.
+        QElapsedTimer sinceTick;
+        qint64 longestGapMs = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, [&] {
+            longestGapMs = qMax(longestGapMs, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticker.start();
+        w.getPageRoomList(1);
+        QVERIFY(QTest::qWaitFor([&] { return list(w)->count() == 100; }, 60000));
+        QTest::qWait(200);
+        ticker.stop();
+        QCOMPARE(list(w)->count(), 100);
+        QCOMPARE(pages(w)->currentIndex(), 1);
+        QVERIFY2(longestGapMs <= 200, qPrintable(QStringLiteral("event loop held for %1 ms").arg(longestGapMs)));
+        QCOMPARE(text(rows(w).last(), "labelCourseName"), QStringLiteral("Lesson 99"));
     }
 
     void closing_data()

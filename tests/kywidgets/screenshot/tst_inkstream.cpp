@@ -4,14 +4,18 @@
 #include "room/screenshot/core/ink_graphics_scene.h"
 #include "room/screenshot/core/ink_graphics_shape_item.h"
 #include "room/screenshot/core/ink_graphics_text_item.h"
+#include "room/screenshot/core/ink_stream_guard.h"
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
 
 namespace {
 
@@ -102,6 +106,9 @@ private slots:
     void unknownTagStops();
     void countIsNotTrusted();
     void corruptedStreams();
+    void oversizedRecordsRefused_data();
+    void oversizedRecordsRefused();
+    void loadingIsLinear();
 
 private:
     QTemporaryDir m_dir;
@@ -355,6 +362,91 @@ void TestInkStream::corruptedStreams()
         read(target, damaged);
         QVERIFY(target.items().size() <= 6 || damaged.left(4) != bytes.left(4));
     }
+}
+
+void TestInkStream::oversizedRecordsRefused_data()
+{
+    QTest::addColumn<bool>("text");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::addRow("path at the limit") << false << int(InkStreamGuard::maxPathElements) << false;
+    QTest::addRow("path over the limit") << false << int(InkStreamGuard::maxPathElements) + 1 << true;
+    QTest::addRow("text at the limit") << true << int(InkStreamGuard::maxTextCharacters) << false;
+    QTest::addRow("text over the limit") << true << int(InkStreamGuard::maxTextCharacters) + 1 << true;
+}
+
+// A stroke or text too large to draw in reasonable time is damaged input: reading
+// stops there and keeps what came before.
+void TestInkStream::oversizedRecordsRefused()
+{
+    QFETCH(bool, text);
+    QFETCH(int, size);
+    QFETCH(bool, refused);
+    ink_graphics_scene source;
+    source.setSceneRect(0, 0, 400, 300);
+    if (text) {
+        auto *big = new ink_graphics_text_item;
+        big->setId(QStringLiteral("big"));
+        big->setPlainText(QString(size, QLatin1Char('w')));
+        source.addCustomItem(big);
+    } else {
+        auto *big = new ink_graphics_pen_item;
+        big->setId(QStringLiteral("big"));
+        QPainterPath path(QPointF(0, 0));
+        for (int i = 1; i < size; ++i)
+            path.lineTo(i % 400, (i / 400) % 300);
+        QCOMPARE(path.elementCount(), size);
+        big->setPath(path);
+        source.addCustomItem(big);
+    }
+    auto *kept = new ink_graphics_rect_item;   // topmost: written and read first
+    kept->setId(QStringLiteral("kept"));
+    source.addCustomItem(kept);
+
+    ink_graphics_scene target;
+    target.setSceneRect(0, 0, 400, 300);
+    QCOMPARE(read(target, write(source)), refused ? QDataStream::ReadCorruptData : QDataStream::Ok);
+    QCOMPARE(ids(target), refused ? QStringList{QStringLiteral("kept")}
+                                  : (QStringList{QStringLiteral("big"), QStringLiteral("kept")}));
+}
+
+// Reading ten times the items takes about ten times as long (measured against the
+// smaller stream in the same run, best of several rounds).
+void TestInkStream::loadingIsLinear()
+{
+    auto stream = [](int count) {
+        ink_graphics_scene source;
+        source.setSceneRect(0, 0, 400, 300);
+        for (int i = 0; i < count; ++i) {
+            auto *r = new ink_graphics_rect_item;
+            r->setId(QString::number(i));
+            r->setboundingRect(QRectF(0, 0, 10, 10));
+            // Stacked by hand: the fixture is not what is measured.
+            source.addItem(r);
+            r->setZValue(i);
+            r->setPos(i % 390, (i / 390) % 290);
+        }
+        return write(source);
+    };
+    auto bestLoadMs = [](const QByteArray &bytes, int rounds) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < rounds; ++i) {
+            ink_graphics_scene target;
+            target.setSceneRect(0, 0, 400, 300);
+            QElapsedTimer t;
+            t.start();
+            read(target, bytes);
+            best = qMin(best, t.nsecsElapsed() / 1000);
+        }
+        return best;
+    };
+    const QByteArray small = stream(2000);
+    const QByteArray large = stream(20000);
+    const qint64 smallUs = bestLoadMs(small, 5);
+    const qint64 largeUs = bestLoadMs(large, 2);
+    qInfo("2000 items %lld us, 20000 items %lld us", smallUs, largeUs);
+    QVERIFY2(largeUs <= 2 * 10 * qMax<qint64>(smallUs, 1000),
+             qPrintable(QStringLiteral("%1 us against %2 us").arg(largeUs).arg(smallUs)));
 }
 
 QTEST_MAIN(TestInkStream)

@@ -78,7 +78,12 @@ void TestUpdateDialog::resources()
     QCOMPARE(QCoreApplication::translate("PmUpdateBottom", "size:"), QStringLiteral("大小:"));
     QCOMPARE(QCoreApplication::translate("PmUpdateTop", "Find new version"), QStringLiteral("发现新版本"));
     QCOMPARE(QCoreApplication::translate("PmUpdate", "Update"), QStringLiteral("升级"));
-    QCOMPARE(QCoreApplication::translate("PmUpdateBottom", "Update now"), QStringLiteral("Update now"));
+    // The buttons, the title and the window title have their Chinese texts in the
+    // contexts the dialog asks for.
+    QCOMPARE(QCoreApplication::translate("PmUpdateBottom", "Update now"), QStringLiteral("立即升级"));
+    QCOMPARE(QCoreApplication::translate("PmUpdateBottom", "Do not update"), QStringLiteral("暂不升级"));
+    QCOMPARE(QCoreApplication::translate("PmUpdateTop", "Teko teaching platform"), QStringLiteral("青禾上课平台"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("升级"));
 }
 
 void TestUpdateDialog::layout()
@@ -141,8 +146,8 @@ void TestUpdateDialog::forcedOffer()
     dialog.show();
     UpdateInfo info = offer(forced);
     dialog.showUpdate(info);
-    QCOMPARE(visibleButton(&dialog, QStringLiteral("Do not update")) != nullptr, !forced);
-    QVERIFY(visibleButton(&dialog, QStringLiteral("Update now")));
+    QCOMPARE(visibleButton(&dialog, QStringLiteral("暂不升级")) != nullptr, !forced);
+    QVERIFY(visibleButton(&dialog, QStringLiteral("立即升级")));
     QCOMPARE(label(&dialog, "mustUpdateLabel")->text(),
              forced ? QStringLiteral("(该版本为强制更新版本，您必须更新才能继续使用软件)") : QString());
 }
@@ -173,8 +178,8 @@ void TestUpdateDialog::waysOut_data()
     QTest::addColumn<QString>("way");
     QTest::addColumn<int>("starts");
     QTest::addColumn<int>("cancels");
-    QTest::addRow("update now") << "Update now" << 1 << 0;
-    QTest::addRow("do not update") << "Do not update" << 0 << 1;
+    QTest::addRow("update now") << "立即升级" << 1 << 0;
+    QTest::addRow("do not update") << "暂不升级" << 0 << 1;
     QTest::addRow("close button") << "close" << 0 << 1;
     QTest::addRow("window close") << "window" << 0 << 1;
     QTest::addRow("escape") << "escape" << 0 << 1;

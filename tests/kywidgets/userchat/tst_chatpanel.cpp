@@ -162,6 +162,23 @@ private slots:
         QCOMPARE(input->textCursor().position(), 5000);
         input->clear();
 
+        // A long multi-line paste: the limit counts the message form and the cut keeps
+        // a clean prefix of it, with no piece of a line break left behind.
+        QString lines;
+        for (int i = 0; lines.size() < 6000; ++i)
+            lines += QStringLiteral("line %1\n").arg(i, 4, 10, QLatin1Char('0'));
+        QApplication::clipboard()->setText(lines);
+        input->paste();
+        const QString kept = input->getNoClearText();
+        QVERIFY2(kept.size() <= 5000 && kept.size() > 4980, qPrintable(QString::number(kept.size())));
+        QString pastedForm = lines;
+        pastedForm.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+        QVERIFY(pastedForm.startsWith(kept));
+        QVERIFY(!input->toPlainText().contains(QStringLiteral("r/>")));
+        QVERIFY(!input->toPlainText().contains(QLatin1Char('<')));
+        QCOMPARE(input->textCursor().position(), input->document()->characterCount() - 1);
+        input->clear();
+
         // With the notes tab selected a chosen emoticon stays out of the chat input.
         panel.findChild<QPushButton *>(QStringLiteral("noteButton"))->click();
         QVERIFY(QMetaObject::invokeMethod(&panel, "addFace", Q_ARG(QString, QStringLiteral("[smile]"))));

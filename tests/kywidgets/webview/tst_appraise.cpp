@@ -5,10 +5,14 @@
 #include "room/appraise/kyappraiseview.h"
 #include "room/appraise/kyappraisewithmask.h"
 #include "uicommon/pmmessagebox.h"
+#include "kytest.h"
+#include "servicedouble.h"
 #include "webtest.h"
 #include "webview/kywebview.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QMutex>
 #include <QPushButton>
 #include <QScreen>
@@ -38,9 +42,11 @@ QStringList messagesWith(const QString &needle)
     return g_messages.filter(needle);
 }
 
+// The form is served by the service double, as the service serves its pages.
+QString g_base;
 QString formAddress(const QString &query)
 {
-    return QUrl::fromLocalFile(QStringLiteral(SRCDIR "/data/appraise.html")).toString() + QLatin1Char('?') + query;
+    return g_base + QStringLiteral("/appraise.html?") + query;
 }
 
 // Clicks the button with the given text on the next error box; counts the boxes.
@@ -72,7 +78,24 @@ private slots:
     void initTestCase()
     {
         g_previousHandler = qInstallMessageHandler(keepMessage);
+        QVERIFY(m_svc.start());
+        g_base = m_svc.httpUrl();
+        QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        QVERIFY(channel.open(QIODevice::ReadOnly));
+        QByteArray page = KyTest::readFile(QStringLiteral(SRCDIR "/data/appraise.html"));
+        page.replace("qrc:///qtwebchannel/qwebchannel.js", "/qwebchannel.js");
+        QVERIFY(m_svc.script("GET /appraise.html",
+                             QJsonObject{{"body", QString::fromUtf8(page)}, {"sticky", true},
+                                         {"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}}}));
+        QVERIFY(m_svc.script("GET /qwebchannel.js",
+                             QJsonObject{{"body", QString::fromUtf8(channel.readAll())}, {"sticky", true},
+                                         {"headers", QJsonObject{{"Content-Type", "application/javascript"}}}}));
     }
+
+private:
+    KyTest::ServiceDouble m_svc;
+
+private slots:
 
     void dueRule_data()
     {
@@ -142,6 +165,35 @@ private slots:
         QCOMPARE(mask.findChildren<KYAppraiseView *>().size(), 1);
         QTRY_COMPARE(WebTest::eval(web, QStringLiteral("location.search")).toString(),
                      QStringLiteral("?lesson=8&ActiveWritten=false"));
+    }
+
+    // Escape ends the evaluation like the page's close; an address that is no web page
+    // is never loaded and the evaluation is skipped.
+    void escapeAndForeignAddressesEndTheEvaluation_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("loaded");
+        QTest::addRow("escape") << QString() << true;
+        QTest::addRow("file address") << QStringLiteral("file:///etc/passwd?x=1") << false;
+        QTest::addRow("javascript") << QStringLiteral("javascript:alert(1)//?x=1") << false;
+    }
+    void escapeAndForeignAddressesEndTheEvaluation()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, loaded);
+        KYAppraiseWithMask mask;
+        QSignalSpy closes(&mask, &KYAppraiseWithMask::closeAppraise);
+        mask.addAppraiseView(true, address.isEmpty() ? formAddress(QStringLiteral("lesson=5")) : address);
+        QCOMPARE(mask.findChild<KYAppraiseView *>() != nullptr, loaded);
+        mask.show();
+        if (loaded) {
+            QVERIFY(QTest::qWaitForWindowExposed(&mask));
+            QTest::keyClick(&mask, Qt::Key_Escape);
+        }
+        QTRY_COMPARE(closes.count(), 1);
+        QTRY_VERIFY(!mask.isVisible());
+        QTest::qWait(100);
+        QCOMPARE(closes.count(), 1);
     }
 
     void failedLoadOffersReloadAndSkip()

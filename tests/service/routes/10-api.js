@@ -17,7 +17,8 @@
 //   GET  /teko_pc/teko_client/online/config/appconfig.cfg
 //   GET  /service/getIpInfo2.php?ip=myip          IP lookup
 //   GET  /download/<size>[/<pauseMs>]/<name>      <size> bytes of a fixed pattern, in
-//                                                 64 KiB pieces <pauseMs> apart
+//                                                 64 KiB pieces <pauseMs> apart;
+//        ?dropAfter=N / ?stallAfter=N            cut the connection / stop sending after N bytes
 module.exports = function (app) {
   const pad = (n) => String(n).padStart(2, '0');
   // "yyyy-MM-dd hh:mm:ss" in local time.
@@ -51,16 +52,45 @@ module.exports = function (app) {
   app.route('POST', '/token', (req, res) =>
     app.json(res, 200, { access_token: 'demo-access-token', token_type: 'bearer', expires_in: 7200 }));
 
-  function mainLogin(req, res, body) {
-    const name = String(bodyJson(body).LoginName || 'demo');
+  // The demo accounts (README): their passwords are checked as the service checks
+  // them, MD5 for the main login, the demo text-encryption key for the one-stop login,
+  // plain text for the user centre. Other account names log in with any password, as
+  // the tests script them.
+  const crypto = require('crypto');
+  const demoKey = { key: 'TekoDemoKey-0001', iv: 'TekoDemoIv--0001' };
+  const demoAccounts = { 'demo.teacher': 'teko-demo', 'demo.student': 'teko-demo', '13800138000': 'teko-demo' };
+  const md5 = (t) => crypto.createHash('md5').update(t, 'utf8').digest('hex');
+  function decrypt(base64) {
+    try {
+      const d = crypto.createDecipheriv('aes-128-cbc', Buffer.from(demoKey.key), Buffer.from(demoKey.iv));
+      return Buffer.concat([d.update(Buffer.from(String(base64), 'base64')), d.final()]).toString('utf8');
+    } catch (e) { return null; }
+  }
+  const wrongPassword = '账号或密码错误';
+  function passwordFits(name, sent, form) {
+    if (!Object.prototype.hasOwnProperty.call(demoAccounts, name)) return true;
+    const expected = demoAccounts[name];
+    if (form === 'md5') return String(sent || '').toLowerCase() === md5(expected);
+    if (form === 'aes') return decrypt(sent) === expected;
+    return String(sent || '') === expected;
+  }
+  app.demoKey = demoKey;
+  app.decryptDemo = decrypt;
+
+  function mainLogin(req, res, body, form) {
+    const q = bodyJson(body);
+    const name = String(q.LoginName || 'demo');
+    if (!passwordFits(name, q.PassWord, form)) {
+      return app.json(res, 200, { Code: 0, Message: wrongPassword, Data: { LoginResult: false }, ServerTime: now() });
+    }
     const teacher = /teacher/i.test(name);
     app.json(res, 200, main({
       LoginResult: true, LoginId: teacher ? '10001' : '20001', LoginName: name,
       RealName: teacher ? 'Demo Teacher' : 'Demo Student', LoginRole: teacher ? 1 : 2,
     }));
   }
-  app.route('POST', '/Pomi/Login', mainLogin);
-  app.route('POST', '/Pomi/LoginByPPId', mainLogin);
+  app.route('POST', '/Pomi/Login', (req, res, body) => mainLogin(req, res, body, 'md5'));
+  app.route('POST', '/Pomi/LoginByPPId', (req, res, body) => mainLogin(req, res, body, 'aes'));
 
   app.route('POST', '/Pomi/GetLessonRoomPage', (req, res, body) => {
     const q = bodyJson(body);
@@ -84,14 +114,48 @@ module.exports = function (app) {
   });
 
   app.route('POST', '/login', (req, res, body) => {
-    const phone = String(bodyJson(body).phone || '');
+    const q = bodyJson(body);
+    const phone = String(q.phone || '');
+    if (!passwordFits(phone, q.password, 'plain')) return app.json(res, 200, { code: 'FAIL', msg: wrongPassword });
     app.json(res, 200, { code: 'SUCCESS', msg: '', data: {
       ppid: '30001', name: 'Demo Learner', nickname: 'Learner', username: phone } });
   });
+  // The same lessons as the teaching centre lists them: classes with their own entry
+  // link per kind of user.
+  function classes() {
+    return lessons().map((l) => {
+      const link = (who) => 'http://127.0.0.1/class/' + who.toLowerCase() + '?token=' + l.token2 +
+        '&lessonId=' + l.LessonId;
+      return {
+        classId: l.room_id, className: l.room_name, startTime: l.StartTime, endTime: l.EndTime,
+        teacherTekoId: l.TeacherId,
+        classLinks: [{ type: 'TEACHER', link: link('TEACHER') }, { type: 'STUDENT', link: link('STUDENT') }],
+        groupNames: ['Demo class ' + (l.room_id - 880000)],
+        teachers: [{ nameCn: '', nameEn: l.TeacherRealName }],
+      };
+    });
+  }
   app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list4Teacher', (req, res) =>
-    app.json(res, 200, { code: 'SUCCESS', msg: '', data: lessons() }));
-  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list', (req, res) =>
-    app.json(res, 200, { code: 'SUCCESS', msg: '', data: { data: lessons(), total: 3, pageNum: 1 } }));
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: classes() }));
+  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list', (req, res) => {
+    const all = classes();
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: { data: all, total: all.length, pageNum: 1 } });
+  });
+
+  // The more-courses pages: the credentials arrive encrypted in "secret".
+  function moreCourses(req, res, body, query) {
+    const plain = decrypt(query.secret || '');
+    let who = null;
+    try { who = plain ? JSON.parse(plain) : null; } catch (e) { who = null; }
+    const esc = (t) => String(t).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' }[c]));
+    const ok = who && passwordFits(String(who.UserName || ''), who.Password, 'plain');
+    res.writeHead(ok ? 200 : 403, { 'Content-Type': 'text/html; charset=utf-8' });
+    res.end('<!DOCTYPE html><html><head><meta charset="utf-8"><title>更多课程</title></head><body>' +
+      (ok ? '<h1>' + esc(who.UserName) + ' 的课程</h1><p>演示服务：本周的三节课。</p>'
+        : '<h1>无法识别的登录信息</h1>') + '</body></html>');
+  }
+  app.route('GET', '/base/login.html', moreCourses);
+  app.route('GET', '/student/standalone/auto_login.html', moreCourses);
 
   app.route('POST', '/classApi/initClassInfo', (req, res) => app.json(res, 200, classOk({
     ucloudToken: 'demo-cloud-token', ucloudAppId: 'demo-cloud-app', bucket: 'demo-bucket', region: 'local' })));
@@ -122,7 +186,13 @@ module.exports = function (app) {
   // Bytes i % 251 for i in [0, size), sent in pieces, optionally paced so that a
   // client sees the transfer progress.
   app.route('GET', '/download/*', (req, res) => {
-    const segs = new URL(req.url, 'http://x').pathname.split('/').slice(2);
+    const u = new URL(req.url, 'http://x');
+    const segs = u.pathname.split('/').slice(2);
+    // ?dropAfter=N cuts the connection, ?stallAfter=N stops sending (and keeps the
+    // connection open) once N bytes are out.
+    const limit = (k) => (/^[0-9]+$/.test(u.searchParams.get(k) || '') ? parseInt(u.searchParams.get(k), 10) : -1);
+    const dropAfter = limit('dropAfter');
+    const stallAfter = limit('stallAfter');
     const num = (i) => (/^[0-9]+$/.test(segs[i] || '') && i < segs.length - 1 ? parseInt(segs[i], 10) : -1);
     const size = num(0) >= 0 ? Math.min(num(0), 256 * 1024 * 1024) : 4096;
     const pauseMs = num(0) >= 0 && num(1) >= 0 ? Math.min(num(1), 1000) : 0;
@@ -131,7 +201,10 @@ module.exports = function (app) {
     let sent = 0;
     const more = () => {
       if (sent >= size) return res.end();
-      const n = Math.min(piece, size - sent);
+      if (dropAfter >= 0 && sent >= dropAfter) return req.socket.destroy();
+      if (stallAfter >= 0 && sent >= stallAfter) return;
+      let n = Math.min(piece, size - sent);
+      for (const cut of [dropAfter, stallAfter]) if (cut > sent) n = Math.min(n, cut - sent);
       const b = Buffer.alloc(n);
       for (let i = 0; i < n; i++) b[i] = (sent + i) % 251;
       sent += n;

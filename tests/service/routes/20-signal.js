@@ -10,7 +10,9 @@
 //
 // Control (POST /__control/signal/<name>, JSON body):
 //   emit    {"nsp":"/teko","event":"x","args":[...],"to":"all"|"<sid>"|"ppId:<id>"}
-//           or {"nsp":..., "raw":"42/teko,[...]"} to send one message packet as it is
+//           or {"raw":"2/teko,[\"x\",{...}]"} to send one socket.io packet as it is:
+//           the text goes out as an Engine.IO message, which adds the leading "4"
+//           itself ("42/teko,..." would arrive as "442/teko,...", an error packet)
 //   drop    {"to":"all"|"<sid>","mode":"close"|"destroy"}   (destroy: cut the TCP link)
 //   stop    {}                                               every client is cut off
 //   start   {"cert":"good"|"wrongname"|"untrusted"}          same port again

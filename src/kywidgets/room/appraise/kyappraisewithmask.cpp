@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -39,6 +40,14 @@ void KYAppraiseWithMask::addAppraiseView(bool activeWritten, const QString &url,
     // The service's address may carry credentials in its query: the log gets the rest.
     qDebug() << "About to show appraise via url: "
              << QUrl(url, QUrl::TolerantMode).toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    const QString scheme = QUrl(url, QUrl::TolerantMode).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        // Only a web page of the service is loaded: anything else is skipped, as the
+        // user would skip a page that does not load.
+        qWarning() << "appraise: the address is no http(s) address, the evaluation is skipped; scheme:" << scheme;
+        QTimer::singleShot(0, this, &KYAppraiseWithMask::onCloseAppraise);
+        return;
+    }
     if (!m_view) {
         m_view = new KYAppraiseView(address, this);
         connect(m_view, &KYAppraiseView::closeAppraise, this, &KYAppraiseWithMask::onCloseAppraise);
@@ -55,6 +64,7 @@ bool KYAppraiseWithMask::canShow(const QDateTime &end) const
 
 void KYAppraiseWithMask::showEvent(QShowEvent *event)
 {
+    m_closeAllowed = false;
     const QScreen *holder = screen();
     const QRect available = holder ? holder->availableGeometry() : QRect(0, 0, width(), height());
     setFixedSize(available.size());
@@ -80,8 +90,22 @@ void KYAppraiseWithMask::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+void KYAppraiseWithMask::reject()
+{
+    // Escape ends the evaluation as the page's own close does: the caller waits for
+    // closeAppraise.
+    if (m_closeAllowed) {
+        QDialog::reject();
+        return;
+    }
+    onCloseAppraise();
+}
+
 void KYAppraiseWithMask::onCloseAppraise()
 {
+    if (m_closeAllowed)
+        return; // already ended
+
     emit closeAppraise();
     m_closeAllowed = true;
     close();

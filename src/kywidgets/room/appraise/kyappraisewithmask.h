@@ -30,6 +30,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void reject() override;
     void showEvent(QShowEvent *event) override;
 
 private:

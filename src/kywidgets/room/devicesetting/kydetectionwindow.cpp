@@ -15,6 +15,8 @@
 #include <kysysteminfo.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,10 +126,7 @@ KyDetectionWindow::KyDetectionWindow(DetectionType type, bool withCamera, QWidge
         m_btLeft->hide();
         m_btRight->move((centreWidth() - m_btRight->width()) / 2, m_btRight->y());
         showCrashPage();
-        const QRect available = QApplication::primaryScreen()
-            ? QApplication::primaryScreen()->availableGeometry() : QRect();
-        if (available.isValid())
-            move(available.center() - rect().center());
+        placeOnScreen();
     } else if (m_type == DetectionBeforeClass) {
         changeSize(768, 452);
         setTitle(tr("Pre-class testing"));
@@ -137,6 +136,31 @@ KyDetectionWindow::KyDetectionWindow(DetectionType type, bool withCamera, QWidge
         setTitle(tr("Inspection of Class Equipment"));
         showFirstPage();
     }
+}
+
+void KyDetectionWindow::placeOnScreen()
+{
+    const QScreen *holder = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!holder)
+        return;
+    const QRect available = holder->availableGeometry();
+    const int x = available.x() + (available.width() - width()) / 2;
+    const int y = available.y() + (available.height() - height()) / 2;
+    // A window larger than the screen keeps its top-left corner on it.
+    move(qMax(available.x(), x), qMax(available.y(), y));
+}
+
+void KyDetectionWindow::showEvent(QShowEvent *event)
+{
+    placeOnScreen();
+    KyBaseWindow::showEvent(event);
+}
+
+void KyDetectionWindow::resizeEvent(QResizeEvent *event)
+{
+    KyBaseWindow::resizeEvent(event);
+    // Each page sets its own size: the window stays centred.
+    placeOnScreen();
 }
 
 KyDetectionWindow::~KyDetectionWindow()
@@ -530,6 +554,7 @@ void KyDetectionWindow::showAllOKPage()
         m_networkPage = nullptr;
         m_networkLabel = nullptr;
         m_animation = nullptr;
+        m_memoryAnimation = nullptr;
     }
 }
 
@@ -609,6 +634,7 @@ void KyDetectionWindow::showFailedPage()
         m_networkPage = nullptr;
         m_networkLabel = nullptr;
         m_animation = nullptr;
+        m_memoryAnimation = nullptr;
     }
 }
 
@@ -1113,7 +1139,22 @@ void KyDetectionWindow::showComputerDetectionPage()
     m_page = ComputerPage;
     if (m_networkPage) {
         m_networkLabel->setText(tr("Computer memory detection under way..."));
-        m_animation->restart();
+        // The memory step has its own picture: the computer inside a turning ring.
+        m_animation->hide();
+        m_memoryAnimation = new QWidget(m_networkPage);
+        m_memoryAnimation->setObjectName(QStringLiteral("memoryAnimation"));
+        m_memoryAnimation->resize(200, 200);
+        m_memoryAnimation->move((m_networkPage->width() - 200) / 2, (m_networkPage->height() - 200) / 2);
+        auto *ring = new RotateWidget(m_memoryAnimation);
+        ring->setObjectName(QStringLiteral("memoryRing"));
+        ring->setGeometry(0, 0, 200, 200);
+        ring->startAnimation(QIcon(QStringLiteral(":/image/detection/loading.svg")).pixmap(200, 200), 10, 5);
+        auto *computer = new QLabel(m_memoryAnimation);
+        computer->setGeometry(60, 60, 80, 80);
+        computer->setPixmap(QIcon(QStringLiteral(":/image/detection/computer.svg")).pixmap(80, 80));
+        computer->setAlignment(Qt::AlignCenter);
+        m_memoryAnimation->show();
+        m_networkLabel->raise();
     }
     updateStep();
     startComputerTest();

@@ -86,6 +86,8 @@ protected slots:
     void onNetworkTestTimeout();
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showFirstPage();
     void showBeforeClassDetectionPage();
     void showCrashPage();
@@ -168,6 +170,9 @@ private:
     QWidget *m_networkPage = nullptr;
     QLabel *m_networkLabel = nullptr;
     AnimationWidget *m_animation = nullptr;
+    QWidget *m_memoryAnimation = nullptr;
+    // Centred on the screen that holds the window, and whole on it.
+    void placeOnScreen();
 
     QWidget *m_resultPage = nullptr;
     QLabel *m_crashLabel = nullptr;

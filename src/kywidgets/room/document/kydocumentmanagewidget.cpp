@@ -172,13 +172,15 @@ void KyDocumentManageWidget::onPushButtonAdd()
         item->setSizeHint(QSize(526, 80));
         form->listWidget->addItem(item);
         auto *entry = new KyDocumentItemWidget(form->listWidget);
-        entry->startUpload(path);
-        qInfo() << "onPushButtonAdd:" << path;
         form->listWidget->setItemWidget(item, entry);
         m_items.insert(entry, item);
         m_paths.append(path);
+        // Connected before the upload starts: a failure reported at once (no
+        // conversion address, say) still removes the entry.
         connect(entry, &KyDocumentItemWidget::removeItem, this, &KyDocumentManageWidget::onRemoveItem);
         connect(entry, &KyDocumentItemWidget::itemClicked, this, &KyDocumentManageWidget::onItemClicked);
+        qInfo() << "onPushButtonAdd:" << path;
+        entry->startUpload(path);
     }
 }
 

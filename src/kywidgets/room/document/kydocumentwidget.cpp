@@ -192,7 +192,15 @@ KyDocumentAdaptWidget *KyDocumentWidget::createHost(KyWebView **view)
 void KyDocumentWidget::connectView(KyWebView *view)
 {
     connect(view, &KyWebView::loadError, this, &KyDocumentWidget::onViewLoadError);
-    connect(view, &KyWebView::pptImageChanged, this, &KyDocumentWidget::docImageChanged);
+    // The strip puts a snapshot on its current thumbnail, the shown page's: a hidden
+    // page's snapshot waits until its page is shown again.
+    connect(view, &KyWebView::pptImageChanged, this, [this, view](QImage image) {
+        if (view == shownView()) {
+            emit docImageChanged(image);
+            return;
+        }
+        m_waitingSnapshots.insert(view->id(), image);
+    });
     connect(view, &KyWebView::pageChanged, this, &KyDocumentWidget::onDocPageChanged);
     connect(view, &KyWebView::penActionChanged, this, &KyDocumentWidget::onDocActionChanged);
     connect(view, &KyWebView::penActionLiveChanged, this,
@@ -284,6 +292,8 @@ void KyDocumentWidget::changeDoc(const QString &id)
         return;
     form->stackedWidget->setCurrentWidget(host);
     auto *view = qobject_cast<KyWebView *>(host->getWidget());
+    if (view && m_waitingSnapshots.contains(view->id()))
+        emit docImageChanged(m_waitingSnapshots.take(view->id()));
     d->applyTool(view);
     if (m_isTeacher && view) {
         if (view->isPpt()) {
@@ -524,6 +534,7 @@ void KyDocumentWidget::removeItem(const QString &id)
     KyDocumentAdaptWidget *host = m_pages.take(id);
     if (!host)
         return;
+    m_waitingSnapshots.remove(id);
     // The shared record must not outlive the last page it describes: a participant
     // entering later would be sent a document that is no longer open.
     if (m_currentDoc.value(QStringLiteral("id")).toString() == id && !m_pages.contains(id))

@@ -137,6 +137,7 @@ private:
     KyDocumentWidgetPrivate *d = nullptr;
     KyDocumentAdaptWidget *m_tipsPage = nullptr;
     QMap<KyWebView *, QVariant> m_pageRecords;
+    QHash<QString, QImage> m_waitingSnapshots; // page id -> its latest snapshot while hidden
     QHash<QString, KyDocumentAdaptWidget *> m_pages;
     QVariantMap m_currentDoc;
     QString m_userId;

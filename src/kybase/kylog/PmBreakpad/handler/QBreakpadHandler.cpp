@@ -6,17 +6,53 @@
 #include <exception_handler.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 template class Singleton<QBreakpadHandler>;
 
 namespace {
 const char kDumpGroup[] = "DumpRecord";
 const char kDumpKey[] = "IsDump";
+
+// A client that crashes again and again is started again at most once in this
+// span, however long each run lasted. The time of the last relaunch is kept beside
+// the dumps (the log upload tool only takes the ".dmp" files of that folder).
+constexpr qint64 kRelaunchSpanSeconds = 60;
+const char kRelaunchStamp[] = "/relaunch.time";
+
+// Seconds since the epoch of the last relaunch, or -1.
+qint64 lastRelaunch(const QString &dumpPath)
+{
+    QFile stamp(dumpPath + QLatin1String(kRelaunchStamp));
+    if (dumpPath.isEmpty() || !stamp.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 seconds = stamp.read(32).trimmed().toLongLong(&ok);
+    return ok ? seconds : -1;
+}
+
+void recordRelaunch(const QString &dumpPath, qint64 now)
+{
+    if (dumpPath.isEmpty())
+        return;
+    const QByteArray path = QFile::encodeName(dumpPath + QLatin1String(kRelaunchStamp));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    const QByteArray text = QByteArray::number(now);
+    if (::write(fd, text.constData(), size_t(text.size())) < 0) {
+        // Nothing more to do: the next crash relaunches again.
+    }
+    ::close(fd);
+}
 } // namespace
 
 bool DumpCallback(const char *dump_dir, const char *minidump_id, void *context, bool succeeded)
@@ -158,6 +194,15 @@ void QBreakpadHandler::launchClient()
         qDebug() << "crash mark still set, the client is not started again";
         return;
     }
-    if (!d->launchPath.isEmpty())
-        QProcess::startDetached(d->launchPath, {});
+    if (d->launchPath.isEmpty())
+        return;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 last = lastRelaunch(d->dumpPath);
+    // A time ahead of the clock (the clock was set back) does not count.
+    if (last >= 0 && last <= now && now - last < kRelaunchSpanSeconds) {
+        qDebug() << "client relaunched" << now - last << "s ago, not started again";
+        return;
+    }
+    recordRelaunch(d->dumpPath, now);
+    QProcess::startDetached(d->launchPath, {});
 }

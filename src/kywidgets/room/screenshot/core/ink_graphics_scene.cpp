@@ -1,4 +1,6 @@
 #include "ink_graphics_scene.h"
+
+#include <limits>
 #include "ink_graphics_line_item.h"
 #include "ink_graphics_pen_item.h"
 #include "ink_graphics_pixmap_item.h"
@@ -14,6 +16,8 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QUuid>
+
+#include <limits>
 
 namespace {
 
@@ -186,6 +190,27 @@ void ink_graphics_scene::addCustomItem(QGraphicsItem *item)
         return;
     addItem(item);
     stackOnTop(item);
+    announceAdded(item);
+}
+
+qreal ink_graphics_scene::topZValue() const
+{
+    const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
+    return all.isEmpty() ? std::numeric_limits<qreal>::lowest() : all.first()->zValue();
+}
+
+void ink_graphics_scene::addLoadedItem(QGraphicsItem *item, qreal &top)
+{
+    // As addCustomItem, with the top of the stack carried from item to item instead
+    // of looked up each time: loading stays linear in the number of items.
+    addItem(item);
+    top = qMax(top, item->zValue()) + 0.1;
+    item->setZValue(top);
+    announceAdded(item);
+}
+
+void ink_graphics_scene::announceAdded(QGraphicsItem *item)
+{
     emit itemAdd(item);
     if (item->type() == InkItemType::Pixmap) {
         auto *picture = static_cast<ink_graphics_pixmap_item *>(item);

@@ -133,6 +133,12 @@ protected:
 private:
     QVariantMap actionBase(int type, bool withSize) const;
     void stackOnTop(QGraphicsItem *item);
+    // The loader's side of addCustomItem: top is the highest z value so far
+    // (topZValue() before the first item) and moves up with each item.
+    qreal topZValue() const;
+    void addLoadedItem(QGraphicsItem *item, qreal &top);
+    // itemAdd and the item's connections, the end of every addition.
+    void announceAdded(QGraphicsItem *item);
     void eraseAt(QPointF point);
     void destroyItem(QGraphicsItem *item);
     void forget(QGraphicsItem *item);

@@ -76,6 +76,7 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_scene &scene)
     qint32 count = 0;
     in >> count;
     const QRectF rect = scene.sceneRect();
+    qreal top = scene.topZValue();
     // The count is only a promise: reading stops at the first damaged record or
     // unknown tag, keeping what was read before it.
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
@@ -93,13 +94,13 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_scene &scene)
                 break;
             }
             scene.creatConnect(item);
-            scene.addCustomItem(item);
+            scene.addLoadedItem(item, top);
             break;
         }
         case InkItemType::Pixmap:
             if (auto *item = readItem<ink_graphics_pixmap_item>(in, rect, rect.width(), rect.height(), nullptr)) {
                 if (item->isExist())
-                    scene.addCustomItem(item);
+                    scene.addLoadedItem(item, top);
                 else
                     delete item;
             }
@@ -109,20 +110,20 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_scene &scene)
                 if (item->getId().isEmpty())
                     delete item;
                 else
-                    scene.addCustomItem(item);
+                    scene.addLoadedItem(item, top);
             }
             break;
         case InkItemType::Line:
             if (auto *item = readItem<ink_graphics_line_item>(in, rect, nullptr))
-                scene.addCustomItem(item);
+                scene.addLoadedItem(item, top);
             break;
         case InkItemType::Rect:
             if (auto *item = readItem<ink_graphics_rect_item>(in, rect, nullptr))
-                scene.addCustomItem(item);
+                scene.addLoadedItem(item, top);
             break;
         case InkItemType::Ellipse:
             if (auto *item = readItem<ink_graphics_ellipse_item>(in, rect, nullptr))
-                scene.addCustomItem(item);
+                scene.addLoadedItem(item, top);
             break;
         default:
             // Records carry no length: nothing after an unknown tag can be read.

@@ -52,7 +52,9 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_text_item &item)
     in >> written >> id >> pos;
     if (InkStreamGuard::canReadFont(in))
         in >> font;
-    in >> color >> z >> text;
+    in >> color >> z;
+    if (InkStreamGuard::canReadText(in))
+        in >> text;
     if (in.status() != QDataStream::Ok)
         return in;
     const QRectF current = inkLoadRect(&item);

@@ -153,7 +153,23 @@ bool InkStreamGuard::canReadPath(QDataStream &in)
         return true;
     quint32 size = 0;
     // Each element is a type (int) and two doubles; the fill rule follows.
-    if (!a.readU32(size) || qint32(size) < 0 || !a.hasRoomFor(size, 4 + 2 * kDoubleSize))
+    if (!a.readU32(size) || qint32(size) < 0 || size > maxPathElements || !a.hasRoomFor(size, 4 + 2 * kDoubleSize))
+        return fail(in);
+    return true;
+}
+
+bool InkStreamGuard::canReadText(QDataStream &in)
+{
+    if (in.status() != QDataStream::Ok)
+        return false;
+    Ahead a(in);
+    if (!a.hasDevice())
+        return true;
+    quint32 bytes = 0;
+    if (!a.readU32(bytes))
+        return fail(in);
+    // Two bytes a character; 0xffffffff is the null text.
+    if (bytes != 0xffffffff && bytes / 2 > maxTextCharacters)
         return fail(in);
     return true;
 }

@@ -1,0 +1,320 @@
+#include "kymappedlog_p.h"
+
+#include "kylogcrash_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QPair>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Address space reserved for one file; a file that grows beyond it is continued
+// with plain writes.
+constexpr std::uint64_t kWindowBytes = 64ull << 30;
+constexpr std::uint64_t kSmallWindowBytes = 1ull << 30;
+// How long open() waits for a live process to let go of a file of the same name.
+constexpr int kLockWaitMs = 2000;
+// Longest wait for the growth lock while a crash is being reported.
+constexpr int kCrashLockWaitMs = 250;
+// Longest wait at close for records that are still being copied.
+constexpr int kCloseWaitMs = 2000;
+
+const char kRecordEnd[] = "\r\n\n";
+
+// Files this process writes through a mapping: a repair pass must never cut them
+// under its own live mapping (two starts within the same second share a name).
+std::mutex s_openFilesLock;
+QList<QPair<dev_t, ino_t>> s_openFiles;
+
+bool isOwnOpenFile(const struct stat &st)
+{
+    std::lock_guard<std::mutex> guard(s_openFilesLock);
+    return s_openFiles.contains(qMakePair(st.st_dev, st.st_ino));
+}
+
+// Copies front to back, so that a copy cut short by the end of the process leaves
+// a prefix of the record followed by zero bytes (which repair() recognises).
+inline void forwardCopy(char *dst, const char *src, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        std::memcpy(dst + i, src + i, 64);
+    for (; i + 8 <= n; i += 8)
+        std::memcpy(dst + i, src + i, 8);
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
+// Start of the record that holds position pos: just after the last record end
+// before it, or from.
+std::uint64_t recordStart(const char *data, std::uint64_t from, std::uint64_t pos)
+{
+    const std::size_t endLength = sizeof kRecordEnd - 1;
+    while (pos > from) {
+        if (pos - from >= endLength && std::memcmp(data + pos - endLength, kRecordEnd, endLength) == 0)
+            return pos;
+        --pos;
+    }
+    return from;
+}
+
+// Cuts the zero padding of a file that the caller holds locked; drops the partly
+// copied records that zero runs inside the file mark. Unless forced, a file that
+// does not end in a zero byte is left as it is without being read.
+bool repairLocked(int fd, bool force)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (size == 0)
+        return true;
+    char last = 1;
+    if (!force && (pread(fd, &last, 1, off_t(size - 1)) != 1 || last != 0))
+        return true;
+    char *data = static_cast<char *>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    if (data == MAP_FAILED)
+        return false;
+    std::uint64_t end = size;
+    while (end >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + end - 8, 8);
+        if (word != 0)
+            break;
+        end -= 8;
+    }
+    while (end > 0 && data[end - 1] == 0)
+        --end;
+    // A record cut short at the very end.
+    if (end < size)
+        end = recordStart(data, 0, end);
+    // A record whose copy was cut short: its prefix, then zero bytes.
+    std::uint64_t read = 0;
+    std::uint64_t write = 0;
+    while (read < end) {
+        const char *zero = static_cast<const char *>(std::memchr(data + read, 0, end - read));
+        if (!zero) {
+            std::memmove(data + write, data + read, end - read);
+            write += end - read;
+            break;
+        }
+        const std::uint64_t runStart = std::uint64_t(zero - data);
+        std::uint64_t runEnd = runStart;
+        while (runEnd < end && data[runEnd] == 0)
+            ++runEnd;
+        const std::uint64_t keep = recordStart(data, read, runStart);
+        std::memmove(data + write, data + read, keep - read);
+        write += keep - read;
+        read = runEnd;
+    }
+    munmap(data, size);
+    return ftruncate(fd, off_t(write)) == 0;
+}
+
+} // namespace
+
+KyMappedLog::~KyMappedLog()
+{
+    close();
+}
+
+bool KyMappedLog::open(const QString &path)
+{
+    close();
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // A process that still writes a file of this name (a crashed run of the same
+    // second) ends soon; continuing beside it would mix the records.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
+    bool locked = false;
+    while (!(locked = flock(fd, LOCK_EX | LOCK_NB) == 0) && errno == EWOULDBLOCK
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (locked)
+        repairLocked(fd, false);
+    if (fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+
+    void *window = mmap(nullptr, kWindowBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    std::uint64_t windowBytes = kWindowBytes;
+    if (window == MAP_FAILED) {
+        window = mmap(nullptr, kSmallWindowBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        windowBytes = kSmallWindowBytes;
+    }
+    if (window == MAP_FAILED) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_dev = st.st_dev;
+    m_ino = st.st_ino;
+    {
+        std::lock_guard<std::mutex> guard(s_openFilesLock);
+        s_openFiles.append(qMakePair(st.st_dev, st.st_ino));
+    }
+    m_base = static_cast<char *>(window);
+    m_window = windowBytes;
+    m_end.store(std::uint64_t(st.st_size));
+    m_mapped.store(0);
+    m_holes.store(false);
+    m_closing.store(false);
+    if (!grow(std::uint64_t(st.st_size) + 1, true)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool KyMappedLog::grow(std::uint64_t needed, bool wait)
+{
+    std::unique_lock<std::mutex> lock(m_growLock, std::defer_lock);
+    if (!wait) {
+        if (!lock.try_lock())
+            return true; // another thread is growing the file already
+    } else if (KyLogCrash::crashHandling()) {
+        // The stopped thread may hold the lock.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCrashLockWaitMs);
+        while (!lock.try_lock()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::yield();
+        }
+    } else {
+        lock.lock();
+    }
+    std::uint64_t mapped = m_mapped.load(std::memory_order_relaxed);
+    while (mapped < needed) {
+        if (mapped >= m_window)
+            return false;
+        const std::uint64_t length = std::min(kChunkBytes, m_window - mapped);
+        // Blocks are allocated now: a full disk fails here and not as a SIGBUS later.
+        if (posix_fallocate(m_fd, off_t(mapped), off_t(length)) != 0)
+            return false;
+        void *chunk = mmap(m_base + mapped, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_fd,
+                           off_t(mapped));
+        if (chunk == MAP_FAILED)
+            return false;
+        // A child forked to start a program (the crash capture relaunching the
+        // client) must not keep the file, and with it the lock, until it execs.
+        madvise(chunk, length, MADV_DONTFORK);
+        mapped += length;
+        m_mapped.store(mapped, std::memory_order_release);
+    }
+    return true;
+}
+
+bool KyMappedLog::append(const char *data, std::size_t size)
+{
+    m_writers.fetch_add(1);
+    if (m_closing.load() || m_fd < 0) {
+        m_writers.fetch_sub(1, std::memory_order_release);
+        return false;
+    }
+    const std::uint64_t offset = m_end.fetch_add(size, std::memory_order_relaxed);
+    const std::uint64_t stop = offset + size;
+    bool placed = true;
+    if (stop > m_window) {
+        // Beyond the mapping window: plain writes from here on.
+        placed = pwrite(m_fd, data, size, off_t(offset)) == ssize_t(size);
+    } else {
+        const std::uint64_t mapped = m_mapped.load(std::memory_order_acquire);
+        if (stop > mapped)
+            placed = grow(stop, true);
+        else if (stop + kChunkBytes / 2 > mapped)
+            grow(mapped + 1, false); // the next chunk ahead, without waiting
+        if (placed)
+            forwardCopy(m_base + offset, data, size);
+    }
+    if (!placed)
+        m_holes.store(true, std::memory_order_relaxed);
+    m_writers.fetch_sub(1, std::memory_order_release);
+    return placed;
+}
+
+void KyMappedLog::close()
+{
+    if (m_fd < 0)
+        return;
+    m_closing.store(true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    while (m_writers.load(std::memory_order_acquire) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // A writer that never ends (a stopped thread): leave the mapping in place;
+            // the next start cuts the file.
+            return;
+        }
+        std::this_thread::yield();
+    }
+    munmap(m_base, m_window);
+    {
+        std::lock_guard<std::mutex> guard(s_openFilesLock);
+        s_openFiles.removeOne(qMakePair(dev_t(m_dev), ino_t(m_ino)));
+    }
+    const std::uint64_t end = m_end.load();
+    if (ftruncate(m_fd, off_t(end)) != 0 || m_holes.load())
+        repairLocked(m_fd, true);
+    ::close(m_fd);
+    m_fd = -1;
+    m_base = nullptr;
+    m_window = 0;
+    m_mapped.store(0);
+    m_end.store(0);
+}
+
+bool KyMappedLog::repair(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return true;
+    struct stat st;
+    char last = 1;
+    bool done = true;
+    if (fstat(fd, &st) == 0 && isOwnOpenFile(st)) {
+        ::close(fd);
+        return true;
+    }
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+        && pread(fd, &last, 1, st.st_size - 1) == 1 && last == 0) {
+        // Zero padding at the end: the run ended without closing the file.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            repairLocked(fd, false);
+        else
+            done = false;
+    }
+    ::close(fd);
+    return done;
+}
+
+QStringList KyMappedLog::repairFolder(const QString &dir)
+{
+    QStringList held;
+    const QStringList names = QDir(dir).entryList({QStringLiteral("*.log")}, QDir::Files | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QString path = dir + QLatin1Char('/') + name;
+        if (!repair(path))
+            held << path;
+    }
+    return held;
+}

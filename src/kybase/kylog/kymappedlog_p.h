@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+// The main log file, written without a system call per record and still complete
+// after the process is killed or crashes.
+//
+// The file is mapped shared into a fixed window of address space and grown ahead
+// in large chunks with fallocate (a full disk then shows as a failed growth, never
+// as a SIGBUS on a write). A record takes its place with one atomic add on the end
+// offset and is copied into the mapping: once append() returned, the bytes are in
+// the page cache and survive the end of the process. At close the file is cut to
+// the length of its records; after a run that ended without closing, repair() cuts
+// the unused chunk space (zero bytes) at the next start.
+//
+// While a process writes a file it holds an exclusive flock on it, so that a later
+// start never cuts a file a live process is still writing.
+class KyMappedLog
+{
+public:
+    KyMappedLog() = default;
+    ~KyMappedLog();
+    KyMappedLog(const KyMappedLog &) = delete;
+    KyMappedLog &operator=(const KyMappedLog &) = delete;
+
+    // Opens (or creates, mode 0600) the file and continues it at its end.
+    bool open(const QString &path);
+    bool isOpen() const { return m_fd >= 0; }
+    // Appends one record; safe on any thread. False when the record could not be
+    // placed (no file, closing, the disk full).
+    bool append(const char *data, std::size_t size);
+    // Waits for the records being copied, then cuts the file to its records.
+    void close();
+
+    // Cuts the zero padding that an unclean end left in a log file, together with
+    // a record that was only partly copied when the process ended. Returns false
+    // when the file is still held by a live process (nothing is changed then).
+    static bool repair(const QString &path);
+    // repair() on every "*.log" file of the folder; returns the files that were
+    // held by a live process.
+    static QStringList repairFolder(const QString &dir);
+
+    // Growth chunk; the file on disk is a multiple of it while it is being written.
+    static constexpr std::uint64_t kChunkBytes = 8ull << 20;
+
+private:
+    bool grow(std::uint64_t needed, bool wait);
+
+    int m_fd = -1;
+    std::uint64_t m_dev = 0;
+    std::uint64_t m_ino = 0;
+    char *m_base = nullptr;
+    std::uint64_t m_window = 0;          // reserved address space (bytes)
+    std::atomic<std::uint64_t> m_end{0};    // next free offset
+    std::atomic<std::uint64_t> m_mapped{0}; // allocated and mapped from offset 0
+    std::atomic<int> m_writers{0};
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_holes{false};       // a placed record could not be copied
+    std::mutex m_growLock;
+};

@@ -1,0 +1,91 @@
+// Every text of the interface has its Chinese text: the messages lupdate finds in the
+// sources of the windows and panels, against the program's translation and the update
+// dialog's own one. Texts that are already Chinese, that hold no words, or that are
+// the design-time titles the windows replace at construction need none.
+#include "kytest.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+namespace {
+
+// context + '\n' + source -> translation
+QHash<QString, QString> readTs(const QString &path)
+{
+    QHash<QString, QString> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    QString context, source, translation;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            source = xml.readElementText();
+        else if (xml.name() == QLatin1String("translation")) {
+            translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            out.insert(context + QLatin1Char('\n') + source, translation);
+        }
+    }
+    return out;
+}
+
+bool needsTranslation(const QString &source)
+{
+    static const QSet<QString> designTitles{QStringLiteral("Form"), QStringLiteral("Dialog"),
+                                            QStringLiteral("Elided Label"), QStringLiteral("name")};
+    if (designTitles.contains(source))
+        return false;
+    if (source.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+        return false;
+    return source.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
+} // namespace
+
+class TestTranslations : public QObject
+{
+    Q_OBJECT
+private slots:
+    void everyTextHasItsChineseText()
+    {
+        const QString root = QStringLiteral(KY_SOURCE_DIR);
+        const QString scanned = KyTest::tempDir() + QStringLiteral("/scanned.ts");
+        QProcess lupdate;
+        lupdate.setProcessChannelMode(QProcess::MergedChannels);
+        lupdate.start(QStringLiteral(KY_LUPDATE), {QStringLiteral("-silent"), QStringLiteral("-no-obsolete"),
+                                                   root + QStringLiteral("/src/kywidgets"),
+                                                   root + QStringLiteral("/src/common"),
+                                                   root + QStringLiteral("/examples/tekoclient"),
+                                                   QStringLiteral("-ts"), scanned});
+        QVERIFY(lupdate.waitForFinished(120000));
+        QCOMPARE(lupdate.exitCode(), 0);
+
+        const QHash<QString, QString> found = readTs(scanned);
+        QVERIFY(found.size() > 100);
+        QHash<QString, QString> translated = readTs(root + QStringLiteral("/examples/tekoclient/translations/teko_zh_CN.ts"));
+        const QHash<QString, QString> update = readTs(root + QStringLiteral("/src/kywidgets/update/resources/update.ts"));
+        for (auto it = update.cbegin(); it != update.cend(); ++it)
+            translated.insert(it.key(), it.value());
+
+        QStringList missing;
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            const QString source = it.key().section(QLatin1Char('\n'), 1);
+            if (needsTranslation(source) && translated.value(it.key()).isEmpty())
+                missing << it.key().section(QLatin1Char('\n'), 0, 0) + QStringLiteral(": ") + source;
+        }
+        missing.sort();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslations)
+#include "tst_translations.moc"
