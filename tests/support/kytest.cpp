@@ -8,8 +8,17 @@
 
 namespace KyTest {
 
-QString sourceDir() { return QStringLiteral(KY_SOURCE_DIR); }
-QString testBinDir() { return QStringLiteral(KY_TEST_BIN_DIR); }
+// The runner's environment names the tree of the build under test; the compiled-in
+// paths are the fallback for a test started by hand (a compiler cache shared between
+// checkouts may hand out an object built for another tree).
+static QString fromEnvironment(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString sourceDir() { return fromEnvironment("KY_SOURCE_DIR", QStringLiteral(KY_SOURCE_DIR)); }
+QString testBinDir() { return fromEnvironment("KY_TEST_BIN_DIR", QStringLiteral(KY_TEST_BIN_DIR)); }
 QString buildBundleDir() { return QStringLiteral(KY_BUNDLE_DIR); }
 
 QString bundleDir() { return qEnvironmentVariable("KY_TEST_BUNDLE"); }

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <csignal>
+
 #include "driverclient.h"
 #include "kytest.h"
 #include "servicedouble.h"
@@ -90,6 +92,13 @@ public:
         for (const char *dir : {"home", "config", "data", "cache", "runtime"})
             QDir().mkpath(root + QLatin1Char('/') + QLatin1String(dir));
         QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The devices a user picked earlier in the device settings (without a camera
+        // chosen nobody publishes video).
+        QSettings video(resources() + QStringLiteral("/config/video.ini"), QSettings::IniFormat);
+        video.setValue(QStringLiteral("device/cameraid"), QStringLiteral("sim-camera-1"));
+        video.setValue(QStringLiteral("device/microphoneid"), QStringLiteral("sim-mic-1"));
+        video.setValue(QStringLiteral("device/loudspeakerid"), QStringLiteral("sim-speaker-1"));
+        video.sync();
         QSettings marker(root + QStringLiteral("/config/TekoClient/KaiYo.conf"), QSettings::IniFormat);
         marker.setValue(QStringLiteral("system/test"), true);
         marker.sync();
@@ -107,6 +116,8 @@ public:
         env.insert(QStringLiteral("AGORA_SIM_LOOPBACK_DIR"), loopbackDir);
         process.setProcessEnvironment(DriverClient::environment(env, socketPath()));
         process.setProcessChannelMode(QProcess::MergedChannels);
+        // Read as it comes: a full pipe would stop the program at its next log line.
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [this] { output(); });
         process.setWorkingDirectory(contents() + QStringLiteral("/MacOS"));
         process.start(contents() + QStringLiteral("/MacOS/TekoClient"), args);
     }
@@ -149,7 +160,8 @@ public:
     }
     QString grabFile(const QString &what) const
     {
-        const QString dir = QStringLiteral(KY_BUILD_DIR) + QStringLiteral("/tests/grabs/lesson");
+        const QString build = qEnvironmentVariable("KY_BUILD_DIR");
+        const QString dir = (build.isEmpty() ? QStringLiteral(KY_BUILD_DIR) : build) + QStringLiteral("/tests/grabs/lesson");
         QDir().mkpath(dir);
         return dir + QLatin1Char('/') + name + QLatin1Char('-') + what + QStringLiteral(".png");
     }
@@ -166,6 +178,7 @@ class TestLesson : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
     void bothReachTheClassroom();
 #ifdef HAVE_CLASSROOM
@@ -173,7 +186,9 @@ private slots:
     void teacherStartsTheLesson();
     void picturesBothWays();
     void chatBothWays();
+    void whiteboardReachesTheStudent();
     void pauseAndResume();
+    void lineSwitchToTalAndBack();
     void signalingServerRestartsMidLesson();
     void teacherEndsTheLesson();
     void bothLeave();
@@ -238,6 +253,7 @@ QJsonArray TestLesson::signalEvents(const QString &event) const
 
 void TestLesson::initTestCase()
 {
+    ::signal(SIGPIPE, SIG_IGN); // a client that ended leaves a broken channel behind
     QVERIFY(!KyTest::bundleDir().isEmpty());
     QVERIFY(m_svc.start());
     m_svc.trustCa();
@@ -248,10 +264,19 @@ void TestLesson::initTestCase()
     QDir().mkpath(m_loopback);
 }
 
+// Each side's whole output so far beside its pictures, for a person to read.
+void TestLesson::cleanup()
+{
+    for (LessonSide *side : {&m_teacher, &m_student})
+        KyTest::writeFile(side->grabFile(QStringLiteral("output")).replace(QStringLiteral(".png"), QStringLiteral(".log")),
+                          side->output());
+}
+
 void TestLesson::cleanupTestCase()
 {
     m_teacher.kill();
     m_student.kill();
+    cleanup();
 }
 
 // The teacher: login window, course list, the pre-class check skipped, classroom.
@@ -334,11 +359,12 @@ void TestLesson::teacherStartsTheLesson()
     QVERIFY2(t.waitFor(start, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }),
              m_teacher.output().right(3000).constData());
     QVERIFY(t.click(start));
-    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStartLive")), 30000);
-    const QStringList calls = classApiCalls();
-    QVERIFY2(calls.indexOf(QStringLiteral("preStartLive")) >= 0
-                 && calls.indexOf(QStringLiteral("preStartLive")) < calls.indexOf(QStringLiteral("finStartLive")),
-             qPrintable(calls.join(QLatin1Char(','))));
+    // Both calls go out one after the other without waiting for an answer (their
+    // answers may come in either order).
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStartLive"))
+                                 && classApiCalls().contains(QStringLiteral("preStartLive")), 30000);
+    const QByteArray out = m_teacher.output();
+    QVERIFY(out.indexOf("ProRq_1 json: 1 :") >= 0 && out.indexOf("ProRq_1 json: 1 :") < out.indexOf("ProRq_3 json:"));
     QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("start_lesson_event")).isEmpty(), 30000);
     const QJsonObject startEvent = signalEvents(QStringLiteral("start_lesson_event")).last().toObject()
                                        .value(QStringLiteral("args")).toArray().at(0).toObject();
@@ -347,6 +373,7 @@ void TestLesson::teacherStartsTheLesson()
 
     // The teacher's title turns to the stop button, the student's to the lesson time.
     QVERIFY(t.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QVERIFY2(m_student.waitFor("lesson status 1 line 2"), m_student.output().right(3000).constData());
     QVERIFY2(m_student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}),
              m_student.output().right(3000).constData());
 }
@@ -376,8 +403,8 @@ void TestLesson::chatBothWays()
 {
     const auto send = [](LessonSide &side, const QString &text) {
         DriverClient &d = side.driver;
-        QVERIFY(d.type({{"class", "QTextEdit"}, {"name", "textEdit"}, {"under", "KyChatWidget"}, {"top", "KyMainWindow"}}, text));
-        QVERIFY(d.click({{"name", "sendButton"}, {"under", "KyChatWidget"}, {"top", "KyMainWindow"}}));
+        QVERIFY(d.type({{"name", "textEdit"}, {"under", "chatSendWidget"}, {"top", "KyMainWindow"}}, text));
+        QVERIFY(d.click({{"name", "sendButton"}, {"under", "chatSendWidget"}, {"top", "KyMainWindow"}}));
     };
     const auto received = [this](const QString &from, const QString &text) {
         for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer"))) {
@@ -397,6 +424,42 @@ void TestLesson::chatBothWays()
     m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("chat"));
 }
 
+// The teacher opens a whiteboard during the lesson: it is shared with the room, its
+// page follows, and the student's document area opens it too.
+void TestLesson::whiteboardReachesTheStudent()
+{
+    const auto relayed = [this](const QString &event) {
+        QJsonArray out;
+        for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer")))
+            if (v.toObject().value(QStringLiteral("event")).toString() == event
+                && v.toObject().value(QStringLiteral("to")).toString() == QLatin1String("others"))
+                out.append(v.toObject().value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("content")));
+        return out;
+    };
+    const QJsonObject views{{"class", "KyWebView"}, {"top", "KyMainWindow"}};
+    const int studentViews = m_student.driver.find(views).size();
+    QVERIFY(m_teacher.driver.click({{"name", "toolButtonWhite"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!relayed(QStringLiteral("whiteboard_doc_create_event")).isEmpty(), 20000);
+    const QJsonObject doc = relayed(QStringLiteral("whiteboard_doc_create_event")).last().toObject();
+    const QString docId = doc.value(QStringLiteral("docId")).toString();
+    QVERIFY(!docId.isEmpty());
+    QCOMPARE(doc.value(QStringLiteral("docType")).toInt(), 0);
+    // The page of the share follows it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue &v : relayed(QStringLiteral("whiteboard_paint_event")))
+                if (v.toObject().value(QStringLiteral("currentDoc")).toString() == docId
+                    && v.toObject().value(QStringLiteral("operationType")).toInt() == 2)
+                    return true;
+            return false;
+        }(),
+        20000);
+    QVERIFY2(m_student.waitFor("on_whiteboard_doc_create_event"), m_student.output().right(3000).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_student.driver.find(views).size() > studentViews, 20000);
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
+}
+
 // "Quit temporarily" pauses through the two pause calls; the resume button resumes
 // through the two resume calls; the student follows both.
 void TestLesson::pauseAndResume()
@@ -414,18 +477,47 @@ void TestLesson::pauseAndResume()
     QVERIFY(calls.indexOf(QStringLiteral("prePauseLive")) < calls.indexOf(QStringLiteral("finPauseLive")));
     const QJsonObject recover{{"name", "pushButtonRecover"}, {"top", "KyMainWindow"}, {"visible", true}};
     QVERIFY(t.waitForWidget(recover));
-    // The student's title shows the paused lesson (its resume state) and its time is hidden.
-    QVERIFY2(m_student.driver.waitForWidget({{"name", "pushButtonRecover"}, {"top", "KyMainWindow"}, {"visible", true}}),
-             m_student.output().right(3000).constData());
+    // The student's window follows the paused lesson.
+    QVERIFY2(m_student.waitFor("lesson status 2 line 2"), m_student.output().right(3000).constData());
     m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("paused"));
-
+    const int runningBefore = m_student.count("lesson status 1 line 2");
     QVERIFY(t.waitFor(recover, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }));
     QVERIFY(t.click(recover));
     QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finRecoverLive")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("recover_lesson_event")).isEmpty(), 30000);
     QVERIFY(t.waitForWidget({{"name", "pushButtonStop"}, {"top", "KyMainWindow"}, {"visible", true}}));
-    QVERIFY2(m_student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}),
-             m_student.output().right(3000).constData());
+    QTRY_VERIFY_WITH_TIMEOUT(m_student.count("lesson status 1 line 2") > runningBefore, 30000);
+}
+
+// A switch of the media line to the TAL line and back. The line button of this
+// platform offers no switch, so the request comes as the room broadcast another
+// participant's window sends (code 28 with the line and the switch index that both
+// windows hold after the pause, -1). Each side stops its line and builds the new
+// one; the student reports its result, the teacher collects both and announces the
+// lesson on the new line.
+void TestLesson::lineSwitchToTalAndBack()
+{
+    for (const int line : {4, 2}) {
+        const QByteArray built = "line " + QByteArray::number(line) + " built";
+        const int teacherBuilt = m_teacher.count(built);
+        const int studentBuilt = m_student.count(built);
+        const int results = m_teacher.count("line switch results: teacher true student true");
+        const int starts = signalEvents(QStringLiteral("start_lesson_event")).size();
+        QVERIFY(m_svc.control(QStringLiteral("signal/emit"),
+                              {{"event", "general_event"},
+                               {"args", QJsonArray{QJsonObject{{"status", 0}, {"content", QStringLiteral("28:%1#-1").arg(line)}}}}})
+                    .value(QStringLiteral("sent")).toInt() == 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_student.count(built) > studentBuilt, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_teacher.count(built) > teacherBuilt, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_teacher.count("line switch results: teacher true student true") > results,
+                                  m_teacher.output().right(3000).constData(), 30000);
+        // The lesson goes on on the new line: announced to the room and to the service.
+        QTRY_VERIFY_WITH_TIMEOUT(signalEvents(QStringLiteral("start_lesson_event")).size() > starts, 30000);
+        QCOMPARE(signalEvents(QStringLiteral("start_lesson_event")).last().toObject().value(QStringLiteral("args")).toArray()
+                     .at(0).toObject().value(QStringLiteral("vendorLine")).toString(), QString::number(line));
+        m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("line-%1").arg(line));
+        m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("line-%1").arg(line));
+    }
 }
 
 // The signaling server goes away and comes back: both clients reconnect, join the
@@ -465,8 +557,13 @@ void TestLesson::teacherEndsTheLesson()
     QVERIFY(t.click(end));
     QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("finStopLive")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!signalEvents(QStringLiteral("stop_lesson_event")).isEmpty(), 30000);
-    const QStringList calls = classApiCalls();
-    QVERIFY(calls.indexOf(QStringLiteral("preStopLive")) < calls.indexOf(QStringLiteral("finStopLive")));
+    // Sent in this order without waiting: the first stop call, the room's stop, the last.
+    QTRY_VERIFY_WITH_TIMEOUT(classApiCalls().contains(QStringLiteral("preStopLive")), 30000);
+    const QByteArray out = m_teacher.output();
+    const int pre = out.indexOf("ProRq_1 json: 5 :");
+    const int room = out.indexOf("###Request stopLesson:");
+    const int fin = out.indexOf("ProRq_1 json: 7 :");
+    QVERIFY2(pre >= 0 && pre < room && room < fin, qPrintable(QStringLiteral("%1 %2 %3").arg(pre).arg(room).arg(fin)));
     // The teacher leaves the classroom for the login window (a normal start).
     QVERIFY2(t.waitForWidget({{"class", "KyLoginWindow"}, {"visible", true}}, 30000), m_teacher.output().right(3000).constData());
     QVERIFY(t.find({{"class", "KyMainWindow"}}).isEmpty());

@@ -235,8 +235,8 @@ private:
             const QHash<int, QByteArray> roles = model->roleNames();
             QJsonArray rows;
             for (int r = 0; r < model->rowCount(); ++r) {
-                QJsonObject row;
                 const QModelIndex i = model->index(r, 0);
+                QJsonObject row{{QStringLiteral("display"), i.data(Qt::DisplayRole).toString()}};
                 for (auto it = roles.cbegin(); it != roles.cend(); ++it)
                     row.insert(QString::fromLatin1(it.value()), QJsonValue::fromVariant(i.data(it.key())));
                 rows.append(row);
