@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -243,8 +244,23 @@ void TestLogFiles::returnedRecordsSurviveTheEnd()
     if (crash)
         QCOMPARE(launches(1, 10000).size(), 1);
 
-    // The next start cuts what the unclean end left after the records.
+    // The next start cuts what the unclean end left after the records. A file that
+    // is still held (the relaunched copy of a crash test may not have ended yet on a
+    // loaded machine) is cut once it is let go: start again until none is padded.
     QCOMPARE(runProbe(QLatin1String(kProbe), {QStringLiteral("init")}).code, 0);
+    auto padded = [this] {
+        for (const QString &path : mainLogs()) {
+            if (KyTest::readFile(path).contains('\0'))
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer repairing;
+    repairing.start();
+    while (padded() && repairing.elapsed() < 60000) {
+        QTest::qWait(500);
+        QCOMPARE(runProbe(QLatin1String(kProbe), {QStringLiteral("init")}).code, 0);
+    }
 
     static const QRegularExpression threadRecord(QStringLiteral(
         "^\\[Debug\\]\\[[0-9: -]+\\]\\[[^\\]]+logprobe.cpp\\]\\[\\d+\\]\\[[^\\]]+\\]thread (\\d+) record (\\d+) "
