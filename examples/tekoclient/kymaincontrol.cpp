@@ -285,6 +285,9 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
     }
     if (goOn) {
         KyLog::instance()->setUserInfo(login.userId, login.userName, login.userRole, login.userNickName);
+        ST_REPORT_SC args;
+        args.loginType = 1;
+        report(REPORT_SC_USER_LOGIN, args);
         if (m_crashStart) {
             startNormalMain(false);
         } else if (!m_signal) {
@@ -310,9 +313,6 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
             m_loginWindow->showErrorMess(tr("This account has no usable role, please contact the head teacher"));
 #endif
     }
-    ST_REPORT_SC args;
-    args.loginType = 1;
-    report(REPORT_SC_USER_LOGIN, args);
 }
 
 void KYMainControl::onWaitLogoutTimeout()
