@@ -165,6 +165,8 @@ private:
 
     // lesson control
     void teacherStartClass();
+    // The teacher's side of a lesson start: the lesson runs here and publishing starts.
+    void teacherPublish();
     void ConfirmStartClass(int type, int result);
     void commonstartClass();
     void PauseLive();

@@ -91,15 +91,20 @@ void KyMainWindow::on_pushButtonStart_clicked()
     teacherStartClass();
 }
 
+void KyMainWindow::teacherPublish()
+{
+    commonstartClass();
+    if (KyMediaManager *media = KyMainWindowPrivate::media())
+        media->startLocalPublish();
+    d->audioPlayerBar->setMuteVisible(true);
+    d->titleWidget->setStopText(tr("quit course 00:00:00"));
+    d->titleWidget->setStackedToStop();
+}
+
 void KyMainWindow::teacherStartClass()
 {
     if ((d->roomStates & RoomRefreshing) || !d->startRequested) {
-        commonstartClass();
-        if (KyMediaManager *media = KyMainWindowPrivate::media())
-            media->startLocalPublish();
-        d->audioPlayerBar->setMuteVisible(true);
-        d->titleWidget->setStopText(tr("quit course 00:00:00"));
-        d->titleWidget->setStackedToStop();
+        teacherPublish();
         return;
     }
     qDebug() << "start the lesson on line" << d->nCurrentLine;
@@ -161,12 +166,7 @@ void KyMainWindow::ConfirmStartClass(int type, int result)
     }
     if (isleaving())
         return;
-    commonstartClass();
-    if (KyMediaManager *media = KyMainWindowPrivate::media())
-        media->startLocalPublish();
-    d->audioPlayerBar->setMuteVisible(true);
-    d->titleWidget->setStopText(tr("quit course 00:00:00"));
-    d->titleWidget->setStackedToStop();
+    teacherPublish();
     qDebug() << "lesson start time" << d->start_time;
     if (type == PROCOMRQ_FIN_RECOVER_LIVE) {
         d->pauseTimer->stop();
