@@ -23,14 +23,11 @@
 #include <functional>
 #include <vector>
 
-#if __has_include("kymainwindow.h")
 #include "kymainwindow.h"
 #include "kysignalhandle.h"
 #include "kyuserinfo.h"
 #include "kyvendormanager.h"
 #include "vendoragora.h"
-#define HAVE_CLASSROOM 1
-#endif
 
 namespace {
 
@@ -155,7 +152,6 @@ int main(int argc, char **argv)
     const qint64 self = QCoreApplication::applicationPid();
     const qint64 basePss = pssKiB(self);
 
-#ifdef HAVE_CLASSROOM
     KyUserInfo::instance()->clientVersion = QStringLiteral("3.2.0");
     KyUserInfo::instance()->loginInfo.userRole = 1;
     KyUserInfo::instance()->courseInfo.roomType = 1;
@@ -166,30 +162,21 @@ int main(int argc, char **argv)
         w->showAndActivate();
         return static_cast<QWidget *>(w);
     };
-#endif
 
     // The first of each warms up the web engine and the caches; it is not counted.
     timeToFirstPaintMs(bareWindow);
-#ifdef HAVE_CLASSROOM
     timeToFirstPaintMs(classroom);
-#endif
     std::vector<double> bare;
     std::vector<double> room;
     for (int i = 0; i < rounds; ++i) {
         bare.push_back(timeToFirstPaintMs(bareWindow));
-#ifdef HAVE_CLASSROOM
         room.push_back(timeToFirstPaintMs(classroom));
-#endif
     }
     std::printf("first paint, median of %d: bare window with one web view %.1f ms\n", rounds, median(bare));
-#ifdef HAVE_CLASSROOM
     if (median(room) < 0)
         std::printf("first paint: the classroom window was not painted within 15 s (not mapped?)\n");
     std::printf("first paint, median of %d: classroom window %.1f ms\n", rounds, median(room));
     std::printf("ratio classroom / bare: %.2f (goal <= 1.50)\n", median(room) / median(bare));
-#else
-    std::printf("classroom window: not in this build\n");
-#endif
 
     QWidget *bareIdle = bareWindow();
     idle(3000);
@@ -197,13 +184,11 @@ int main(int argc, char **argv)
                 pssKiB(self), treePssKiB(self));
     delete bareIdle;
     idle(500);
-#ifdef HAVE_CLASSROOM
     QWidget *roomIdle = classroom();
     idle(3000);
     std::printf("PSS idle classroom window: %lld KiB (process), %lld KiB (with web engine processes)\n",
                 pssKiB(self), treePssKiB(self));
     delete roomIdle;
-#endif
     std::printf("PSS at start: %lld KiB\n", basePss);
     std::fflush(stdout);
     std::_Exit(0);

@@ -516,20 +516,11 @@ void KyMainWindow::disConnects()
     d->refreshTimer->stop();
     d->pauseTimer->stop();
     d->switchTimer.stop();
-    // Every box the window runs ends now, so none outlives the window.
-    for (const QPointer<QDialog> &box : qAsConst(d->openBoxes)) {
-        if (box)
-            box->reject();
-    }
+    // Every box the window runs (each is its child) ends now, so none outlives it.
     for (QDialog *dialog : findChildren<QDialog *>()) {
         if (dialog->isVisible())
             dialog->reject();
     }
-}
-
-void KyMainWindow::showMessageTip(const QString &text, MessageTipBar::Icon icon)
-{
-    showTip(text, icon);
 }
 
 int KyMainWindow::roomStates() const { return d->roomStates; }
@@ -764,7 +755,7 @@ void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
             d->titleWidget->setCloseBtnEnable(true);
             d->titleWidget->setCheckBtnEnable(true);
             d->vendorSelectButton->setEnabled(true);
-            showTip(tr("Refresh the success"), MessageTipBar::Complete);
+            showMessageTip(tr("Refresh the success"), MessageTipBar::Complete);
         }
         if (Vendor *vendor = KyMainWindowPrivate::vendor()) {
             if (vendor->vendorName() != 0)
@@ -804,8 +795,7 @@ void KyMainWindow::onUpdateLessonStatus(int iClassType, QString startTime, int n
             onStudentPauseClass();
         } else {
             setRoomState(RoomPaused);
-            if (role() == Global::Teacher)
-                d->titleWidget->setStackedToRecover();
+            d->titleWidget->setStackedToRecover();
         }
         break;
     case 4:
@@ -876,7 +866,7 @@ void KyMainWindow::onRefresh()
         d->documentWidget->setIsClassing(false);
     }
     d->refreshTimer->start();
-    showTip(tr("Refresh, please wait..."), MessageTipBar::Loading);
+    showMessageTip(tr("Refresh, please wait..."), MessageTipBar::Loading);
     if (d->audioPlayerBar->isVisible()) {
         d->audioPlayerBar->hide();
         if (KyMediaManager *media = KyMainWindowPrivate::media())
@@ -916,13 +906,7 @@ int KyMainWindow::runBox(QDialog *box)
         box->deleteLater();
         return -1;
     }
-    QPointer<QDialog> guard(box);
-    d->openBoxes.append(guard);
-    QPointer<KyMainWindow> self(this);
-    const int result = box->exec();
-    if (self)
-        d->openBoxes.removeAll(guard);
-    return result;
+    return box->exec();
 }
 
 KYSelectMsgBox *KyMainWindow::questionBox(const QString &message, const QString &left, const QString &right,
@@ -956,7 +940,7 @@ void KyMainWindow::criticalBox(const QString &title, const QString &text)
     delete guard.data();
 }
 
-void KyMainWindow::showTip(const QString &text, MessageTipBar::Icon icon)
+void KyMainWindow::showMessageTip(const QString &text, MessageTipBar::Icon icon)
 {
     if (!d->messageTipBar || !d->documentWidget)
         return;

@@ -190,6 +190,9 @@ private:
     void processVendorSwitchResult();
     void vendorSwitchStateChange(VendorSwitchState state, int line);
 
+    // relays
+    void updateSignalState(bool ok);
+
     // leaving
     void teacherAskToQuitOrLeaveTemporarily();
     void emitLeaving();
@@ -204,7 +207,6 @@ private:
     // for a while instead).
     void endCourseQuestion(bool offerTemporaryLeave);
     void criticalBox(const QString &title, const QString &text);
-    void showTip(const QString &text, MessageTipBar::Icon icon);
     void setRoomState(int state);
     void addRoomState(int flag);
     int role() const;

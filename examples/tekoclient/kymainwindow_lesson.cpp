@@ -297,7 +297,7 @@ void KyMainWindow::onStartOrStopFinished()
         d->vendorSelectButton->setEnabled(true);
         title->setCloseBtnEnable(true);
         title->setCheckBtnEnable(true);
-        showTip(tr("Refresh the success"), MessageTipBar::Complete);
+        showMessageTip(tr("Refresh the success"), MessageTipBar::Complete);
         return;
     }
     title->setSettingBtnEnable(true);
@@ -602,10 +602,5 @@ void KyMainWindow::handleLoginConflict()
     KYSelectMsgBox *box = questionBox(tr("Your account is being used"), tr("OK"), QString(), false);
     connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::emitLeaving);
     // The box is the one thing the window still runs once it is being left.
-    QPointer<QDialog> guard(box);
-    d->openBoxes.append(guard);
-    QPointer<KyMainWindow> self(this);
-    box->exec();
-    if (self)
-        d->openBoxes.removeAll(guard);
+    runBox(box);
 }

@@ -25,7 +25,6 @@ class KyTitleWidget;
 class KyUserListView;
 class KYUserGuide;
 class KyVideoAreaWidget;
-class KyChatWidget;
 class MessageTip;
 class MessageTipBar;
 class PmMessageBox;
@@ -102,10 +101,6 @@ public:
     bool leavingEmitted = false;
     // Disconnected from every outside sender; nothing reaches the window any more.
     bool disconnected = false;
-    // Boxes the window runs modally, closed when it leaves.
-    QList<QPointer<QDialog>> openBoxes;
-    // The last screenshot file name, so two in the same second get distinct names.
-    QString lastScreenshotName;
 };
 
 // Lines a classroom can run on.

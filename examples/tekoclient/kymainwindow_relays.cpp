@@ -222,11 +222,10 @@ void KyMainWindow::onDealScreenShot(int type)
             const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"));
             QString name = folder + QLatin1Char('/') + stamp + QStringLiteral(".png");
             // A second picture within the same second must not replace the first.
-            for (int n = 1; QFileInfo::exists(name) || name == d->lastScreenshotName; ++n)
+            for (int n = 1; QFileInfo::exists(name); ++n)
                 name = folder + QLatin1Char('/') + stamp + QStringLiteral("_%1.png").arg(n);
             if (picture.save(name)) {
-                d->lastScreenshotName = name;
-                showTip(tr("Photos have been stored locally%1").arg(name), MessageTipBar::NoIcon);
+                showMessageTip(tr("Photos have been stored locally%1").arg(name), MessageTipBar::NoIcon);
             } else {
                 qWarning() << "screenshot could not be saved to" << name;
             }
@@ -293,7 +292,7 @@ void KyMainWindow::onNetworkState(Global::NetworkState state)
         state = Global::NetworkBad;
     if (state == Global::NetworkBad && !d->weakNetworkTipShown) {
         d->weakNetworkTipShown = true;
-        showTip(tr("The lack of power in the network may affect the quality of documents and calls"),
+        showMessageTip(tr("The lack of power in the network may affect the quality of documents and calls"),
                 MessageTipBar::Warning);
     }
     d->titleWidget->updateNetworkState(state);
@@ -326,37 +325,35 @@ void KyMainWindow::onNetworkStatusAction(QPoint point, bool show)
 
 // ---- media connection ---------------------------------------------------------------------------
 
-namespace {
-void updateSignalStateOf(KyMainWindow *window, KyMainWindowPrivate *d, bool ok)
+void KyMainWindow::updateSignalState(bool ok)
 {
     qDebug() << "media connection" << (ok ? "up" : "down");
     d->signalState = ok;
-    window->onNetworkState(ok ? Global::NetworkGreat : Global::NetworkBad);
+    onNetworkState(ok ? Global::NetworkGreat : Global::NetworkBad);
 }
-} // namespace
 
 void KyMainWindow::onRepublish()
 {
-    updateSignalStateOf(this, d, true);
-    showTip(tr("reconnect success"), MessageTipBar::Complete);
+    updateSignalState(true);
+    showMessageTip(tr("reconnect success"), MessageTipBar::Complete);
 }
 
 void KyMainWindow::onMediaDisconnect()
 {
-    updateSignalStateOf(this, d, false);
-    showTip(tr("Network reconnect failed, trying again..."), MessageTipBar::Error);
+    updateSignalState(false);
+    showMessageTip(tr("Network reconnect failed, trying again..."), MessageTipBar::Error);
 }
 
 void KyMainWindow::onDisconnectSignal()
 {
-    updateSignalStateOf(this, d, false);
-    showTip(tr("Network reconnecting, Please wait in patient"), MessageTipBar::Loading);
+    updateSignalState(false);
+    showMessageTip(tr("Network reconnecting, Please wait in patient"), MessageTipBar::Loading);
 }
 
 void KyMainWindow::onConnectSignal()
 {
-    updateSignalStateOf(this, d, true);
-    showTip(tr("network reconnect successful"), MessageTipBar::Complete);
+    updateSignalState(true);
+    showMessageTip(tr("network reconnect successful"), MessageTipBar::Complete);
 }
 
 // ---- errors and panel messages ---------------------------------------------------------------------
@@ -379,7 +376,7 @@ void KyMainWindow::onHandleError(QString title, QString text, int type)
 
 void KyMainWindow::OnUploadlog()
 {
-    showTip(tr("Escalation request succeeded"), MessageTipBar::NoIcon);
+    showMessageTip(tr("Escalation request succeeded"), MessageTipBar::NoIcon);
     emit signaluploadlog();
 }
 

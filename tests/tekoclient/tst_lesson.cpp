@@ -181,7 +181,6 @@ private slots:
     void cleanup();
     void cleanupTestCase();
     void bothReachTheClassroom();
-#ifdef HAVE_CLASSROOM
     void bothSeeEachOtherInTheUserList();
     void teacherStartsTheLesson();
     void picturesBothWays();
@@ -192,7 +191,6 @@ private slots:
     void signalingServerRestartsMidLesson();
     void teacherEndsTheLesson();
     void bothLeave();
-#endif
     void noSecretAnywhere();
 
 private:
@@ -215,13 +213,8 @@ bool TestLesson::enterPastTheCheck(LessonSide &side)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 90000 && side.process.state() == QProcess::Running) {
-#ifdef HAVE_CLASSROOM
         if (!d.find({{"class", "KyMainWindow"}, {"visible", true}}).isEmpty())
             return true;
-#else
-        if (side.output().contains("no classroom window in this build"))
-            return true;
-#endif
         const QJsonArray button = d.find(direct);
         if (!button.isEmpty() && button.at(0).toObject().value(QStringLiteral("enabled")).toBool())
             d.click(direct);
@@ -322,16 +315,10 @@ void TestLesson::bothReachTheClassroom()
     // (a copy from another bundle is not ended by the student's start).
     QVERIFY(m_svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), 2, 30000));
     QCOMPARE(m_teacher.process.state(), QProcess::Running);
-#ifdef HAVE_CLASSROOM
     m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("entered"));
     m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("entered"));
-#else
-    QVERIFY(m_teacher.waitFor("no classroom window in this build"));
-    QVERIFY(m_student.waitFor("no classroom window in this build"));
-#endif
 }
 
-#ifdef HAVE_CLASSROOM
 void TestLesson::bothSeeEachOtherInTheUserList()
 {
     const auto names = [](DriverClient &d) {
@@ -591,7 +578,6 @@ void TestLesson::bothLeave()
     QCOMPARE(out.count(QStringLiteral("QProcess::startDetached(KyLogUpLoad): true")), 2); // entry, quit
     m_teacher.kill();
 }
-#endif
 
 // After the run no secret stands in the output, the logs or any other file of either
 // side (the settings file holds the client secret by design and is left out).

@@ -17,6 +17,7 @@
 #include "uicommon/kymessagetip.h"
 #include "kynetworkrequest.h"
 #include "kyoption.h"
+#include "kyreportpoint.h"
 #include "kyservertime.h"
 #include "kysignalhandle.h"
 #include "kysignalrecords.h"
@@ -335,16 +336,17 @@ private slots:
         agora::sim::setPlaybackDevices(loudspeakers ? one : std::vector<agora::sim::Device>());
         QScopedPointer<KyMainWindow> w(makeWindow(2));
         BoxAnswerer ok(w.data(), QStringLiteral("OK"));
-        QTimer::singleShot(0, w.data(), [&] { w->onCheckDevice(); });
-        if (text.isEmpty()) {
-            QTest::qWait(300);
-            QCOMPARE(ok.answered, 0);
-        } else {
-            QTRY_COMPARE(ok.answered, 1);
+        // The check runs its box inside the call: once the call returned, every box
+        // it showed has been answered.
+        bool checked = false;
+        QTimer::singleShot(0, w.data(), [&] {
+            w->onCheckDevice();
+            checked = true;
+        });
+        QTRY_VERIFY(checked);
+        QCOMPARE(ok.answered, text.isEmpty() ? 0 : 1);
+        if (!text.isEmpty())
             QVERIFY2(ok.texts.join(QString()).contains(text), qPrintable(ok.texts.join(QString())));
-            QTest::qWait(200);
-            QCOMPARE(ok.answered, 1);
-        }
         agora::sim::setRecordingDevices(one);
         agora::sim::setPlaybackDevices(one);
     }
@@ -377,14 +379,13 @@ private slots:
         KySignalHandle *signal = KySignalHandle::instance();
         KyMainWindowPrivate *d = w->privateData();
         d->nSelectIndex = 8;
+        // Emitted on the window's own thread: each event is handled within its emit.
         emit signal->sigSignalResponse(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("2#7"), 0, nullptr);
-        QTest::qWait(100);
         QCOMPARE(w->selectIndex(), 8);
         emit signal->sigSignalResponse(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("3#20"), 0, nullptr);
         emit signal->sigSignalResponse(RPC_Start_Speak, QStringLiteral("12345#3"), 0, nullptr);
         emit signal->sigSignalResponse(RPC_Start_Speak, QStringLiteral("12345"), 0, nullptr);
         emit signal->sigUpdateLessonStatus(1, QStringLiteral("12345"), 7, 1);
-        QTest::qWait(200);
         QCOMPARE(w->selectIndex(), 8);
         QCOMPARE(w->roomStates(), int(RoomReady));
         QCOMPARE(w->currentLine(), 2);
@@ -421,9 +422,9 @@ private slots:
         QTRY_COMPARE(ok.answered, 1);
         QVERIFY(ok.texts.join(QString()).contains(QStringLiteral("Your account is being used")));
         QTRY_COMPARE(leaving.size(), 1);
+        // A box would run inside these calls and be answered there.
         w->onUpdateLessonStatus(1, QString(), 2, 2);
         w->onUpdateLessonStatus(1, QString(), 2, 4);
-        QTest::qWait(200);
         QCOMPARE(ok.answered, 1);
         QVERIFY(w->isleaving());
         QCOMPARE(leaving.size(), 1);
@@ -499,8 +500,8 @@ private slots:
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 4);
         QCOMPARE(w->selectIndex(), -1);
         QTRY_VERIFY(child<QPushButton>(d->titleWidget, "btnSysSet")->isEnabled());
-        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), before + 1, 5000));
-        QTest::qWait(300);
+        // Every event the switch sent has been answered by the collector.
+        QVERIFY(kyReportPoint::finishPending(10000));
         QStringList names;
         const QJsonArray all = svc.requests(QStringLiteral("/sa"));
         for (int i = before; i < all.size(); ++i) {

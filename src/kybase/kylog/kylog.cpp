@@ -526,11 +526,10 @@ void KyLog::install_log(const QString &dir)
     // that a crashed run still holds is cut once that run has gone.
     const QStringList held = KyMappedLog::repairFolder(dir);
     if (!held.isEmpty()) {
-        QTimer::singleShot(kRepairAgainMs, this, [this, held] {
-            for (const QString &path : held) {
-                if (path != logFilePath)
-                    KyMappedLog::repair(path);
-            }
+        // repair() leaves alone the files this process writes itself.
+        QTimer::singleShot(kRepairAgainMs, this, [held] {
+            for (const QString &path : held)
+                KyMappedLog::repair(path);
         });
     }
 

@@ -41,7 +41,8 @@ public:
 
     // Cuts the zero padding that an unclean end left in a log file, together with
     // a record that was only partly copied when the process ended. Returns false
-    // when the file is still held by a live process (nothing is changed then).
+    // when the file is still held by a live process (nothing is changed then). A
+    // file this process writes through a KyMappedLog is never touched.
     static bool repair(const QString &path);
     // repair() on every "*.log" file of the folder; returns the files that were
     // held by a live process.
