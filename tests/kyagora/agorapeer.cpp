@@ -19,10 +19,12 @@
 
 namespace {
 
+// Callbacks of different threads say things: each line goes out in one write, so
+// two lines never run into each other.
 void say(const QByteArray &line)
 {
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray whole = line + '\n';
+    std::fwrite(whole.constData(), 1, size_t(whole.size()), stdout);
     std::fflush(stdout);
 }
 
