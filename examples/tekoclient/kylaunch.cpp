@@ -19,10 +19,7 @@
 #include "kyoption.h"
 #include "kyuserinfo.h"
 #include "uicommon/kysplashscreen.h"
-#if __has_include("webview/kywebview.h")
 #include "webview/kywebview.h"
-#define KY_HAVE_WEBVIEW 1
-#endif
 
 #include <errno.h>
 #include <signal.h>
@@ -84,9 +81,7 @@ KYLaunch::~KYLaunch()
     m_waitTimer = nullptr;
     delete m_updateManager;
     m_updateManager = nullptr;
-#ifdef KY_HAVE_WEBVIEW
     releaseBrowserView();
-#endif
     qDebug() << "~KYLaunch#########end#########";
 }
 

@@ -25,28 +25,12 @@
 #include "uicommon/pmmessagebox.h"
 #include "vendoragora.h"
 
-// The lobby windows join the build as their classes arrive.
-#if __has_include("login/kyloginwindow.h")
 #include "login/kylogininfo.h"
 #include "login/kyloginwindow.h"
-#define KY_HAVE_LOGIN 1
-#endif
-#if __has_include("roomlist/kycourselistwidget.h")
 #include "roomlist/kycourselistwidget.h"
-#define KY_HAVE_COURSELIST 1
-#endif
-#if __has_include("roomlist/kyenterroomwaitwindow.h")
 #include "roomlist/kyenterroomwaitwindow.h"
-#define KY_HAVE_WAITWINDOW 1
-#endif
-#if __has_include("room/devicesetting/kydetectionwindow.h")
 #include "room/devicesetting/kydetectionwindow.h"
-#define KY_HAVE_DETECTION 1
-#endif
-#if __has_include("room/appraise/kyappraisewithmask.h")
 #include "room/appraise/kyappraisewithmask.h"
-#define KY_HAVE_APPRAISE 1
-#endif
 
 namespace {
 const int kLoginWaitMs = 200;
@@ -75,32 +59,24 @@ KYMainControl::KYMainControl(QObject *parent)
 
 KYMainControl::~KYMainControl()
 {
-#ifdef KY_HAVE_APPRAISE
     delete m_beforeClassAppraise;
     delete m_afterClassAppraise;
-#endif
     m_beforeClassAppraise = nullptr;
     m_afterClassAppraise = nullptr;
-#ifdef KY_HAVE_COURSELIST
     delete m_courseList;
-#endif
     m_courseList = nullptr;
-#ifdef KY_HAVE_LOGIN
     delete m_loginWindow;
-#endif
     m_loginWindow = nullptr;
 }
 
 void KYMainControl::initialize()
 {
-#ifdef KY_HAVE_APPRAISE
     m_beforeClassAppraise = new KYAppraiseWithMask(nullptr);
     connect(m_beforeClassAppraise, SIGNAL(closeAppraise()), this, SLOT(start()));
     m_beforeClassAppraise->hide();
     m_afterClassAppraise = new KYAppraiseWithMask(nullptr);
     connect(m_afterClassAppraise, SIGNAL(closeAppraise()), this, SLOT(onCloseAfterClassAppraise()));
     m_afterClassAppraise->hide();
-#endif
     m_crashStart = KyOption::settings()->getOption(QStringLiteral("DumpRecord"), QStringLiteral("IsDump"), false).toBool();
 
     KyNetworkRequest *network = KyNetworkRequest::instance();
@@ -165,7 +141,6 @@ bool KYMainControl::checkFirstInstall()
 
 void KYMainControl::showLoginWindow()
 {
-#ifdef KY_HAVE_LOGIN
     if (!m_loginWindow) {
         m_loginWindow = new KyLoginWindow(nullptr);
         connect(m_loginWindow, &KyLoginWindow::sigLoginFinished, this, [this]() { startNormalMain(); });
@@ -176,9 +151,6 @@ void KYMainControl::showLoginWindow()
                 });
     }
     m_loginWindow->show();
-#else
-    qWarning() << "no login window in this build";
-#endif
 }
 
 void KYMainControl::parseAndStart(const QString &url)
@@ -226,7 +198,6 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
 {
     qDebug() << "KYMainControl::onLoginFinished result:" << boolText(result.result);
     if (!result.result) {
-#ifdef KY_HAVE_LOGIN
         if (!m_loginWindow)
             return;
         if (loginMode == 1 || loginMode == 2) {
@@ -238,7 +209,6 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
             m_loginRetryArmed = true;
         }
         m_loginWindow->showErrorMess(result.message);
-#endif
         return;
     }
     m_loginRetryArmed = true;
@@ -300,18 +270,14 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
             m_loginWaitTicks = 0;
             m_loginWaitTimer->start();
         } else {
-#ifdef KY_HAVE_LOGIN
             if (m_loginWindow)
                 m_loginWindow->requestLoginFinished();
-#endif
         }
     } else {
         // Without exactly one known role the account cannot enter any lesson.
         qWarning() << "KYMainControl::onLoginFinished no usable LoginRole";
-#ifdef KY_HAVE_LOGIN
         if (m_loginWindow)
             m_loginWindow->showErrorMess(tr("This account has no usable role, please contact the head teacher"));
-#endif
     }
 }
 
@@ -322,23 +288,18 @@ void KYMainControl::onWaitLogoutTimeout()
         return;
     qDebug() << "KYMainControl::onWaitLogoutTimeout count:" << m_loginWaitTicks;
     m_loginWaitTimer->stop();
-#ifdef KY_HAVE_LOGIN
     if (m_loginWindow)
         m_loginWindow->requestLoginFinished();
-#endif
 }
 
 void KYMainControl::startNormalMain(bool signalLogin)
 {
     Q_UNUSED(signalLogin)
-#ifdef KY_HAVE_LOGIN
     if (m_loginWindow) {
         m_loginWindow->deleteLater();
         m_loginWindow = nullptr;
     }
-#endif
     const KyUserInfo *user = KyUserInfo::instance();
-#ifdef KY_HAVE_COURSELIST
     m_courseList = new KyCourseListWidget(user->loginInfo.userRole == 1, nullptr);
     m_courseList->setTitleVersion(user->clientVersion);
     m_courseList->getPageRoomList(1);
@@ -346,41 +307,33 @@ void KYMainControl::startNormalMain(bool signalLogin)
     connect(m_courseList, &QDialog::accepted, this, &KYMainControl::onEnterRoom);
     connect(m_courseList, &QDialog::rejected, this, &KYMainControl::onRoomListReturnLogin);
     connect(m_courseList, &KyCourseListWidget::detectionClicked, this, [this]() { onShowDetectionWindows(2); });
-#endif
     KyUserInfo::instance()->loginInfo.isShowUserGuide = checkFirstInstall();
     if (KyUserInfo::instance()->loginInfo.isShowUserGuide) {
         onShowDetectionWindows(0);
     } else {
-#ifdef KY_HAVE_COURSELIST
         m_courseList->show();
-#endif
     }
 }
 
 void KYMainControl::startDumpMain()
 {
-#ifdef KY_HAVE_LOGIN
     LoginInfo remembered;
     if (hasLoginInfo(remembered)) {
         KyNetworkRequest::instance()->login(remembered.account, remembered.password, remembered.mode, 1);
         return;
     }
-#endif
     showLoginWindow();
 }
 
 void KYMainControl::onShowDetectionWindows(int type)
 {
-#ifdef KY_HAVE_DETECTION
     if (m_detectionWindow) {
         m_detectionWindow->show();
         return;
     }
     QWidget *parent = nullptr;
     if (type == DetectionOnRequest) {
-#ifdef KY_HAVE_COURSELIST
         parent = m_courseList;
-#endif
         if (!parent)
             parent = m_mainWindow;
     }
@@ -388,14 +341,10 @@ void KYMainControl::onShowDetectionWindows(int type)
     m_detectionWindow = new KyDetectionWindow(DetectionType(type), withCamera, parent);
     connect(m_detectionWindow, &KyDetectionWindow::sigCloseWindows, this, &KYMainControl::onCloseDetectionWindows);
     m_detectionWindow->show();
-#else
-    qWarning() << "no detection window in this build, type" << type;
-#endif
 }
 
 void KYMainControl::onCloseDetectionWindows(bool bQuit)
 {
-#ifdef KY_HAVE_DETECTION
     if (!m_detectionWindow)
         return;
     const int type = m_detectionWindow->detectionType();
@@ -410,27 +359,20 @@ void KYMainControl::onCloseDetectionWindows(bool bQuit)
     case DetectionAfterCrash: startDumpMain(); break;
     case DetectionBeforeClass: callBeforeClassAppraiseOrStart(); break;
     case DetectionFirstRun:
-#ifdef KY_HAVE_COURSELIST
         if (m_courseList)
             m_courseList->show();
-#endif
         break;
     default: break;
     }
-#else
-    Q_UNUSED(bQuit)
-#endif
 }
 
 void KYMainControl::onEnterRoom()
 {
-#ifdef KY_HAVE_COURSELIST
     if (m_courseList) {
         // The list is the sender of accepted().
         m_courseList->deleteLater();
         m_courseList = nullptr;
     }
-#endif
     KySignalHandle::instance()->connectServer();
     onShowDetectionWindows(1);
 }
@@ -474,14 +416,9 @@ void KYMainControl::showBeforeClassAppraiseOrStart(bool showAppraise, const QVar
         requestClassInfo();
         return;
     }
-#ifdef KY_HAVE_APPRAISE
     m_beforeClassAppraise->addAppraiseView(false, lastInfo.value(QStringLiteral("AppraiseUrl")).toString(),
                                            lastInfo.value(QStringLiteral("LessonType")).toInt());
     m_beforeClassAppraise->show();
-#else
-    Q_UNUSED(lastInfo)
-    requestClassInfo();
-#endif
 }
 
 void KYMainControl::start()
@@ -503,7 +440,6 @@ void KYMainControl::requestClassInfo()
 
 void KYMainControl::showWaitWindow()
 {
-#ifdef KY_HAVE_WAITWINDOW
     if (!m_waitWindow) {
         m_waitWindow = new KyEnterRoomWaitWindow(nullptr);
         connect(m_waitWindow, &KyEnterRoomWaitWindow::sigRoomVerifyFailed, this, &KYMainControl::onRoomVerifyFailed,
@@ -512,25 +448,20 @@ void KYMainControl::showWaitWindow()
                 Qt::QueuedConnection);
     }
     m_waitWindow->show();
-#endif
 }
 
 void KYMainControl::OnInitClassResult(bool bRet)
 {
     m_classInfoAnswered = true;
     if (bRet) {
-#ifdef KY_HAVE_WAITWINDOW
         if (m_waitWindow)
             m_waitWindow->hide();
-#endif
         enterClassroom();
         return;
     }
     showWaitWindow();
-#ifdef KY_HAVE_WAITWINDOW
     m_waitWindow->showMess(tr("There is something unexpected about connecting to the server. Please quit and re enter the classroom"));
     m_waitWindow->show();
-#endif
     qDebug() << "OnInitClassResult error!";
 }
 
@@ -541,21 +472,15 @@ void KYMainControl::onRoomVerifyRetry()
 
 void KYMainControl::onRoomVerifyFailed()
 {
-#ifdef KY_HAVE_WAITWINDOW
     delete m_waitWindow;
-#endif
     m_waitWindow = nullptr;
     if (!m_normalStart) {
         onQuitApp();
         return;
     }
-#ifdef KY_HAVE_LOGIN
     if (m_loginWindow)
         return;
-#endif
-#ifdef KY_HAVE_COURSELIST
     delete m_courseList;
-#endif
     m_courseList = nullptr;
     if (m_mainWindow) {
         m_mainWindow->disConnects();
@@ -567,9 +492,7 @@ void KYMainControl::onRoomVerifyFailed()
 
 void KYMainControl::onShowEnterRoomWindow()
 {
-#ifdef KY_HAVE_WAITWINDOW
     delete m_waitWindow;
-#endif
     m_waitWindow = nullptr;
     enterClassroom();
 }
@@ -655,7 +578,6 @@ void KYMainControl::onShowStudentAppraise()
     qDebug() << "m_afterClassAppraise" << m_afterClassAppraise;
     qDebug() << "userInfo->courseInfo.isStudentHasAppraise:" << boolText(course.isStudentHasAppraise);
     qDebug() << "userInfo->courseInfo.studentAppraiseUrl:" << course.studentAppraiseUrl;
-#ifdef KY_HAVE_APPRAISE
     const bool canShow = m_afterClassAppraise && m_afterClassAppraise->canShow(course.endTime);
     if (canShow && !course.isStudentHasAppraise && !course.studentAppraiseUrl.isEmpty()) {
         m_afterClassAppraise->addAppraiseView(true, course.studentAppraiseUrl, 0);
@@ -663,9 +585,6 @@ void KYMainControl::onShowStudentAppraise()
         m_afterClassAppraise->exec();
         return;
     }
-#else
-    const bool canShow = false;
-#endif
     qDebug() << "test appraise after class:" << boolText(canShow) << boolText(course.isStudentHasAppraise)
              << boolText(course.studentAppraiseUrl.isEmpty());
 }
@@ -676,10 +595,8 @@ void KYMainControl::onCloseAfterClassAppraise()
     user->courseInfo.isStudentHasAppraise = true;
     KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("isSubmit"), true);
     KyOption::settings()->setOption(QStringLiteral("StudentAppraise"), QStringLiteral("roomId"), user->courseInfo.roomId);
-#ifdef KY_HAVE_APPRAISE
     if (m_afterClassAppraise)
         m_afterClassAppraise->accept();
-#endif
 }
 
 void KYMainControl::onLoginConflict()
@@ -689,11 +606,8 @@ void KYMainControl::onLoginConflict()
         m_mainWindow->handleLoginConflict();
         return;
     }
-#ifdef KY_HAVE_COURSELIST
     bool loginShown = false;
-#ifdef KY_HAVE_LOGIN
     loginShown = m_loginWindow != nullptr;
-#endif
     if (m_courseList && !loginShown) {
         KYSelectMsgBox *box = new KYSelectMsgBox(m_courseList);
         box->setMessage(tr("Your account is being used"));
@@ -703,18 +617,15 @@ void KYMainControl::onLoginConflict()
         connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KYMainControl::onRoomListReturnLogin);
         box->exec();
     }
-#endif
 }
 
 void KYMainControl::onRoomListReturnLogin()
 {
-#ifdef KY_HAVE_COURSELIST
     if (m_courseList) {
         // The list (or the box inside it) may be the sender.
         m_courseList->deleteLater();
         m_courseList = nullptr;
     }
-#endif
     showLoginWindow();
 }
 

@@ -21,11 +21,8 @@
 #include "kyserveraddress.h"
 #include "kyuserinfo.h"
 
-#if __has_include("update/kyupdatedialog.h")
 #include "update/kyupdatedialog.h"
 #include "uicommon/kyselectmsgbox.h"
-#define KY_HAVE_UPDATE_DIALOG 1
-#endif
 
 namespace {
 const int kCheckTimeoutMs = 10000;
@@ -99,9 +96,7 @@ KYUpdateManager::~KYUpdateManager()
     }
     delete m_manager;
     m_manager = nullptr;
-#ifdef KY_HAVE_UPDATE_DIALOG
     delete m_dialog;
-#endif
     m_dialog = nullptr;
 }
 
@@ -223,7 +218,6 @@ bool KYUpdateManager::parseUpdateInfo(const QJsonObject &object)
 
 void KYUpdateManager::startUpdate()
 {
-#ifdef KY_HAVE_UPDATE_DIALOG
     if (!m_dialog) {
         m_dialog = new KYUpdateDialog(nullptr);
         connect(m_dialog, &KYUpdateDialog::sigStartUpdate, this, &KYUpdateManager::onStartUpdate);
@@ -231,11 +225,6 @@ void KYUpdateManager::startUpdate()
     }
     m_dialog->show();
     m_dialog->showUpdate(m_updateInfo);
-#else
-    // Without the dialog no offer can be shown: carry on as if the user declined.
-    qWarning() << "no update dialog in this build";
-    onCancelUpdate();
-#endif
 }
 
 void KYUpdateManager::onStartUpdate()
@@ -297,13 +286,8 @@ void KYUpdateManager::onReadyRead()
 
 void KYUpdateManager::onDownloadProgress(qlonglong size, qlonglong total)
 {
-#ifdef KY_HAVE_UPDATE_DIALOG
     if (m_dialog)
         m_dialog->downloadProgress(size, total);
-#else
-    Q_UNUSED(size)
-    Q_UNUSED(total)
-#endif
 }
 
 void KYUpdateManager::onNetworkReplyFinished()
@@ -336,7 +320,6 @@ void KYUpdateManager::downloadFinished()
 void KYUpdateManager::error(const QString &message)
 {
     qDebug() << "update error:" << message;
-#ifdef KY_HAVE_UPDATE_DIALOG
     KYSelectMsgBox *box = new KYSelectMsgBox(m_dialog);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -347,9 +330,6 @@ void KYUpdateManager::error(const QString &message)
     connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KYUpdateManager::onCancelUpdate);
     connect(box, &KYSelectMsgBox::sigRightBtClicked, this, &KYUpdateManager::onWebsiteDownload);
     box->show();
-#else
-    onCancelUpdate();
-#endif
 }
 
 void KYUpdateManager::onWebsiteDownload()

@@ -5,24 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#if __has_include("update/updateinfo.h")
 #include "update/updateinfo.h"
-#else
-struct UpdateInfo
-{
-    bool silentInstall = false;
-    bool forcedToUpdate = false;
-    bool updateAll = true;
-    QString currentVersion;
-    QString latestVersion;
-    QString updateContent;
-    QString packageName;
-    QString macSetupPackage;
-    QString setupPackage;
-    QString packageHash;
-    qint32 packageSize = 0;
-};
-#endif
 
 class KYUpdateDialog;
 class QNetworkAccessManager;

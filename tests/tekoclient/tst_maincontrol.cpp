@@ -14,8 +14,6 @@
 #include "kyvendormanager.h"
 #include "kytest.h"
 #include "servicedouble.h"
-#if __has_include("login/kyloginwindow.h") && __has_include("roomlist/kycourselistwidget.h") \
-    && __has_include("room/devicesetting/kydetectionwindow.h") && __has_include("roomlist/kyenterroomwaitwindow.h")
 #include "login/kyloginwindow.h"
 #include "room/devicesetting/kydetectionwindow.h"
 #include "roomlist/kycourselistwidget.h"
@@ -24,8 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#define HAVE_LOBBY 1
-#endif
 
 class TestMainControl : public QObject
 {
@@ -80,9 +76,6 @@ private slots:
     // follows when it closes.
     void loginRoadFirstRun()
     {
-#ifndef HAVE_LOBBY
-        QSKIP("lobby windows not in this build");
-#else
         const int before = svc.requests(QStringLiteral("/sa")).size();
         control = new KYMainControl(nullptr);
         control->initialize();
@@ -114,16 +107,12 @@ private slots:
         emit control->detectionWindow()->sigCloseWindows(false);
         QTRY_VERIFY(!control->detectionWindow());
         QVERIFY(control->courseList()->isVisible());
-#endif
     }
 
     // No class information within 3 s: a second request and the waiting window;
     // a failed answer shows the failure; giving up returns to the course list.
     void classInformation()
     {
-#ifndef HAVE_LOBBY
-        QSKIP("lobby windows not in this build");
-#else
         QVERIFY(control);
         const int before = svc.requests(QStringLiteral("/classApi/initClassInfo")).size();
         QVERIFY(svc.script(QStringLiteral("POST /classApi/initClassInfo"),
@@ -148,7 +137,6 @@ private slots:
         QTRY_VERIFY(watch.isNull());
         QVERIFY(control->courseList());
         QVERIFY(control->courseList()->isVisible());
-#endif
     }
 
     // The same account elsewhere while the course list is open: one box, and its
@@ -156,9 +144,6 @@ private slots:
     // conflict changes nothing.
     void loginConflict()
     {
-#ifndef HAVE_LOBBY
-        QSKIP("lobby windows not in this build");
-#else
         QVERIFY(control);
         QVERIFY(control->courseList());
         QVERIFY(!control->loginWindow());
@@ -180,7 +165,6 @@ private slots:
         QTRY_VERIFY(control->loginWindow()->isVisible());
         control->onLoginConflict();
         QVERIFY(control->loginWindow());
-#endif
     }
 
     // A successful login answer without exactly one known role: the login window
@@ -196,9 +180,6 @@ private slots:
     }
     void loginWithoutUsableRole()
     {
-#ifndef HAVE_LOBBY
-        QSKIP("lobby windows not in this build");
-#else
         QFETCH(QJsonValue, role);
         QVERIFY(control);
         KyLoginWindow *window = control->loginWindow();
@@ -230,16 +211,12 @@ private slots:
         QVERIFY(button->isVisible());
         QCOMPARE(control->loginWindow(), window);
         QVERIFY(!control->courseList());
-#endif
     }
 
     // A teacher leaving the classroom on a normal start: after the pause the login
     // window, then the user-quit and classroom-quit events.
     void teacherLeaves()
     {
-#ifndef HAVE_LOBBY
-        QSKIP("lobby windows not in this build");
-#else
         QVERIFY(control);
         KyUserInfo::instance()->loginInfo.userRole = 1;
         if (control->loginWindow())
@@ -254,7 +231,6 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("tekoclient_classroom_quit"), QStringLiteral("tekoclient_user_quit")}));
         QVERIFY(control->loginWindow());
         QVERIFY(control->loginWindow()->isVisible());
-#endif
     }
 
     // A student before class: an evaluation submitted earlier for this room counts;
@@ -310,9 +286,7 @@ private slots:
         // The way out ran once: one classroom-quit event.
         QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 3, 10000));
         QCOMPARE(analyticsEventNames(events).count(QStringLiteral("tekoclient_classroom_quit")), 1);
-#ifdef HAVE_LOBBY
         QVERIFY(!control->waitWindow() || !control->waitWindow()->isVisible());
-#endif
     }
 
     void quitting()

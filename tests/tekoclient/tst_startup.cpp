@@ -6,11 +6,6 @@
 
 #include "clientprocess.h"
 
-// The detection window is what a launch link and a crash lead to.
-#if __has_include("room/devicesetting/kydetectionwindow.h")
-#define HAVE_DETECTION 1
-#endif
-
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -102,9 +97,7 @@ private slots:
         QVERIFY(client.waitForStarted());
         QVERIFY2(client.waitFor("tekoclient_app_start"), client.output().constData());
         QVERIFY(client.output().contains("start by params are"));
-#ifdef HAVE_DETECTION
         QVERIFY(client.waitForWindow().id);
-#endif
         QScopedPointer<QSettings> store(firstRunStore());
         store->sync();
         QCOMPARE(store->value(QStringLiteral("system/test")).toBool(), true);
@@ -163,9 +156,7 @@ private slots:
         client.start();
         QVERIFY(client.waitForStarted());
         QVERIFY2(client.waitFor("tekoclient_app_start"), client.output().constData());
-#ifdef HAVE_DETECTION
         QVERIFY(client.waitForWindow().id);
-#endif
         QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), before + 2));
         QStringList names;
         for (const QJsonObject &e : ClientSetup::analyticsEvents(svc).mid(before))

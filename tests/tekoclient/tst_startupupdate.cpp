@@ -41,9 +41,6 @@ private slots:
     void offer()
     {
         QFETCH(bool, forced);
-#if !__has_include("update/kyupdatedialog.h")
-        QSKIP("no update dialog in this build");
-#endif
         QVERIFY(svc.reset());
         QVERIFY(svc.script(QStringLiteral("GET /teko_pc/teko_client/online/config/packages.cfg"),
                            QJsonObject{{QStringLiteral("json"), packages(QStringLiteral("3.2.1"), forced)}}));

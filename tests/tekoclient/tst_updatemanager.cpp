@@ -12,9 +12,7 @@
 #include "kyuserinfo.h"
 #include "kytest.h"
 #include "servicedouble.h"
-#if __has_include("update/kyupdatedialog.h")
 #include "update/kyupdatedialog.h"
-#endif
 
 // Receives what the program asks the desktop to open.
 class UrlCatcher : public QObject
@@ -133,9 +131,7 @@ private slots:
         const QPair<bool, bool> result = check(manager);
         QCOMPARE(result.first, offered);
         QCOMPARE(result.second, false);
-#if __has_include("update/kyupdatedialog.h")
         QCOMPARE(manager.updateDialog() != nullptr, offered);
-#endif
         if (offered) {
             QCOMPARE(manager.updateInfo().latestVersion,
                      answer.value(QStringLiteral("json")).toObject().value(QStringLiteral("latestVersion")).toString());
@@ -160,9 +156,6 @@ private slots:
     }
     void userAnswer()
     {
-#if !__has_include("update/kyupdatedialog.h")
-        QSKIP("no update dialog in this build");
-#else
         QFETCH(bool, forced);
         QFETCH(QString, press);
         QFETCH(bool, update);
@@ -187,7 +180,6 @@ private slots:
         QCOMPARE(catcher.opened.size(), update ? 1 : 0);
         if (update)
             QCOMPARE(catcher.opened.first(), QUrl(QStringLiteral("https://www.teko.example.invalid/TekoClient.pkg")));
-#endif
     }
 
     // No answer in time: no offer; the late answer changes nothing.

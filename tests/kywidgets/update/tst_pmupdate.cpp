@@ -160,21 +160,26 @@ private slots:
         QVERIFY(m_catcher.opened.isEmpty());
     }
 
-    // The steps that would have started an installer open the download page instead,
-    // an http(s) one only, and end with 2; a failed download asks and ends with -1.
+    // The steps that would have started an installer (a finished download, a finished
+    // check of the downloaded package) open the download page instead, an http(s) one
+    // only, and end with 2; a failed download asks and ends with -1.
     void finishedStepsNeverStartAnything_data()
     {
+        QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("opened");
-        QTest::addRow("downloaded, web page") << "https://d.example.invalid/p.pkg" << "" << 2 << true;
-        QTest::addRow("downloaded, local file") << "file:///tmp/tekoclient3.3.0.exe" << "" << 2 << false;
-        QTest::addRow("downloaded, relative") << "tekoclient3.3.0.exe" << "" << 2 << false;
-        QTest::addRow("download failed") << "https://d.example.invalid/p.pkg" << "timed out" << -1 << false;
+        QTest::addRow("downloaded, web page") << false << "https://d.example.invalid/p.pkg" << "" << 2 << true;
+        QTest::addRow("downloaded, local file") << false << "file:///tmp/tekoclient3.3.0.exe" << "" << 2 << false;
+        QTest::addRow("downloaded, relative") << false << "tekoclient3.3.0.exe" << "" << 2 << false;
+        QTest::addRow("download failed") << false << "https://d.example.invalid/p.pkg" << "timed out" << -1 << false;
+        QTest::addRow("checked, web page") << true << "https://d.example.invalid/p.pkg" << "" << 2 << true;
+        QTest::addRow("checked, local file") << true << "file:///tmp/tekoclient3.3.0.exe" << "" << 2 << false;
     }
     void finishedStepsNeverStartAnything()
     {
+        QFETCH(bool, checked);
         QFETCH(QString, address);
         QFETCH(QString, error);
         QFETCH(int, result);
@@ -194,13 +199,16 @@ private slots:
                     }
                 });
             }
-            QVERIFY(QMetaObject::invokeMethod(&w, "onDownFinished", Q_ARG(QByteArray, QByteArray()),
-                                              Q_ARG(QString, error)));
+            if (checked)
+                QVERIFY(QMetaObject::invokeMethod(&w, "onCheckedFinished", Q_ARG(bool, true)));
+            else
+                QVERIFY(QMetaObject::invokeMethod(&w, "onDownFinished", Q_ARG(QByteArray, QByteArray()),
+                                                  Q_ARG(QString, error)));
         });
         QCOMPARE(got, result);
         QCOMPARE(m_catcher.opened.size(), opened ? 1 : 0);
         QCOMPARE(asked, !error.isEmpty());
-        if (error.isEmpty()) {
+        if (error.isEmpty() && !checked) {
             PmUpdate again;
             again.setConfigDir(m_config);
             QVERIFY(!again.checkLocale()); // installed: no offer any more
