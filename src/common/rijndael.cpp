@@ -49,7 +49,8 @@ uint8_t rotl8(uint8_t x, int s)
 
 uint32_t ror32(uint32_t x, int s)
 {
-    return (x >> s) | (x << (32 - s));
+    s &= 31;
+    return s == 0 ? x : (x >> s) | (x << (32 - s));
 }
 
 // The S-box, its inverse, the round lookup tables and the round constants,
