@@ -124,6 +124,9 @@ KyMainWindow::KyMainWindow(KySignalHandle *signalHandle, const QString &version,
 KyMainWindow::~KyMainWindow()
 {
     d->roomStates = RoomLeaving;
+    // The audio bar says it closes when it is destroyed with the window's children,
+    // after this destructor: by then there is no classroom to answer it.
+    disconnect(d->audioPlayerBar, nullptr, this, nullptr);
     delete d->breakManager;
     d->breakManager = nullptr;
     if (d->audioPlayerBar && d->audioPlayerBar->isVisible()) {

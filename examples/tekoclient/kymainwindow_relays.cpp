@@ -155,6 +155,7 @@ void KyMainWindow::onPlayAudio(QString file)
 
 void KyMainWindow::onCloseAudio()
 {
+    qDebug() << "KyMainWindow::onCloseAudio";
     if (KyMediaManager *media = KyMainWindowPrivate::media())
         media->closeAv();
 }

@@ -457,6 +457,25 @@ private slots:
         QTRY_VERIFY(w.isNull());
     }
 
+    // Taking the window down runs none of its slots on the half-destroyed object: the
+    // audio bar, destroyed with the window's children, says it closes, and nobody answers.
+    void teardownRunsNoSlot()
+    {
+        KyMainWindow *w = makeWindow(1);
+        static QStringList seen;
+        static QtMessageHandler previous = nullptr;
+        seen.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text.contains(QLatin1String("KyMainWindow::onCloseAudio")))
+                seen << text;
+            previous(type, context, text);
+        });
+        w->disConnects();
+        delete w;
+        qInstallMessageHandler(previous);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char('\n'))));
+    }
+
     // Two screenshots in the same second keep both pictures.
     void screenshotsKeepBoth()
     {
