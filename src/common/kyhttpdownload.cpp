@@ -58,13 +58,18 @@ void KyHTTPDownload::start()
 
     if (!localPath.isEmpty()) {
         if (isFolder) {
-            filePath = localPath + QLatin1Char('/') + url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+            // The file is named after the last part of the address's path; a query or
+            // a name that would lead out of the folder is no part of it.
+            QString name = QUrl(url, QUrl::TolerantMode).fileName();
+            if (name == QLatin1String("..") || name == QLatin1String("."))
+                name.clear();
+            filePath = localPath + QLatin1Char('/') + name;
             QDir().mkpath(localPath);
         } else {
             filePath = localPath;
         }
-        if (QFile::exists(filePath))
-            QFile::remove(filePath);
+        // A file already there stays until the new one is complete: the temporary
+        // file replaces it only then.
         delete file;
         file = new QSaveFile(filePath);
         if (!file->open(QIODevice::WriteOnly)) {

@@ -51,15 +51,19 @@ private slots:
     {
         QTest::addColumn<bool>("https");
         QTest::addColumn<bool>("folderMode");
-        QTest::addRow("folder, http") << false << true;
-        QTest::addRow("file, http") << false << false;
-        QTest::addRow("folder, https") << true << true;
+        QTest::addColumn<QString>("query");
+        QTest::addRow("folder, http") << false << true << QString();
+        QTest::addRow("file, http") << false << false << QString();
+        QTest::addRow("folder, https") << true << true << QString();
+        QTest::addRow("folder, address with a query") << false << true << QStringLiteral("?v=3.3.0&sig=a/b");
     }
-    // The body lands in the file, a missing folder is made, an older file replaced.
+    // The body lands in the file, a missing folder is made, an older file replaced; in
+    // a folder the file takes the name of the address's path, never of its query.
     void toTarget()
     {
         QFETCH(bool, https);
         QFETCH(bool, folderMode);
+        QFETCH(QString, query);
         const int size = 700 * 1024;
         const QString folder = KyTest::tempDir() + QStringLiteral("/dl/%1/new/sub").arg(QTest::currentDataTag());
         const QString target = folder + QStringLiteral("/app.zip");
@@ -68,12 +72,13 @@ private slots:
         KyHTTPDownload d;
         Outcome o;
         watch(d, o);
-        const QString url = (https ? svc.httpsUrl() : svc.httpUrl()) + QStringLiteral("/download/%1/40/app.zip").arg(size);
+        const QString url = (https ? svc.httpsUrl() : svc.httpUrl()) + QStringLiteral("/download/%1/40/app.zip").arg(size) + query;
         d.start_task(url, folderMode ? folder : target, folderMode);
         QTRY_COMPARE_WITH_TIMEOUT(o.finished.size(), 1, 20000);
         QCOMPARE(o.finished.first().second, QString());
         QVERIFY(o.finished.first().first.isEmpty());
         QCOMPARE(KyTest::readFile(target), pattern(size));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("app.zip")});
         QVERIFY(o.progress.size() >= 2);
         QCOMPARE(o.progress.last(), qMakePair(qint64(size), qint64(size)));
         for (int i = 1; i < o.progress.size(); ++i)
@@ -155,8 +160,8 @@ private slots:
         QVERIFY(!QFile::exists(KyTest::tempDir() + "/missing.zip"));
     }
 
-    // A transfer that breaks off midway: one failure, nothing at the target path and
-    // no temporary file left beside it; a stalled one ends by itself.
+    // A transfer that breaks off midway: one failure, the file that was at the target
+    // path untouched and no temporary file left beside it; a stalled one ends by itself.
     void brokenTransfers_data()
     {
         QTest::addColumn<QString>("path");
@@ -187,7 +192,8 @@ private slots:
         if (!error.isEmpty())
             QCOMPARE(o.finished.first().second, error);
         QVERIFY(o.progress.last().first < 2000000);
-        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("app.zip")});
+        QCOMPARE(KyTest::readFile(target), QByteArray("older"));
     }
 };
 
