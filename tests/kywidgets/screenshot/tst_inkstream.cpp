@@ -109,6 +109,8 @@ private slots:
     void oversizedRecordsRefused_data();
     void oversizedRecordsRefused();
     void loadingIsLinear();
+    void itemCountBounded_data();
+    void itemCountBounded();
 
 private:
     QTemporaryDir m_dir;
@@ -447,6 +449,33 @@ void TestInkStream::loadingIsLinear()
     qInfo("2000 items %lld us, 20000 items %lld us", smallUs, largeUs);
     QVERIFY2(largeUs <= 2 * 10 * qMax<qint64>(smallUs, 1000),
              qPrintable(QStringLiteral("%1 us against %2 us").arg(largeUs).arg(smallUs)));
+}
+
+void TestInkStream::itemCountBounded_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addRow("at the limit") << int(InkStreamGuard::maxItems);
+    QTest::addRow("over the limit") << int(InkStreamGuard::maxItems) + 1;
+}
+
+// A stream of more items than any annotation holds is damaged after the limit.
+void TestInkStream::itemCountBounded()
+{
+    QFETCH(int, count);
+    ink_graphics_scene source;
+    source.setSceneRect(0, 0, 400, 300);
+    for (int i = 0; i < count; ++i) {
+        auto *r = new ink_graphics_rect_item;
+        r->setId(QString::number(i));
+        r->setboundingRect(QRectF(0, 0, 10, 10));
+        source.addItem(r);
+        r->setZValue(i);
+    }
+    ink_graphics_scene target;
+    target.setSceneRect(0, 0, 400, 300);
+    const bool over = count > InkStreamGuard::maxItems;
+    QCOMPARE(read(target, write(source)), over ? QDataStream::ReadCorruptData : QDataStream::Ok);
+    QCOMPARE(target.items().size(), int(InkStreamGuard::maxItems));
 }
 
 QTEST_MAIN(TestInkStream)

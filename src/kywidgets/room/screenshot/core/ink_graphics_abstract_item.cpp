@@ -340,6 +340,8 @@ void ink_graphics_abstract_item::onBringToFront()
             z = item->zValue() + 0.1;
     }
     setZValue(z);
+    if (auto *ink = qobject_cast<ink_graphics_scene *>(scene()))
+        ink->noteZValue(z);
 }
 
 void ink_graphics_abstract_item::onBringToBack()

@@ -21,6 +21,8 @@
 
 namespace {
 
+const int kBspTreeDepth = 6;
+
 QString newItemId()
 {
     return QUuid::createUuid().toString();
@@ -39,6 +41,11 @@ ink_graphics_scene::ink_graphics_scene(QObject *parent)
     : QGraphicsScene(parent)
     , m_standardCursor(Qt::ArrowCursor)
 {
+    // Annotations overlap and are often large. Left to itself the BSP index deepens
+    // with the item count, so a large stroke is filed in a number of leaves that grows
+    // with the count too, and a render became quadratic in the number of strokes. A
+    // fixed, shallow tree keeps both adding and drawing linear.
+    setBspTreeDepth(kBspTreeDepth);
     connect(this, &QGraphicsScene::selectionChanged, this, &ink_graphics_scene::onSelectionChanged);
 }
 
@@ -179,9 +186,15 @@ void ink_graphics_scene::penDeleteMode()
 
 void ink_graphics_scene::stackOnTop(QGraphicsItem *item)
 {
-    const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
-    const qreal top = all.isEmpty() ? item->zValue() : all.first()->zValue();
+    // The top of the stack is carried along instead of looked up in every item.
+    const qreal top = qMax(m_topZ, item->zValue());
     item->setZValue(top + 0.1);
+    noteZValue(item->zValue());
+}
+
+void ink_graphics_scene::noteZValue(qreal z)
+{
+    m_topZ = qMax(m_topZ, z);
 }
 
 void ink_graphics_scene::addCustomItem(QGraphicsItem *item)
@@ -195,8 +208,12 @@ void ink_graphics_scene::addCustomItem(QGraphicsItem *item)
 
 qreal ink_graphics_scene::topZValue() const
 {
-    const QList<QGraphicsItem *> all = items(Qt::DescendingOrder);
-    return all.isEmpty() ? std::numeric_limits<qreal>::lowest() : all.first()->zValue();
+    // Once per stream read: also counts an item someone stacked by hand.
+    qreal top = m_topZ;
+    const QList<QGraphicsItem *> all = items();
+    for (const QGraphicsItem *item : all)
+        top = qMax(top, item->zValue());
+    return top;
 }
 
 void ink_graphics_scene::addLoadedItem(QGraphicsItem *item, qreal &top)
@@ -206,6 +223,7 @@ void ink_graphics_scene::addLoadedItem(QGraphicsItem *item, qreal &top)
     addItem(item);
     top = qMax(top, item->zValue()) + 0.1;
     item->setZValue(top);
+    noteZValue(top);
     announceAdded(item);
 }
 

@@ -12,6 +12,8 @@
 #include <QPen>
 #include <QVariantMap>
 
+#include <limits>
+
 class QDataStream;
 class ink_graphics_pen_item;
 class ink_graphics_shape_item;
@@ -100,6 +102,9 @@ public:
     // every other item); the lookups by id use it.
     static QString itemId(const QGraphicsItem *item);
     QGraphicsItem *findItem(const QString &itemId) const;
+    // An item was moved to z by other means than adding it: items added later
+    // stack above it.
+    void noteZValue(qreal z);
 
     friend KYWIDGETS_EXPORT QDataStream &operator<<(QDataStream &out, const ink_graphics_scene &scene);
     friend KYWIDGETS_EXPORT QDataStream &operator>>(QDataStream &in, ink_graphics_scene &scene);
@@ -160,6 +165,7 @@ private:
 
     QString m_id;
     int m_mode = NormalMode;
+    qreal m_topZ = std::numeric_limits<qreal>::lowest();
     int m_state = Idle;
     ink_graphics_pen_item *m_penItem = nullptr;
     ink_graphics_shape_item *m_shapeItem = nullptr;

@@ -5,6 +5,7 @@
 #include "ink_graphics_pixmap_item.h"
 #include "ink_graphics_shape_item.h"
 #include "ink_graphics_text_item.h"
+#include "ink_stream_guard.h"
 
 #include <QDataStream>
 
@@ -80,6 +81,10 @@ QDataStream &operator>>(QDataStream &in, ink_graphics_scene &scene)
     // The count is only a promise: reading stops at the first damaged record or
     // unknown tag, keeping what was read before it.
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        if (i == InkStreamGuard::maxItems) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            break;
+        }
         qint32 tag = 0;
         in >> tag;
         if (in.status() != QDataStream::Ok)

@@ -13,11 +13,13 @@ class QDataStream;
 // Beyond that, a record whose stroke or text is too large to draw in reasonable
 // time counts as damaged: a path of more than maxPathElements elements (a drawn
 // stroke of about 20 000 points; one of a million points took 43 s to draw) and a
-// text of more than maxTextCharacters characters.
+// text of more than maxTextCharacters characters. A stream of more than maxItems
+// items is damaged after its first maxItems.
 namespace InkStreamGuard {
 
 constexpr quint32 maxPathElements = 60000;
 constexpr quint32 maxTextCharacters = 10000;
+constexpr qint32 maxItems = 20000;
 
 bool canReadPen(QDataStream &in);
 bool canReadPath(QDataStream &in);
