@@ -217,8 +217,8 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
     bool goOn = true;
     if (loginMode == 3 || user->businessLine != 2) {
         login.userId = info.value(QStringLiteral("LoginId")).toString();
-        login.userName = info.value(QStringLiteral("LoginName")).toString();
-        login.userNickName = info.value(QStringLiteral("RealName")).toString();
+        login.userName = KyUserInfo::cutName(info.value(QStringLiteral("LoginName")).toString());
+        login.userNickName = KyUserInfo::cutName(info.value(QStringLiteral("RealName")).toString());
         qDebug() << "userInfo->loginInfo.userId:" << login.userId;
         qDebug() << "userInfo->loginInfo.userName:" << login.userName;
         qDebug() << "userInfo->loginInfo.userNickName:" << login.userNickName;
@@ -239,9 +239,9 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
             goOn = false;
     } else {
         login.userId = info.value(QStringLiteral("ppid")).toString();
-        const QString name = info.value(QStringLiteral("name")).toString();
-        const QString nick = info.value(QStringLiteral("nickname")).toString();
-        const QString account = info.value(QStringLiteral("username")).toString();
+        const QString name = KyUserInfo::cutName(info.value(QStringLiteral("name")).toString());
+        const QString nick = KyUserInfo::cutName(info.value(QStringLiteral("nickname")).toString());
+        const QString account = KyUserInfo::cutName(info.value(QStringLiteral("username")).toString());
         auto firstOf = [&login](std::initializer_list<QString> texts) {
             for (const QString &t : texts)
                 if (!t.isEmpty())

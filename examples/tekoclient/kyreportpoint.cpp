@@ -16,6 +16,8 @@
 
 namespace {
 const char kThirdType[] = "pomi-agora-tal";
+// No analytics request is longer than this.
+const int kMaxRequestBytes = 8 * 1024;
 }
 
 kyReportPoint *kyReportPoint::s_instance = nullptr;
@@ -250,13 +252,30 @@ QByteArray kyReportPoint::encodeRecord(const QJsonObject &record)
     return json.toBase64().toPercentEncoding();
 }
 
-void kyReportPoint::Report(const QJsonObject &record)
+void kyReportPoint::Report(const QJsonObject &whole)
 {
+    // A report is one GET: texts from outside (names, messages) are shortened until
+    // the request fits, and a report that cannot fit is not sent.
+    QJsonObject record = whole;
+    QByteArray encoded = encodeRecord(record);
+    for (int textMax = KyUserInfo::maxNameLength; encoded.size() > kMaxRequestBytes - 1024 && textMax >= 16; textMax /= 4) {
+        QJsonObject properties = record.value(QStringLiteral("properties")).toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            if (it->isString() && it->toString().size() > textMax)
+                *it = it->toString().left(textMax);
+        }
+        record.insert(QStringLiteral("properties"), properties);
+        encoded = encodeRecord(record);
+    }
     qDebug() << "====Report=====" << record;
+    if (encoded.size() > kMaxRequestBytes - 1024) {
+        qWarning() << "report not sent, too large:" << encoded.size() << "bytes";
+        return;
+    }
     // The two items replace whatever query the configured address had; the value is
     // encoded already, so the query text is set as it stands.
     QUrl url = m_reportUrl;
-    url.setQuery(QStringLiteral("data=") + QString::fromLatin1(encodeRecord(record)) + QStringLiteral("&gzip=0"),
+    url.setQuery(QStringLiteral("data=") + QString::fromLatin1(encoded) + QStringLiteral("&gzip=0"),
                  QUrl::StrictMode);
     m_reply = m_manager->get(QNetworkRequest(url));
     ++m_pending;

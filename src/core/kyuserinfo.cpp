@@ -30,12 +30,12 @@ void KyCourseInfo::setCourseData(const QVariantMap &data)
     startTime = parseServiceTime(data.value(QStringLiteral("StartTime"), QString()).toString());
     endTime = parseServiceTime(data.value(QStringLiteral("EndTime"), QString()).toString());
     studentGuid = data.value(QStringLiteral("StudentGuid"), QString()).toString();
-    studentName = data.value(QStringLiteral("StudentName"), QString()).toString();
+    studentName = KyUserInfo::cutName(data.value(QStringLiteral("StudentName"), QString()).toString());
     teacherId = data.value(QStringLiteral("TeacherId"), -1).toInt();
-    teacherRealName = data.value(QStringLiteral("TeacherRealName"), QString()).toString();
+    teacherRealName = KyUserInfo::cutName(data.value(QStringLiteral("TeacherRealName"), QString()).toString());
     roomCallbackUrl = data.value(QStringLiteral("room_callback_url"), QString()).toString();
     roomEncryption = data.value(QStringLiteral("room_encryption"), false).toBool();
-    roomName = data.value(QStringLiteral("room_name"), QString()).toString();
+    roomName = KyUserInfo::cutName(data.value(QStringLiteral("room_name"), QString()).toString());
     roomPassword = data.value(QStringLiteral("room_password"), QString()).toString();
     roomScreenType = data.value(QStringLiteral("room_screen_type"), -1).toInt();
     roomType = data.value(QStringLiteral("room_type"), 0).toInt();
@@ -67,6 +67,16 @@ KyUserInfo *KyUserInfo::instance()
 {
     static KyUserInfo info;
     return &info;
+}
+
+QString KyUserInfo::cutName(const QString &name)
+{
+    if (name.size() <= maxNameLength)
+        return name;
+    int keep = maxNameLength;
+    if (name.at(keep - 1).isHighSurrogate())
+        --keep;
+    return name.left(keep);
 }
 
 QString KyUserInfo::formatDateTimeString(const QString &text)
@@ -135,8 +145,8 @@ bool KyUserInfo::analysisParam(const QString &url)
         if (key == QLatin1String("userId")) {
             loginInfo.userId = value;
         } else if (key == QLatin1String("nickName")) {
-            loginInfo.userName = value;
-            loginInfo.userNickName = value;
+            loginInfo.userName = cutName(value);
+            loginInfo.userNickName = loginInfo.userName;
         } else if (key == QLatin1String("userRole")) {
             int role = value.toInt();
             if (role == 6)

@@ -87,6 +87,11 @@ public:
     bool analysisParam(const QString &url);
     // "y/M/d h:m:s" with fields of any width -> "yyyy/MM/dd hh:mm:ss".
     static QString formatDateTimeString(const QString &text);
+    // A name taken from the service or a launch link, as the client keeps it: at most
+    // maxNameLength characters (never half a surrogate pair). Names end up in log
+    // records, reports and the window titles; an outsized one must not grow them.
+    static constexpr int maxNameLength = 256;
+    static QString cutName(const QString &name);
 
     KyCourseInfo courseInfo;
     KyLoginIfo loginInfo;

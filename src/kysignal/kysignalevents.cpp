@@ -176,7 +176,7 @@ void KySignalHandlePrivate::parseCommon(const std::string &, const sio::message:
 void KySignalHandlePrivate::parseUserInfo(const sio::message::ptr &data, KyUserInfo &user)
 {
     user.loginInfo.userId = readText(data, "ppId");
-    user.loginInfo.userNickName = readText(data, "nickNameExt");
+    user.loginInfo.userNickName = KyUserInfo::cutName(readText(data, "nickNameExt"));
     user.loginInfo.userRole = static_cast<int>(readInt(data, "type"));
     user.onlineStatus = decimalInt(readText(data, "onlineStatus"));
 }

@@ -57,6 +57,25 @@ private slots:
         QCOMPARE(u->courseInfo.startTime, QDateTime(QDate(2019, 5, 1), QTime(9, 5, 0)));
     }
 
+    // A nickname far longer than any name is kept cut, never half a character.
+    void longNickNameCut_data()
+    {
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<QString>("kept");
+        QTest::addRow("90000 letters") << QString(90000, QLatin1Char('a')) << QString(256, QLatin1Char('a'));
+        const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80"); // one character, two UTF-16 units
+        QTest::addRow("a pair across the limit") << QString(255, QLatin1Char('a')) + pair + pair << QString(255, QLatin1Char('a'));
+        QTest::addRow("256 exactly") << QString(256, QLatin1Char('b')) << QString(256, QLatin1Char('b'));
+    }
+    void longNickNameCut()
+    {
+        QFETCH(QString, nick);
+        QFETCH(QString, kept);
+        QVERIFY(info()->analysisParam(launchUrl("userId=1&roomId=2&nickName=" + nick.toUtf8())));
+        QCOMPARE(info()->loginInfo.userNickName, kept);
+        QCOMPARE(info()->loginInfo.userName, kept);
+    }
+
     void pairs_data()
     {
         QTest::addColumn<QByteArray>("params");

@@ -99,6 +99,7 @@ private slots:
     void registryCutsLongNames();
     void logsAndRegistryArePrivate();
     void httpAndTelemetryLines();
+    void outsizedTextsAreCut();
 };
 
 void TestLogFiles::recordsOfARun()
@@ -555,6 +556,31 @@ void TestLogFiles::httpAndTelemetryLines()
     }
     QCOMPARE(samples, (QStringList{QStringLiteral("BandWidth: send:105,    recv:205 "),
                                    QStringLiteral("BandWidth: send:111,    recv:211 ")}));
+}
+
+// No record is larger than 64 KiB whatever a message holds, and a name from outside
+// goes into the telemetry and HTTP lines cut to 256 characters.
+void TestLogFiles::outsizedTextsAreCut()
+{
+    const ProbeResult r = runProbe(QLatin1String(kProbe), {QStringLiteral("long")}, 30000);
+    QVERIFY(r.finished);
+    QCOMPARE(r.code, 0);
+    const QByteArray log = KyTest::readFile(onlyMainLog());
+    QVERIFY(log.contains("]after the long ones\r\n\n"));
+    int cut = 0;
+    for (const QByteArray &record : log.split('\n')) {
+        QVERIFY2(record.size() <= 64 * 1024, QByteArray::number(record.size()).constData());
+        if (record.contains("...[cut, "))
+            ++cut;
+    }
+    QCOMPARE(cut, 2);
+    QVERIFY(log.contains(" ...[cut, 600000 bytes in all]\r\n"));
+    QVERIFY(QString::fromUtf8(log).isValidUtf16());
+    const QMultiMap<QString, QString> files = runFiles();
+    const QList<QJsonObject> lines
+        = jsonLines(KyTest::readFile(logsDir() + QStringLiteral("/http_") + files.value(QStringLiteral("http_")) + QStringLiteral(".log")));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().value(QStringLiteral("nickname")).toString(), QString(256, QLatin1Char('n')));
 }
 
 QTEST_GUILESS_MAIN(TestLogFiles)

@@ -153,6 +153,29 @@ private slots:
         QCOMPARE(p.value(QStringLiteral("msg")).toString(), QStringLiteral("ok"));
     }
 
+    // Outsized names from the service and a long message: each report is one request
+    // of at most 8 KiB, its texts cut.
+    void outsizedTextsFit()
+    {
+        setUser(1);
+        KyUserInfo *u = KyUserInfo::instance();
+        u->loginInfo.userName = QString(100000, QLatin1Char('u'));
+        u->courseInfo.roomName = QString(100000, QLatin1Char('r'));
+        u->courseInfo.studentName = QString(100000, QLatin1Char('s'));
+        u->courseInfo.teacherRealName = QString(100000, QLatin1Char('t'));
+        QJsonObject p = send(REPORT_SC_ENTER_ROOM).value(QStringLiteral("properties")).toObject();
+        QVERIFY2(lastUrl.size() <= 8 * 1024, qPrintable(QString::number(lastUrl.size())));
+        QVERIFY(p.value(QStringLiteral("user_name")).toString().startsWith(QStringLiteral("uuuu")));
+        QVERIFY(p.value(QStringLiteral("course_name")).toString().startsWith(QStringLiteral("rrrr")));
+        ST_REPORT_SC end;
+        end.switchLineIndex = 4;
+        end.msg = QString(100000, QLatin1Char('m'));
+        p = send(REPORT_SC_SWITCH_LINE_END, end).value(QStringLiteral("properties")).toObject();
+        QVERIFY2(lastUrl.size() <= 8 * 1024, qPrintable(QString::number(lastUrl.size())));
+        QVERIFY(p.value(QStringLiteral("msg")).toString().startsWith(QStringLiteral("mmmm")));
+        QCOMPARE(p.value(QStringLiteral("switch_line_index")).toInt(), 4);
+    }
+
     void quitEvents()
     {
         setUser(2, QString());

@@ -128,6 +128,23 @@ const char *levelText(QtMsgType type)
     return "";
 }
 
+// No record of the main log is longer than this, whatever a message holds.
+constexpr int kMaxRecordBytes = 64 * 1024;
+
+// Cuts a record's UTF-8 text to room bytes at a character boundary, the whole
+// length noted after the cut.
+void cutRecordBody(QByteArray &body, int room)
+{
+    if (body.size() <= room)
+        return;
+    const QByteArray note = " ...[cut, " + QByteArray::number(body.size()) + " bytes in all]";
+    int keep = qMax(0, room - note.size());
+    while (keep > 0 && (uchar(body.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    body.truncate(keep);
+    body.append(note);
+}
+
 uchar levelCode(QtMsgType type)
 {
     switch (type) {
@@ -618,16 +635,18 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     // in a buffer the thread keeps.
     const char *file = context.file ? context.file : "";
     const char *function = context.function ? context.function : "";
-    const QByteArray body = text.toUtf8();
+    QByteArray body = text.toUtf8();
     thread_local QByteArray record;
     record.resize(0);
-    record.reserve(int(64 + strlen(file) + strlen(function)) + body.size());
+    record.reserve(int(64 + strlen(file) + strlen(function)) + qMin(body.size(), kMaxRecordBytes));
     record.append(levelText(type)).append('[');
     appendNow(record);
     char line[16];
     const int lineLength = snprintf(line, sizeof line, "%d", context.line);
     record.append("][").append(file).append("][").append(line, lineLength).append("][")
-        .append(function).append(']').append(body).append("\r\n\n");
+        .append(function).append(']');
+    cutRecordBody(body, kMaxRecordBytes - record.size() - 3);
+    record.append(body).append("\r\n\n");
     log->writeRecord(record, type == QtFatalMsg);
 }
 
@@ -691,7 +710,9 @@ void KyLog::reportLog(const QString &head, const QString &place, const QString &
 void KyLog::write_log(const QString &record)
 {
     // The record goes to the file in UTF-8 whatever the locale.
-    writeRecord(record.toUtf8() + '\n');
+    QByteArray bytes = record.toUtf8();
+    cutRecordBody(bytes, kMaxRecordBytes - 1);
+    writeRecord(bytes + '\n');
 }
 
 void KyLog::writeRecord(const QByteArray &record, bool urgent)
@@ -808,8 +829,9 @@ void KyLog::removeSdkLogs(const QString &dir)
 
 void KyLog::setUserInfo(const QString &userId, const QString &loginName, int role, const QString &nickname)
 {
-    this->nickname = nickname;
-    this->loginName = loginName;
+    // Names go into every telemetry line: kept as short as in the registry.
+    this->nickname = registryText(nickname);
+    this->loginName = registryText(loginName);
     this->userId = userId;
     this->role = role;
     if (role == Global::Student)
@@ -825,7 +847,7 @@ void KyLog::setRoomInfo(const QString &lessonId, const QString &roomName, const 
                         const QString &teacherName, const QString &studentName, const QString &studentId)
 {
     classId = lessonId;
-    this->roomName = roomName;
+    this->roomName = registryText(roomName);
     this->startTime = startTime;
     this->studentId = studentId;
     if (role == Global::Teacher) {

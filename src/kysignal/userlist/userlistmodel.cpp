@@ -135,9 +135,9 @@ void UserListModel::onAddUser(const kyUser &user)
     beginInsertRows(QModelIndex(), rowCount(), rowCount());
     m_users.append(user);
     if (user.userRole == 7)
-        KyUserInfo::instance()->courseInfo.studentName = QString::fromStdString(user.username);
+        KyUserInfo::instance()->courseInfo.studentName = KyUserInfo::cutName(QString::fromStdString(user.username));
     else if (user.userRole == 6)
-        KyUserInfo::instance()->courseInfo.teacherRealName = QString::fromStdString(user.username);
+        KyUserInfo::instance()->courseInfo.teacherRealName = KyUserInfo::cutName(QString::fromStdString(user.username));
     endInsertRows();
     emit rowCountChanged();
 }

@@ -253,7 +253,7 @@ void KyCourseListWidget::readLineTwo(const QVariantMap &info, bool teacherView)
         course.startTime = QDateTime::fromString(map.value(QStringLiteral("startTime")).toString(), kServiceTimeFormat);
         course.endTime = QDateTime::fromString(map.value(QStringLiteral("endTime")).toString(), kServiceTimeFormat);
         course.teacherId = map.value(QStringLiteral("teacherTekoId"), -1).toInt();
-        course.roomName = map.value(QStringLiteral("className")).toString();
+        course.roomName = KyUserInfo::cutName(map.value(QStringLiteral("className")).toString());
         course.roomType = 1;
         course.durationMinutes = course.startTime.secsTo(course.endTime) / 60;
 
@@ -293,13 +293,13 @@ void KyCourseListWidget::readLineTwo(const QVariantMap &info, bool teacherView)
         if (teacherView) {
             const QVariantList groups = map.value(QStringLiteral("groupNames")).toList();
             for (const QVariant &group : groups)
-                course.studentName = group.toString();
+                course.studentName = KyUserInfo::cutName(group.toString());
         } else {
             const QVariantList teachers = map.value(QStringLiteral("teachers")).toList();
             if (!teachers.isEmpty()) {
                 const QVariantMap first = teachers.first().toMap();
                 const QString nameCn = first.value(QStringLiteral("nameCn")).toString();
-                course.teacherRealName = nameCn.isEmpty() ? first.value(QStringLiteral("nameEn")).toString() : nameCn;
+                course.teacherRealName = KyUserInfo::cutName(nameCn.isEmpty() ? first.value(QStringLiteral("nameEn")).toString() : nameCn);
             }
         }
         if (!(course.endTime < now)) {

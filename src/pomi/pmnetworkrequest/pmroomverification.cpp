@@ -38,7 +38,7 @@ void PmRoomVerification::onDealRoomVerifyResult(const PmResult &result, const QV
         emit sigResult(false, result.error);
         return;
     }
-    KyUserInfo::instance()->courseInfo.roomName = info.value(QStringLiteral("room_name")).toString();
+    KyUserInfo::instance()->courseInfo.roomName = KyUserInfo::cutName(info.value(QStringLiteral("room_name")).toString());
     emit sigResult(true, QString());
 }
 

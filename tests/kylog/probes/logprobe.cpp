@@ -144,6 +144,13 @@ int main(int argc, char **argv)
         }
         for (;;)
             pause();
+    } else if (mode == QLatin1String("long")) {
+        // Outsized texts: a name from outside and messages far above a record's size.
+        log->setUserInfo(QStringLiteral("u-7"), QString(100000, QLatin1Char('l')), 1, QString(100000, QLatin1Char('n')));
+        qDebug().noquote() << QString(300000, QChar(0xe9));
+        qWarning().noquote() << QStringLiteral("pm_log ") + QString(300000, QLatin1Char('p'));
+        log->httpLog(QString(), QStringLiteral("GET"), QStringLiteral("/long"), QString(), 1, 2, 200);
+        qDebug("after the long ones");
     } else if (mode == QLatin1String("http")) {
         log->setUserInfo(QStringLiteral("u-7"), QStringLiteral("login-7"), 1, QStringLiteral("Teacher Nick"));
         log->setRoomInfo(QStringLiteral("77"), QStringLiteral("room"), QStringLiteral("1"), QStringLiteral("T"),

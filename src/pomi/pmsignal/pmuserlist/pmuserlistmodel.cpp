@@ -131,9 +131,9 @@ void PmUserListModel::onAddUser(User user)
     m_users.append(user);
     KyCourseInfo &course = KyUserInfo::instance()->courseInfo;
     if (user.role() == 1)
-        course.teacherRealName = QString::fromStdString(user.userNickName());
+        course.teacherRealName = KyUserInfo::cutName(QString::fromStdString(user.userNickName()));
     else if (user.role() == 2)
-        course.studentName = QString::fromStdString(user.userNickName());
+        course.studentName = KyUserInfo::cutName(QString::fromStdString(user.userNickName()));
     endInsertRows();
     emit rowCountChanged();
 }
