@@ -16,7 +16,7 @@ packages=(
   xvfb xauth x11-apps netpbm faketime fonts-wqy-microhei
   gnome-keyring libsecret-1-0 libsecret-tools dbus dbus-x11
   llvm llvm-14 clang libclang-rt-14-dev
-  libyuv-dev libspdlog-dev
+  libyuv-dev libspdlog-dev qttranslations5-l10n
   unzip zip procps psmisc curl
 )
 

@@ -99,7 +99,7 @@ void KYLaunch::initializeLog()
 void KYLaunch::initializeTranslator()
 {
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/translations");
-    for (const char *name : {"qt_zh_CN.qm", "qtbase_zh_CN.qm", "teko.qm"}) {
+    for (const char *name : {"qtbase_zh_CN.qm", "qtmultimedia_zh_CN.qm", "teko.qm"}) {
         QTranslator *translator = new QTranslator(m_application);
         if (translator->load(QDir(folder).absoluteFilePath(QLatin1String(name))))
             QCoreApplication::installTranslator(translator);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -87,6 +88,27 @@ private slots:
         }
         missing.sort();
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    }
+
+    // Qt's own texts (the file dialogs, the standard buttons) come from Qt's Chinese
+    // catalogues, which the bundle carries beside ours.
+    void qtTextsFromQtsCatalogue_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addRow("file dialog, open") << "QFileDialog" << "&Open";
+        QTest::addRow("file dialog, file name") << "QFileDialog" << "File &name:";
+        QTest::addRow("standard button") << "QPlatformTheme" << "Cancel";
+    }
+    void qtTextsFromQtsCatalogue()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        const QString folder = QStringLiteral(KY_BUILD_DIR) + QStringLiteral("/TekoClient.app/Contents/Resources/translations");
+        QTranslator qt;
+        QVERIFY2(qt.load(folder + QStringLiteral("/qtbase_zh_CN.qm")), qPrintable(folder));
+        const QString text = qt.translate(context.toLatin1().constData(), source.toLatin1().constData());
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));
     }
 };
 

@@ -20,7 +20,7 @@
 </context>
 <context>
     <name>KyLoginWindow</name>
-    <message><source>Class Platform</source><translation>课堂平台</translation></message>
+    <message><source>Class Platform</source><translation>青禾上课平台</translation></message>
     <message><source>Error connecting server, please try again</source><translation>连接服务器出错，请重试</translation></message>
     <message><source>Forget the password, please find the head teacher</source><translation>忘记密码请联系班主任</translation></message>
     <message><source>Forget the password?</source><translation>忘记密码？</translation></message>
@@ -161,7 +161,7 @@
     <message><source>Evaluation Page Loading Failure</source><translation>评价页面加载失败</translation></message>
     <message><source>Reload</source><translation>重新加载</translation></message>
     <message><source>Skip evaluation</source><translation>跳过评价</translation></message>
-    <message><source>TekoClient</source><translation>青禾客户端</translation></message>
+    <message><source>TekoClient</source><translation>青禾上课平台</translation></message>
     <message><source>error</source><translation>错误</translation></message>
 </context>
 <context>
@@ -272,7 +272,7 @@
 </context>
 <context>
     <name>KySplashScreen</name>
-    <message><source>Teko Client Starting Up</source><translation>青禾客户端正在启动</translation></message>
+    <message><source>Teko Client Starting Up</source><translation>青禾上课平台正在启动</translation></message>
     <message><source>Teko teaching platform</source><translation>青禾上课平台</translation></message>
 </context>
 <context>
@@ -324,7 +324,7 @@
 </context>
 <context>
     <name>VendorSelectButton</name>
-    <message><source>Mac devices do not currently support switching lines</source><translation>Mac设备暂不支持切换线路</translation></message>
+    <message><source>This device does not currently support switching lines</source><translation>本设备暂不支持切换线路</translation></message>
 </context>
 <context>
     <name>VendorSwitchMessageBox</name>

@@ -168,7 +168,7 @@ public:
 
     void retranslateUi(QMainWindow *KyMainWindowFramework)
     {
-        KyMainWindowFramework->setWindowTitle(tr("青禾客户端"));
+        KyMainWindowFramework->setWindowTitle(tr("青禾上课平台"));
         labelTitleBar->setText(regionText(tr("标题栏")));
         labelThumbnailList->setText(regionText(tr("画板文档栏")));
         labelDocArea->setText(regionText(tr("主显示窗口")));

@@ -91,7 +91,7 @@ void VendorSelectButton::setEnabled(bool enabled)
 void VendorSelectButton::ShowVendorSelectMenu(bool, bool)
 {
     auto *message = new CWidgetTopPopupMessage(324, 50, this, false, this);
-    message->SetText(tr("Mac devices do not currently support switching lines"));
+    message->SetText(tr("This device does not currently support switching lines"));
 }
 
 void VendorSelectButton::OnBtSelectClicked()

@@ -114,7 +114,7 @@ void TestLineSwitch::buttonMessageInsteadOfList()
     QVERIFY(message->isVisible());
     bool found = false;
     for (QLabel *label : message->findChildren<QLabel *>())
-        found = found || label->text() == QStringLiteral("Mac devices do not currently support switching lines");
+        found = found || label->text() == QStringLiteral("This device does not currently support switching lines");
     QVERIFY(found);
 
     // Without the menu the button only shows the line.

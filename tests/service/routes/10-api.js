@@ -175,9 +175,9 @@ module.exports = function (app) {
 
   app.route('GET', '/teko_pc/teko_client/online/config/appconfig.cfg', (req, res) => app.json(res, 200, {
     vendorInfo: [
-      { index: 2, name: 'Line 1', alias: 'agora', used: true },
-      { index: 4, name: 'Line 2', alias: 'tal', used: true },
-      { index: 1, name: 'Line 3', alias: 'pomi', used: false },
+      { index: 2, name: '线路一', alias: 'agora', used: true },
+      { index: 4, name: '线路二', alias: 'tal', used: true },
+      { index: 1, name: '线路三', alias: 'pomi', used: false },
     ] }));
 
   app.route('GET', '/service/getIpInfo2.php', (req, res) =>

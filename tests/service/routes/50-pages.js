@@ -75,11 +75,11 @@ module.exports = function (app) {
   };
 
   app.route('GET', '/js/Whiteboard.html', (req, res) =>
-    html(res, page('whiteboard', '<div class="page" style="color:#bdbdbd">白板 Whiteboard</div>', 'pomiPrepared', 1)));
+    html(res, page('whiteboard', '<div class="page" style="color:#bdbdbd">白板</div>', 'pomiPrepared', 1)));
 
   app.route('GET', '/tekotips/*', (req, res) =>
     html(res, page('tips', '<div class="page"><h2>上课前请检查设备</h2>' +
-      '<p>Please check your microphone, loudspeaker and camera before class.</p></div>', 'pomiPrepared', 1)));
+      '<p>请在上课前检查麦克风、扬声器和摄像头。</p></div>', 'pomiPrepared', 1)));
 
   app.route('GET', '/docs/*', (req, res) => {
     const body = '<div class="page"><h1>Lesson document</h1><p>Page <span id="n">1</span> of 2</p></div>' +
