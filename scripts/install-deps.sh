@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qtbase5-dev qtbase5-private-dev qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev
   qtmultimedia5-dev libqt5multimedia5-plugins qttools5-dev qttools5-dev-tools
-  libqt5opengl5-dev libx11-dev
+  libqt5opengl5-dev libx11-dev libqt5x11extras5-dev
   libswscale-dev libavutil-dev rapidjson-dev libwebsocketpp-dev libasio-dev libssl-dev openssl
   libquazip5-dev qt5keychain-dev
   xvfb xauth x11-apps netpbm faketime fonts-wqy-microhei

@@ -1,4 +1,5 @@
 #include "kyaudiomanagewidget.h"
+#include "uicommon/kycompositing.h"
 #include "kyaudioitemwidget.h"
 #include "kyaudiomanagewidget_form.h"
 
@@ -20,7 +21,7 @@ KyAudioManageWidget::KyAudioManageWidget(QWidget *parent)
     , ui(new Ui_KyAudioManageWidget)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setWindowFlags(windowFlags() | Qt::Tool);
 
     setWindowTitle(ui->titleBar->title());

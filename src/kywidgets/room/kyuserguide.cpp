@@ -1,4 +1,5 @@
 #include "kyuserguide.h"
+#include "uicommon/kycompositing.h"
 #include "kyuersguidefirst.h"
 #include "kyuserguidetip.h"
 
@@ -29,7 +30,7 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
     , teacher(teacher)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
     m_tip = new KYUserGuideTip(teacher, this);
@@ -167,11 +168,32 @@ void KYUserGuide::newUserGuide()
     m_first->move((width() - m_first->width()) / 2, (height() - m_first->height()) / 2);
 }
 
+void KYUserGuide::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_beneath = QPixmap();
+    QWidget *under = parentWidget() ? parentWidget()->window() : nullptr;
+    if (KyCompositing::running() || !under)
+        return;
+    m_beneath = under->grab();
+    m_beneathPos = mapFromGlobal(under->mapToGlobal(QPoint(0, 0)));
+}
+
 void KYUserGuide::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), QColor(0, 0, 0, 100));
+    const QColor dimming(0, 0, 0, 100);
+    const bool seeThrough = KyCompositing::running();
+    if (seeThrough) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), dimming);
+    } else {
+        // The same picture drawn opaque: the window beneath dimmed, and the screen
+        // around it in the dimmed grey of an empty desktop.
+        painter.fillRect(rect(), QColor(96, 96, 96));
+        painter.drawPixmap(m_beneathPos, m_beneath);
+        painter.fillRect(rect(), dimming);
+    }
     const struct
     {
         bool on;
@@ -184,8 +206,19 @@ void KYUserGuide::paintEvent(QPaintEvent *)
         { m_showTool, m_toolPos, m_toolSize },
         { m_showSetting, m_settingPos, m_settingSize },
     };
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    for (const auto &hole : holes)
-        if (hole.on)
-            painter.fillRect(QRect(hole.pos, hole.size), Qt::transparent);
+    if (seeThrough) {
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const auto &hole : holes)
+            if (hole.on)
+                painter.fillRect(QRect(hole.pos, hole.size), Qt::transparent);
+        return;
+    }
+    const qreal ratio = m_beneath.devicePixelRatio();
+    for (const auto &hole : holes) {
+        if (!hole.on)
+            continue;
+        const QRect target(hole.pos, hole.size);
+        const QRectF source(QPointF(target.topLeft() - m_beneathPos) * ratio, QSizeF(target.size()) * ratio);
+        painter.drawPixmap(QRectF(target), m_beneath, source);
+    }
 }

@@ -3,6 +3,7 @@
 #include "kywidgets_export.h"
 
 #include <QDialog>
+#include <QPixmap>
 #include <QPoint>
 #include <QSize>
 
@@ -42,8 +43,14 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // Without see-through windows: the window beneath, taken when the guide shows,
+    // and where it lies in the guide.
+    QPixmap m_beneath;
+    QPoint m_beneathPos;
+
     Ui_KYUserGuide *ui = nullptr;
     KYUserGuideTip *m_tip = nullptr;
     KYUersguideFirst *m_first = nullptr;

@@ -1,4 +1,5 @@
 #include "kycourselistwidget.h"
+#include "uicommon/kycompositing.h"
 #include "kycourseitemwidget.h"
 #include "kycourselistwidget_form.h"
 
@@ -58,7 +59,7 @@ KyCourseListWidget::KyCourseListWidget(bool isTeacher, QWidget *parent)
     , m_isTeacher(isTeacher)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setAutoFillBackground(true);
 
     const int line = KyUserInfo::instance()->businessLine;

@@ -1,4 +1,5 @@
 #include "cwidgettoppopup.h"
+#include "kycompositing.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -12,7 +13,7 @@ CWidgetTopPopup::CWidgetTopPopup(int w, int h, QWidget *parent)
     setFixedSize(w + 20, h + 20);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
 
     m_body = new QWidget(this);
     m_body->setGeometry(10, 10, w, h);

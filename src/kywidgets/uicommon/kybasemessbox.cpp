@@ -1,4 +1,5 @@
 #include "kybasemessbox.h"
+#include "kycompositing.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,7 +17,7 @@ KYBaseMessBox::KYBaseMessBox(int width, int height, QWidget *parent)
     setFixedSize(width + 2 * kMargin, height + 2 * kMargin);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_mainWidget = new QWidget(this);

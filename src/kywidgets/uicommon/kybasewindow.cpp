@@ -1,4 +1,5 @@
 #include "kybasewindow.h"
+#include "kycompositing.h"
 #include "kymacwindow.h"
 
 #include <QGuiApplication>
@@ -34,7 +35,7 @@ KyBaseWindow::KyBaseWindow(int width, int height, QWidget *parent, bool nativeTi
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     }
     setWindowModality(Qt::ApplicationModal);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
 
     m_mainWidget = new QWidget(this);
     m_mainWidget->setObjectName(QStringLiteral("MainWidget"));

@@ -1,4 +1,5 @@
 #include "kymessagetip.h"
+#include "kycompositing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +14,7 @@ KyMessageTip::KyMessageTip(QWidget *parent)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     auto *outer = new QHBoxLayout(this);
     auto *inner = new QWidget(this);
     inner->setStyleSheet(QStringLiteral(

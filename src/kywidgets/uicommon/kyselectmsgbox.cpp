@@ -1,4 +1,5 @@
 #include "kyselectmsgbox.h"
+#include "kycompositing.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -14,7 +15,7 @@ KYSelectMsgBox::KYSelectMsgBox(QWidget *parent)
     : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_mainWidget = new QWidget(this);

@@ -1,4 +1,5 @@
 #include "kysplashscreen.h"
+#include "kycompositing.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -11,7 +12,7 @@ KySplashScreen::KySplashScreen()
 {
     setWindowTitle(tr("Teko teaching platform"));
     setWindowFlags(Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setObjectName(QStringLiteral("KYSplashScreen"));
     setFixedSize(550, 145);
 

@@ -1,4 +1,5 @@
 #include "kytitlebar.h"
+#include "kycompositing.h"
 #include "basestylewidget.h"
 #include "kytitlebar_form.h"
 
@@ -14,7 +15,7 @@ KyTitleBar::KyTitleBar(QWidget *parent)
     m_menu = new QMenu(this);
     m_menu->setAttribute(Qt::WA_Hover);
     m_menu->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    m_menu->setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(m_menu);
     m_detectAction = new QAction(tr("Check"), m_menu);
     m_settingAction = new QAction(tr("Set"), m_menu);
     m_menu->addAction(m_detectAction);

@@ -1,4 +1,5 @@
 #include "messagetip.h"
+#include "kycompositing.h"
 #include "messagetip_form.h"
 
 #include <QPainter>
@@ -9,7 +10,7 @@ MessageTip::MessageTip(QWidget *parent)
     , form(new Ui_MessageTip)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     form->setupUi(this);
     form->labelTime->hide();
     form->labelTips->hide();

@@ -1,4 +1,5 @@
 #include "messagetipbar.h"
+#include "kycompositing.h"
 #include "rotatableicon.h"
 
 #include <QFontMetrics>
@@ -16,7 +17,7 @@ MessageTipBar::MessageTipBar(QWidget *parent)
 {
     m_fadeMs = 400;
     m_stayMs = 5000;
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedHeight(70);
 

@@ -1,4 +1,5 @@
 #include "pmmessagebox.h"
+#include "kycompositing.h"
 
 #include <QCloseEvent>
 #include <QFont>
@@ -73,7 +74,7 @@ PmMessageBox::PmMessageBox(Icon icon, const QString &title, const QString &text,
 
 void PmMessageBox::initUI()
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setBottomLineVisible(false);
     setTitleIconVisible(false);
     setTitleTextVisible(false);

@@ -1,4 +1,5 @@
 #include "kyupdatedialog.h"
+#include "uicommon/kycompositing.h"
 
 #include "pmupdatebottom.h"
 #include "pmupdatetop.h"
@@ -33,7 +34,7 @@ void build(FramelessDialog *window, PmUpdateTop **top, PmUpdateBottom **bottom)
 {
     initUpdateResources();
     window->setWindowFlags(Qt::FramelessWindowHint);
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(window);
     window->hide();
     window->setFixedSize(628, 498);
 

@@ -1,4 +1,5 @@
 #include "kyappraiseview.h"
+#include "uicommon/kycompositing.h"
 
 #include "kyservertime.h"
 #include "webview/kywebview.h"
@@ -15,7 +16,7 @@ KYAppraiseView::KYAppraiseView(const QString &url, QWidget *parent)
     resize(400, 334);
     setStyleSheet(QStringLiteral("#KYAppraiseView{border-top-left-radius:3px;border-top-right-radius:3px;}"));
     setWindowTitle(QCoreApplication::translate("KYAppraiseView", "Dialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setMouseTracking(true);
 

@@ -1,4 +1,5 @@
 #include "kybreakwidget.h"
+#include "uicommon/kycompositing.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +30,7 @@ KyBreakWidget::KyBreakWidget(int width, int height, int seconds, QWidget *parent
     , m_secondsLeft(seconds % 60)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setAttribute(Qt::WA_MacAlwaysShowToolWindow);
     resize(width, height);
 

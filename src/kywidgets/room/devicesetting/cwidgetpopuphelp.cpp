@@ -1,4 +1,5 @@
 #include "cwidgetpopuphelp.h"
+#include "uicommon/kycompositing.h"
 
 #include <QLabel>
 
@@ -6,7 +7,7 @@ CWidgetPopupHelp::CWidgetPopupHelp(QStringList &hints, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setFixedSize(478, 265);
 
     auto *background = new QWidget(this);

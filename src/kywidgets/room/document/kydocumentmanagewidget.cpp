@@ -1,4 +1,5 @@
 #include "kydocumentmanagewidget.h"
+#include "uicommon/kycompositing.h"
 
 #include "kydocumentitemwidget.h"
 #include "uicommon/kytitlebar.h"
@@ -129,7 +130,7 @@ KyDocumentManageWidget::KyDocumentManageWidget(QWidget *parent)
     , form(new Ui_KyDocumentManageWidget)
 {
     form->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setWindowFlags(windowFlags() | Qt::Tool);
     setWindowTitle(form->titleBar->title());
     form->titleBar->setMenuBtnVisible(false);

@@ -1,4 +1,5 @@
 #include "kydocumentpopuptool.h"
+#include "uicommon/kycompositing.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -43,7 +44,7 @@ KyDocumentPopupTool::KyDocumentPopupTool(bool teacher, PaintingType type, QWidge
 {
     m_font.setPointSize(24);
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
 
     // The picture sits on a background child so that its rule does not reach the buttons.
     auto *background = new QWidget(this);

@@ -1,4 +1,5 @@
 #include "kyaudioplayerbar.h"
+#include "uicommon/kycompositing.h"
 #include "kyaudioplayerbar_form.h"
 
 #include <QEvent>
@@ -13,7 +14,7 @@ KyAudioPlayerBar::KyAudioPlayerBar(QWidget *parent)
     , ui(new Ui_KyAudioPlayerBar)
 {
     ui->setupUi(this);
-    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::setTranslucentWindow(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 
     m_muteTip = new QLabel(this);

@@ -1,0 +1,11 @@
+#include "kycompositing.h"
+
+namespace KyCompositing {
+
+bool running()
+{
+    // The window server always composes.
+    return true;
+}
+
+} // namespace KyCompositing
