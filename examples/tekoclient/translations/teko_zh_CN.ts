@@ -200,6 +200,7 @@
 <context>
     <name>KyChatBrowser</name>
     <message><source>me</source><translation>我</translation></message>
+    <message><source>Not sent</source><translation>发送失败</translation></message>
 </context>
 <context>
     <name>KyChatWidget</name>
