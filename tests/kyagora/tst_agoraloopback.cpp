@@ -227,7 +227,7 @@ void TestAgoraLoopback::levelsPerParticipant()
 }
 
 // With no level scripted, the simulated microphones of teacher and student speak in
-// turns: both are heard, never both loud at once.
+// turns: both are heard, and hardly ever at the same time.
 void TestAgoraLoopback::simulatedVoicesTakeTurns()
 {
     const int room = 7200;
@@ -241,23 +241,26 @@ void TestAgoraLoopback::simulatedVoicesTakeTurns()
     Peer student;
     QVERIFY(student.start(2, room));
     QVERIFY(!student.waitFor("published").isEmpty());
-    int teacher = 0;
-    int pupil = -1;
-    int teacherLoud = 0, studentLoud = 0, together = 0;
-    connect(media, &KyMediaManager::localRecordAudioVolumeChanged, this, [&](int v) { teacher = v; });
+    // The two meters as the user list shows them, read at each of the teacher's own
+    // reports (every 200 ms): the student's meter keeps its last level.
+    int pupil = 0;
+    int teacherLoud = 0, studentLoud = 0, together = 0, samples = 0;
     connect(media, &KyMediaManager::userAudioVolumeChanged, this, [&](int uid, int v) {
-        if (uid != 2)
-            return;
-        pupil = v;
+        if (uid == 2)
+            pupil = v;
+    });
+    connect(media, &KyMediaManager::localRecordAudioVolumeChanged, this, [&](int teacher) {
+        ++samples;
         teacherLoud += meter(teacher) == QLatin1String("loud") ? 1 : 0;
         studentLoud += meter(pupil) == QLatin1String("loud") ? 1 : 0;
-        together += meter(teacher) == QLatin1String("loud") && meter(pupil) == QLatin1String("loud") ? 1 : 0;
+        together += teacher > 0 && pupil > 0 ? 1 : 0;
     });
     // One whole cycle of turns (10 s) and a little more.
     QTRY_VERIFY_WITH_TIMEOUT(teacherLoud >= 3 && studentLoud >= 3, 15000);
-    // Turns change with a short overlap of what was heard last: a sample or two, not
-    // a shared voice.
-    QVERIFY2(together <= 2, qPrintable(QStringLiteral("%1 samples loud together").arg(together)));
+    // A turn changes hands with a sample or two heard from both (the meters follow
+    // 200 ms peaks), never a shared voice.
+    qInfo("%d of %d samples heard from both", together, samples);
+    QVERIFY2(together <= 3, qPrintable(QStringLiteral("%1 of %2 samples heard from both").arg(together).arg(samples)));
     QVERIFY(student.quit());
 }
 
