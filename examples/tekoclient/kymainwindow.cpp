@@ -394,6 +394,8 @@ void KyMainWindow::connectVendor()
             &KyUserListView::onLocalPCMChanged, unique);
     connect(media, &KyMediaManager::remotePlayAudioVolumeChanged, d->userListView,
             &KyUserListView::onRemotePCMChanged, unique);
+    connect(media, &KyMediaManager::userAudioVolumeChanged, d->userListView, &KyUserListView::onUserPCMChanged,
+            unique);
     connect(media, &KyMediaManager::playAvValueChanged, d->audioPlayerBar, &KyAudioPlayerBar::onValueChanged,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     if (KyDeviceManager *devices = media->getDeviceManager())

@@ -71,4 +71,9 @@ signals:
     void playAvValueChanged(int pos, int duration);
     void signalStartRecord(const QString &file, const QString &vender);
     void signalStopRecord();
+    // One participant's own speaking level (0 to 32767) as the line hears it; uid is
+    // the participant's number in the media channel (on the Agora line the role: 1
+    // teacher, 2 student, 4 assistant). A participant who leaves or stops sending
+    // falls to 0.
+    void userAudioVolumeChanged(int uid, int volume);
 };

@@ -11,6 +11,8 @@ const int kReportEvery = 4;    // peaks every fourth report
 const int kListLength = 6;     // six local levels per list
 const int kListMaximum = 32768;
 const int kDisconnectedState = 4;
+// Local reports without a remote one after which the remote participants count as silent.
+const int kRemoteSilentAfter = 2 * kReportEvery;
 }
 
 AgoraMediaEventHandler::AgoraMediaEventHandler(QObject *parent)
@@ -44,22 +46,46 @@ int AgoraMediaEventHandler::levelOf(unsigned int volume)
 void AgoraMediaEventHandler::onJoinChannelSuccess(const char *channel, agora::rtc::uid_t uid, int elapsed)
 {
     qInfo() << "********Agora:onJoinChannelSuccess:" << channel << ":" << uid << ":" << elapsed;
+    m_inChannel = true;
     emit joinChannelSuccess();
 }
 
 void AgoraMediaEventHandler::onRejoinChannelSuccess(const char *channel, agora::rtc::uid_t uid, int elapsed)
 {
     qInfo() << "********Agora:onRejoinChannelSuccess:" << channel << ":" << uid << ":" << elapsed;
+    m_inChannel = true;
     emit rejoinChannelSuccess();
 }
 
 void AgoraMediaEventHandler::onLeaveChannel(const agora::rtc::RtcStats &)
 {
     qInfo() << "********Agora:onLeaveChannel";
+    m_inChannel = false;
+    // Nothing is heard any more: no meter keeps the last level.
+    m_volumeList.clear();
+    m_localPeak = 0;
+    m_localCount = 0;
+    emit localRecordAudioVolumeChanged(0);
+    silenceRemotes();
+}
+
+void AgoraMediaEventHandler::silenceRemotes()
+{
+    for (auto it = m_userPeaks.cbegin(); it != m_userPeaks.cend(); ++it)
+        emit remoteUserAudioVolumeChanged(it.key(), 0);
+    m_userPeaks.clear();
+    m_remotePeak = 0;
+    m_remoteCount = 0;
+    m_localSinceRemote = 0;
+    emit remotePlayAudioVolumeChanged(0);
 }
 
 void AgoraMediaEventHandler::onUserOffline(agora::rtc::uid_t uid, agora::rtc::USER_OFFLINE_REASON_TYPE reason)
 {
+    if (m_userPeaks.remove(uid) > 0)
+        emit remoteUserAudioVolumeChanged(uid, 0);
+    if (m_userPeaks.isEmpty())
+        emit remotePlayAudioVolumeChanged(0);
     if (reason == agora::rtc::USER_OFFLINE_QUIT)
         emit userOffline(uid);
 }
@@ -86,18 +112,41 @@ void AgoraMediaEventHandler::onAudioVolumeIndication(const agora::rtc::AudioVolu
 {
     if (!speakers || speakerNumber == 0)
         return;
-    const agora::rtc::uid_t uid = speakers[0].uid;
-    if (uid == 1)
-        return;
-    if (uid != 0) {
-        m_remotePeak = std::max(m_remotePeak, levelOf(speakers[0].volume));
+    if (speakers[0].uid != 0) {
+        // The loudspeaker test reports as uid 1; in a channel uid 1 is the teacher.
+        if (!m_inChannel && speakers[0].uid == 1)
+            return;
+        // Each remote participant with its own level; one missing from the report is silent.
+        int loudest = 0;
+        for (unsigned int i = 0; i < speakerNumber; ++i) {
+            if (speakers[i].uid == 0)
+                continue;
+            const int level = levelOf(speakers[i].volume);
+            int &peak = m_userPeaks[speakers[i].uid];
+            peak = std::max(peak, level);
+            loudest = std::max(loudest, level);
+        }
+        m_localSinceRemote = 0;
+        m_remotePeak = std::max(m_remotePeak, loudest);
         if (m_remoteCount++ >= kReportEvery - 1) {
             emit remotePlayAudioVolumeChanged(m_remotePeak);
+            for (auto it = m_userPeaks.begin(); it != m_userPeaks.end();) {
+                emit remoteUserAudioVolumeChanged(it.key(), it.value());
+                // Told silent once, a participant is dropped until heard again.
+                if (it.value() == 0) {
+                    it = m_userPeaks.erase(it);
+                } else {
+                    it.value() = 0;
+                    ++it;
+                }
+            }
             m_remotePeak = 0;
             m_remoteCount = 0;
         }
         return;
     }
+    if (m_inChannel && !m_userPeaks.isEmpty() && ++m_localSinceRemote >= kRemoteSilentAfter)
+        silenceRemotes();
     const int level = levelOf(unsigned(std::max(totalVolume, 0)));
     m_localPeak = std::max(m_localPeak, level);
     if (m_localCount++ >= kReportEvery - 1) {

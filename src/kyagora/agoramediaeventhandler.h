@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -54,6 +55,9 @@ signals:
     void networkQuality(int txQuality);
     void networkBitRate(int txKBitRate, int rxKBitRate);
     void deviceStateChanged(QString deviceId, int deviceType, int deviceState);
+    // One remote participant's own level, every fourth remote report; 0 once it is
+    // no longer heard.
+    void remoteUserAudioVolumeChanged(uint uid, int volume);
 
 private:
     // Notification thread only.
@@ -62,4 +66,14 @@ private:
     int m_localCount = 0;
     int m_remotePeak = 0;
     int m_remoteCount = 0;
+    // In a channel a report for uid 1 is the teacher; outside one it is the
+    // loudspeaker test.
+    bool m_inChannel = false;
+    // Peak per remote participant since the last emission.
+    QMap<uint, int> m_userPeaks;
+    // Local reports since the last remote one: when every remote participant has
+    // gone quiet the engine stops the remote reports.
+    int m_localSinceRemote = 0;
+
+    void silenceRemotes();
 };

@@ -209,6 +209,8 @@ KY_HANDLER(on_join_group_event)
     qDebug() << "userNickName:" << info->loginInfo.userNickName;
     emit m_userListModel->addUser(self);
     emit q_ptr->sigSignalResponse(SIGNAL_JOIN_GROUP, value, status, nullptr);
+    if (status == 0)
+        setRoomJoined(true);
 }
 
 KY_HANDLER(on_other_join_group_event)

@@ -95,6 +95,11 @@ Q_SIGNALS:
     void sigRemindStudentBreak(const QString &messInfo, qlonglong serverTime);
     void otherUserIn(const QString &userNickName);
     void loginConflict();
+    // The outcome of every chat(), in the order of the calls: the message went out to
+    // the room, or it could not be sent (the connection gave up or was closed while it
+    // waited for the room to be joined again).
+    void sigChatMessageSent(const QString &content);
+    void sigChatMessageFailed(const QString &content);
 
 private:
     KySignalHandle();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <QObject>
@@ -119,6 +121,12 @@ public:
 #undef KY_SIGNAL_HANDLER
 
     void parseCommon(const std::string &event, const sio::message::ptr &data, KySignalEventType code);
+    // Chat waits while the room is not joined: the messages written meanwhile go out
+    // in order once the join is answered (a namespace that opened again has not
+    // joined the room yet, and the room would not pass them on).
+    void setRoomJoined(bool joined);
+    // The waiting messages cannot be sent any more: each is reported as failed.
+    void failWaitingChats();
     void parseUserInfo(const sio::message::ptr &data, KyUserInfo &user);
 
     KySignalHandle *q_ptr;
@@ -132,6 +140,17 @@ public:
     QSortFilterProxyModel *m_proxyModel;
 
 private:
+    struct WaitingChat
+    {
+        QString content;
+        sio::message::ptr payload;
+    };
+    // Guards the joined state and the waiting chat; the outcome signals are emitted
+    // under it, so they come in the order the messages were written.
+    std::recursive_mutex m_chatMutex;
+    bool m_roomJoined = false;
+    std::deque<WaitingChat> m_waitingChats;
+
     // Sends one event with its payload (or none) on the room namespace, without ack.
     void send(const std::string &event, const sio::message::ptr &payload = sio::message::ptr());
     // Whether anything is connected to sigSignalResponse (payload records are made

@@ -153,6 +153,7 @@ void KySignalHandlePrivate::bind_event()
 
 void KySignalHandlePrivate::quit()
 {
+    failWaitingChats();
     m_client->close();
 }
 
@@ -176,8 +177,11 @@ void KySignalHandlePrivate::on_socket_open(const std::string &nsp)
     qDebug() << "Signal server connected,nsp:" << QString::fromStdString(nsp) << "m_nsp："
              << QString::fromStdString(m_nsp) << "nsp：" << QString::fromStdString(nsp);
     m_isLogin = true;
-    if (nsp == m_nsp)
+    if (nsp == m_nsp) {
         m_roomOpen = true;
+        // A namespace that opens (again) is not in the room until it joins.
+        setRoomJoined(false);
+    }
     emit q_ptr->sigSignalResponse(SIGNAL_NSP_CONNECTED, QString::fromStdString(nsp), 0, nullptr);
     if (nsp == m_nsp)
         emit q_ptr->sigSyncTime();
@@ -194,6 +198,7 @@ void KySignalHandlePrivate::on_closed(const sio::client::close_reason &)
     qDebug() << "Signal server closed";
     m_isLogin = false;
     m_roomOpen = false;
+    setRoomJoined(false);
     emit q_ptr->sigSignalResponse(SIGNAL_CLOSE, QString(), 0, nullptr);
 }
 
@@ -202,6 +207,7 @@ void KySignalHandlePrivate::on_failed()
     qDebug() << "Signal server failed";
     m_isLogin = false;
     m_roomOpen = false;
+    failWaitingChats();
     emit q_ptr->sigSignalResponse(SIGNAL_FAIL, QString(), 0, nullptr);
 }
 

@@ -292,7 +292,43 @@ void KySignalHandlePrivate::chat(const QString &content)
     payload->insert("groupId", text(QString::number(info->courseInfo.lessonId)));
     payload->insert("content", text(content));
     payload->insert("createTime", number(static_cast<qint64>(q_ptr->getServerTime())));
+    std::lock_guard<std::recursive_mutex> lock(m_chatMutex);
+    if (!m_roomJoined) {
+        qInfo() << "chat waits until the room is joined again," << m_waitingChats.size() + 1 << "waiting";
+        m_waitingChats.push_back(WaitingChat{content, payload});
+        return;
+    }
     send("chat_event", payload);
+    emit q_ptr->sigChatMessageSent(content);
+}
+
+void KySignalHandlePrivate::setRoomJoined(bool joined)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_chatMutex);
+    m_roomJoined = joined;
+    if (!joined)
+        return;
+    if (!m_waitingChats.empty())
+        qInfo() << "room joined: sending" << m_waitingChats.size() << "waiting chat messages";
+    while (m_roomJoined && !m_waitingChats.empty()) {
+        const WaitingChat chat = m_waitingChats.front();
+        m_waitingChats.pop_front();
+        send("chat_event", chat.payload);
+        emit q_ptr->sigChatMessageSent(chat.content);
+    }
+}
+
+void KySignalHandlePrivate::failWaitingChats()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_chatMutex);
+    m_roomJoined = false;
+    if (!m_waitingChats.empty())
+        qWarning() << "chat: " << m_waitingChats.size() << "waiting messages cannot be sent";
+    while (!m_waitingChats.empty()) {
+        const QString content = m_waitingChats.front().content;
+        m_waitingChats.pop_front();
+        emit q_ptr->sigChatMessageFailed(content);
+    }
 }
 
 void KySignalHandlePrivate::historMessage(const QString &content)

@@ -1,6 +1,7 @@
 #include "kyrtcplayer.h"
 
 #include <QDebug>
+#include <QMetaObject>
 
 #include <kyuserinfo.h>
 
@@ -33,6 +34,17 @@ KyRtcPlayer::~KyRtcPlayer()
         m_player->Release();
         m_player = nullptr;
     }
+    reportSilence();
+}
+
+// A participant no longer played is heard as silence. Posted, so that it follows any
+// level the player reported before it stopped.
+void KyRtcPlayer::reportSilence()
+{
+    KyTalSignals *hub = KyTalSignals::instance();
+    const QString userId = m_userId;
+    QMetaObject::invokeMethod(
+        hub, [hub, userId] { emit hub->sigUserAudioVolume(userId, 0); }, Qt::QueuedConnection);
 }
 
 void KyRtcPlayer::startPlay(const char *streamId)
@@ -52,6 +64,7 @@ void KyRtcPlayer::stopPlay()
 {
     if (m_player)
         m_player->StopPlay();
+    reportSilence();
 }
 
 void KyRtcPlayer::OnPlayError(int code)
@@ -72,7 +85,9 @@ void KyRtcPlayer::OnPlayerStaticInfo(TalMediaSdk::PlayMediaStatistics *)
 
 void KyRtcPlayer::OnPlayerRealTimeVolumeLevelChanged(int level)
 {
-    emit KyTalSignals::instance()->sigPlaybackAudioVolume(CTALMediaCallBack::toVolume(level));
+    const int volume = CTALMediaCallBack::toVolume(level);
+    emit KyTalSignals::instance()->sigPlaybackAudioVolume(volume);
+    emit KyTalSignals::instance()->sigUserAudioVolume(m_userId, volume);
 }
 
 void KyRtcPlayer::OnMediaCallBack(TalMediaSdk::MediaFrame frame, void *)

@@ -32,6 +32,8 @@ public:
 private:
     Q_DISABLE_COPY(KyRtcPlayer)
 
+    void reportSilence();
+
     TalMediaSdk::IRtcPlayer *m_player = nullptr;
     QString m_userId;
     QString m_streamId;

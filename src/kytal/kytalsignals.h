@@ -39,6 +39,8 @@ signals:
     void sigDeviceStateChanged();
     void sigPlayButtonStop();
     void sigJoinChannelResult(bool success, int errorCode, QString mess);
+    // One remote participant's own level (its player's report); 0 once its player stops.
+    void sigUserAudioVolume(QString userId, int volume);
 
 private:
     KyTalSignals();

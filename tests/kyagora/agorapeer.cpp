@@ -1,6 +1,7 @@
 // A second client for the loopback test: joins the lesson's channel with the given
 // role and room, reports on standard output what it sees of the others, and obeys
-// the commands "join", "leave", "count" and "quit" on standard input.
+// the commands "join", "leave", "count", "mic LEVEL" (what its microphone hears,
+// 0..255) and "quit" on standard input.
 
 #include <QCoreApplication>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include <agorasimulation.h>
 #include <kymediamanager.h>
 #include <kyoption.h>
 #include <kyuserinfo.h>
@@ -76,6 +78,9 @@ int main(int argc, char **argv)
             } else if (command == "leave") {
                 media->stopPublish();
                 say("left");
+            } else if (command.startsWith("mic ")) {
+                agora::sim::setMicrophoneLevel(command.mid(4).toInt());
+                say("mic set");
             } else if (command == "count") {
                 say("count " + QByteArray::number(pictures));
             } else if (command == "quit") {

@@ -29,6 +29,8 @@ private Q_SLOTS:
 
 private:
     void invoke(const QString &call);
+    // The server answers a join (this double does not relay).
+    void roomJoined();
     // The events the server got for one call, up to a marker request sent after it.
     QJsonArray sent(const QString &call, quint64 clock);
     quint64 m_row = 0;
@@ -104,13 +106,24 @@ void TestSignalOutbound::invoke(const QString &call)
     else if (call == QLatin1String("page turn, JSON data")) h->whiteboardPaint(QStringLiteral(R"( { "b": 1, "a": 2 } )"), QStringLiteral("d1"), 1, 2, 0);
     else if (call == QLatin1String("drawing")) h->whiteboardPaint(QStringLiteral(R"({"k":"x\"y\\z"})"), QStringLiteral("d1"), 4, 1, 5);
     else if (call == QLatin1String("doc delete")) h->whiteboardDocDelete(QStringLiteral("d1"));
-    else if (call == QLatin1String("chat")) h->chat(QStringLiteral("hi \"you\""));
+    else if (call == QLatin1String("chat")) {
+        // Chat goes out only to a joined room: the server answers a join first.
+        roomJoined();
+        h->chat(QStringLiteral("hi \"you\""));
+    }
     else if (call == QLatin1String("history")) h->historMessage(QStringLiteral("h"));
     else if (call == QLatin1String("history whiteboard")) h->historyWhiteboard(2);
     else if (call == QLatin1String("broadcast")) h->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("1#0"));
     else if (call == QLatin1String("broadcast, empty")) h->sendBroadcastRpc(RPC_VENDOR_UNSUPPORTED, QString());
     else if (call == QLatin1String("broadcast, percent")) h->sendBroadcastRpc(RPC_VENDOR_STUDENT_RESULT, QStringLiteral("%1x%2"));
     else QFAIL(qPrintable(QStringLiteral("unknown call ") + call));
+}
+
+void TestSignalOutbound::roomJoined()
+{
+    m_rx->clear();
+    QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("join_group_event"), {QJsonObject{{"status", 0}}}));
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 7||0")));
 }
 
 QJsonArray TestSignalOutbound::sent(const QString &call, quint64 clock)
@@ -278,6 +291,7 @@ void TestSignalOutbound::requestsBeforeTheNamespaceArriveInOrder()
     QTRY_VERIFY(!m_handle->isLogin());
     const int base = SignalTest::events(m_svc, QStringLiteral("/teko")).size();
     const int joins = SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("join_group_event")).size();
+    const int chats = SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).size();
     m_handle->joinGroup(QString()); // refused: not connected
     m_handle->onStartRecord();
     m_handle->chat(QStringLiteral("one"));
@@ -298,12 +312,22 @@ void TestSignalOutbound::requestsBeforeTheNamespaceArriveInOrder()
             else if (n != QLatin1String("sync_time_event"))
                 names << n;
         }
-        return names.size() >= 5;
+        return names.size() >= 3;
     }());
-    QCOMPARE(names, (QStringList{QStringLiteral("open_record_event"), QStringLiteral("chat_event one"),
-                                 QStringLiteral("whiteboard_paint_event"), QStringLiteral("chat_event two"),
+    // The chat waits for the room: an open namespace has not joined it yet.
+    QCOMPARE(names, (QStringList{QStringLiteral("open_record_event"), QStringLiteral("whiteboard_paint_event"),
                                  QStringLiteral("stop_record_event")}));
     QCOMPARE(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("join_group_event")).size(), joins);
+    QTest::qWait(300);
+    QVERIFY(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).size() == chats);
+    // Once the join is answered both go out, in the order they were written.
+    roomJoined();
+    QTRY_VERIFY(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).size() == chats + 2);
+    const QJsonArray all = SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event"));
+    QCOMPARE(all.at(chats).toObject().value(QStringLiteral("args")).toArray().at(0).toObject()
+                 .value(QStringLiteral("content")).toString(), QStringLiteral("one"));
+    QCOMPARE(all.at(chats + 1).toObject().value(QStringLiteral("args")).toArray().at(0).toObject()
+                 .value(QStringLiteral("content")).toString(), QStringLiteral("two"));
 }
 
 void TestSignalOutbound::noPasswordOrTokenInTheLog()

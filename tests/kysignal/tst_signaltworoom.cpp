@@ -1,6 +1,7 @@
 // Two participants in one room through the real socket.io server (relaying like the
 // lesson service): this process is the teacher, kysignal_peer the student.
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "facadesetup.h"
@@ -25,8 +26,10 @@ private Q_SLOTS:
     void historyAnswersWithTheRoom();
     void lateJoinerGetsTheRoomState();
     void rejoinAfterServerRestartGetsTheLessonBack();
+    void chatWrittenWhileDownArrivesOnceAfterTheRejoin();
     void lessonEndReachesTheStudent();
     void forgedConnectionCodeReachesNobody();
+    void chatThatCannotGoOutIsReportedFailed();
 
 private:
     bool peerSaid(const QString &line, int timeoutMs = 8000);
@@ -269,6 +272,41 @@ void TestSignalTwoRoom::rejoinAfterServerRestartGetsTheLessonBack()
     QTRY_COMPARE(m_handle->userListModel()->rowCount(), 2);
 }
 
+// Messages written while the signaling server is away wait for the room: after the
+// reconnection and the join they reach the other side once each, in the order they
+// were written, and each is reported sent.
+void TestSignalTwoRoom::chatWrittenWhileDownArrivesOnceAfterTheRejoin()
+{
+    m_rx->clear();
+    forgetPeer();
+    QSignalSpy sent(m_handle, &KySignalHandle::sigChatMessageSent);
+    QSignalSpy failed(m_handle, &KySignalHandle::sigChatMessageFailed);
+    QVERIFY(SignalTest::stopServer(m_svc));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_handle->isLogin(), 10000);
+    m_handle->chat(QStringLiteral("written while down 1"));
+    m_handle->chat(QStringLiteral("written while down 2"));
+    QVERIFY(SignalTest::startServer(m_svc));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rx->lines.contains(QStringLiteral("R 1|/teko|0")), 30000);
+    QVERIFY(peerSaid(QStringLiteral("R 1|/teko|0"), 30000));
+    tell("join");
+    QVERIFY(peerSaid(QStringLiteral("R 7||0")));
+    QCOMPARE(sent.count(), 0);
+    m_handle->joinGroup(QString());
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 7||0")));
+    m_handle->chat(QStringLiteral("written after"));
+    QVERIFY(peerSaidMatching(QRegularExpression(QStringLiteral("^chat t1\\|Tea\\|\\d+\\|written after\\|0$"))));
+    const QStringList got = m_peerLines.filter(QRegularExpression(QStringLiteral("^chat t1\\|")));
+    QStringList texts;
+    for (const QString &l : got)
+        texts << l.section(QLatin1Char('|'), 3, 3);
+    QCOMPARE(texts, (QStringList{QStringLiteral("written while down 1"), QStringLiteral("written while down 2"),
+                                 QStringLiteral("written after")}));
+    QCOMPARE(sent.count(), 3);
+    QCOMPARE(sent.at(0).at(0).toString(), QStringLiteral("written while down 1"));
+    QCOMPARE(sent.at(1).at(0).toString(), QStringLiteral("written while down 2"));
+    QCOMPARE(failed.count(), 0);
+}
+
 void TestSignalTwoRoom::lessonEndReachesTheStudent()
 {
     m_handle->onStopLive();
@@ -292,6 +330,22 @@ void TestSignalTwoRoom::forgedConnectionCodeReachesNobody()
     QVERIFY(!m_peerLines.contains(QStringLiteral("R 3|x|-1")));
     QVERIFY(!m_peerLines.contains(QStringLiteral("R 7|ok|-1")));
     QVERIFY(m_handle->isLogin());
+}
+
+// A message waiting for the room when the client closes the connection is reported
+// as not sent; nothing of it reaches the server later.
+void TestSignalTwoRoom::chatThatCannotGoOutIsReportedFailed()
+{
+    QSignalSpy sent(m_handle, &KySignalHandle::sigChatMessageSent);
+    QSignalSpy failed(m_handle, &KySignalHandle::sigChatMessageFailed);
+    QVERIFY(SignalTest::stopServer(m_svc));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_handle->isLogin(), 10000);
+    m_handle->chat(QStringLiteral("never out"));
+    m_handle->quit();
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("never out"));
+    QCOMPARE(sent.count(), 0);
+    QVERIFY(SignalTest::startServer(m_svc));
 }
 
 QTEST_GUILESS_MAIN(TestSignalTwoRoom)

@@ -195,9 +195,19 @@ void TestTalEvents::remoteLevel()
     talsim::setRemoteLevel("1", 50);
     startVendor(2, 1);
     QSignalSpy levels(m_media, &KyMediaManager::remotePlayAudioVolumeChanged);
+    QSignalSpy own(m_media, &KyMediaManager::userAudioVolumeChanged);
     talsim::remoteUserPublish("1", "kaiyo_808_1", 81, 90, 240);
     QVERIFY(levels.wait(3000));
     QCOMPARE(levels.last().at(0).toInt(), 16383);
+    // The teacher's own level, under its number; it falls to silence when the teacher
+    // stops sending instead of keeping the last level.
+    QTRY_VERIFY(!own.isEmpty());
+    QCOMPARE(own.last(), (QList<QVariant>{ 1, 16383 }));
+    talsim::remoteUserStopPublish("1");
+    QTRY_COMPARE(own.last(), (QList<QVariant>{ 1, 0 }));
+    QVERIFY(talsim::flush());
+    QCoreApplication::processEvents();
+    QCOMPARE(own.last(), (QList<QVariant>{ 1, 0 }));
 }
 
 void TestTalEvents::quality_data()

@@ -393,9 +393,9 @@ void TestTalVendor::signatures()
                                  "sigNetworkQuality(Global::NetworkState)", "sigMediaBandwidth(long,long)",
                                  "sigOverlayFilePosChange(int,int)", "sigRestoreAudioInVolume()",
                                  "sigRestorePlayoutVolume()", "sigDeviceStateChanged()", "sigPlayButtonStop()",
-                                 "sigJoinChannelResult(bool,int,QString)" };
-    QCOMPARE(h->methodCount() - h->methodOffset(), 21);
-    for (int i = 0; i < 21; ++i)
+                                 "sigJoinChannelResult(bool,int,QString)", "sigUserAudioVolume(QString,int)" };
+    QCOMPARE(h->methodCount() - h->methodOffset(), 22);
+    for (int i = 0; i < 22; ++i)
         QCOMPARE(h->method(h->methodOffset() + i).methodSignature(), QByteArray(hubSignals[i]));
 
     QVERIFY(TalMedia::instance()->metaObject()->indexOfSlot("onJoinRoomSuccess()") >= 0);

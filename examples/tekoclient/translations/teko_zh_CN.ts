@@ -134,7 +134,7 @@
     <message><source>Your equipment is tested normally. Please keep the same condition in the following class</source><translation>您的设备检测正常，请在接下来的课程中保持相同状态</translation></message>
     <message><source>abnormal items, which may affect class experience</source><translation>项异常，可能影响上课体验</translation></message>
     <message><source>may be due to the full computer memory, please close other unused programs, release computer memory</source><translation>可能是电脑内存已满，请关闭其他不用的程序，释放电脑内存</translation></message>
-    <message><source>notice</source><translation>提示</translation></message>
+    <message><source>notice</source><translation>看得到</translation></message>
     <message><source>view help</source><translation>查看帮助</translation></message>
     <message><source>Hello</source><comment>the word to say into the microphone</comment><translation>你好</translation></message>
 </context>
@@ -200,6 +200,7 @@
 <context>
     <name>KyChatBrowser</name>
     <message><source>me</source><translation>我</translation></message>
+    <message><source>Not sent</source><translation>发送失败</translation></message>
 </context>
 <context>
     <name>KyChatWidget</name>

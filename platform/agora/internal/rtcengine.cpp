@@ -1096,19 +1096,47 @@ int RtcEngineImpl::recordingTestInterval()
     return m_recordingTestIntervalMs;
 }
 
-// The level the microphone hears, 0..255: the scripted one or a slow wave, scaled
-// by the device volume; silence while the device is muted.
+// What the simulated microphone hears when no level is scripted, 0..255. Outside a
+// channel (device tests) a slow wave. In a channel each participant has a voice of
+// its own: the teacher (uid 1) and the student (uid 2) take turns on the wall clock,
+// which every engine on the machine shares, so their levels never move together and
+// who speaks can be told; anyone else stays quiet.
+static int simulatedVoice(rtc::uid_t uid, double sinceCreatedS)
+{
+    if (uid == 0)
+        return int(120 + 100 * std::sin(sinceCreatedS * 2.1));
+    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    const int64_t cycleMs = 10000;
+    const int64_t inCycle = nowMs % cycleMs;
+    const bool turn = (uid == 1 && inCycle < 5000) || (uid == 2 && inCycle >= 5500 && inCycle < 9500);
+    if (!turn)
+        return 0;
+    // Syllables: a fast swell with short breaks between words.
+    const double t = double(nowMs % 600000) / 1000.0 + (uid == 2 ? 0.37 : 0.0);
+    const double syllable = std::fabs(std::sin(t * 7.0));
+    const double word = std::sin(t * 1.3) > -0.6 ? 1.0 : 0.15;
+    return int(40 + 190 * syllable * word);
+}
+
+// The level the microphone hears, 0..255: the scripted one or the simulated voice,
+// scaled by the device volume; silence while the device is muted.
 int RtcEngineImpl::localLevel()
 {
+    rtc::uid_t uid = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_joined)
+            uid = m_uid;
+    }
     World &w = World::instance();
     std::lock_guard<std::recursive_mutex> lock(w.mutex);
     if (w.recordingMute)
         return 0;
     int level = w.microphoneLevel;
-    if (level < 0) {
-        const double t = double(toMs(Clock::now() - m_created)) / 1000.0;
-        level = int(120 + 100 * std::sin(t * 2.1));
-    }
+    if (level < 0)
+        level = simulatedVoice(uid, double(toMs(Clock::now() - m_created)) / 1000.0);
     return std::clamp(level * w.recordingVolume / 255, 0, 255);
 }
 
@@ -1182,9 +1210,11 @@ void RtcEngineImpl::periodic(Clock::time_point now)
             volumeDue = true;
             m_nextVolume = now + std::chrono::milliseconds(interval);
             if (m_connected) {
+                // Every remote participant with its own level; one that sends no
+                // audio is heard as silence.
                 for (const auto &r : m_remotes) {
-                    if (!r.second.audioMuted)
-                        remotes.push_back({ r.first, unsigned(r.second.scripted ? 90 : r.second.level) });
+                    const int level = r.second.audioMuted ? 0 : (r.second.scripted ? 90 : r.second.level);
+                    remotes.push_back({ r.first, unsigned(level) });
                 }
             }
         }

@@ -103,6 +103,9 @@ void AgoraMediaManager::initConnects()
                 &KyMediaManager::localRecordAudioVolumeListChanged, unique);
         connect(h, &AgoraMediaEventHandler::remotePlayAudioVolumeChanged, this,
                 &KyMediaManager::remotePlayAudioVolumeChanged, unique);
+        // Channel uids are role numbers: the same number names the participant here.
+        connect(h, &AgoraMediaEventHandler::remoteUserAudioVolumeChanged, this,
+                &AgoraMediaManager::relayUserVolume, unique);
         connect(h, &AgoraMediaEventHandler::lastmileQuality, this, &AgoraMediaManager::onLastmileQuality, unique);
         connect(h, &AgoraMediaEventHandler::userMuteVideo, this, &AgoraMediaManager::onUserMuteVideo, unique);
         connect(h, &AgoraMediaEventHandler::firstRemoteVideoDecoded, this,
@@ -424,6 +427,11 @@ void AgoraMediaManager::onNetworkQuality(int quality)
 void AgoraMediaManager::onNetworkBitRate(int txKBitRate, int rxKBitRate)
 {
     emit mediaBandwidth(toKiloBytes(txKBitRate), toKiloBytes(rxKBitRate));
+}
+
+void AgoraMediaManager::relayUserVolume(uint uid, int volume)
+{
+    emit userAudioVolumeChanged(int(uid), volume);
 }
 
 void AgoraMediaManager::onMicrophoneMuteStatusChange(bool bMute)

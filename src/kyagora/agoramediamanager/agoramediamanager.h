@@ -69,6 +69,9 @@ protected slots:
     void onMicrophoneMuteStatusChange(bool bMute);
 
 private:
+    // A remote participant's level, passed on under its channel uid.
+    void relayUserVolume(uint uid, int volume);
+
     int m_role = 0;
     bool m_joined = false;
     bool m_ownVideo = false;

@@ -79,6 +79,7 @@ void TalMediaManager::initConnects()
     connect(hub, &KyTalSignals::sigCameraStateChange, this, &KyMediaManager::cameraStateChange);
     connect(hub, &KyTalSignals::sigRecordAudioVolume, this, &KyMediaManager::localRecordAudioVolumeChanged);
     connect(hub, &KyTalSignals::sigPlaybackAudioVolume, this, &KyMediaManager::remotePlayAudioVolumeChanged);
+    connect(hub, &KyTalSignals::sigUserAudioVolume, this, &TalMediaManager::relayUserVolume);
     // The one-argument form: receivers of the two-argument form get the default maximum.
     connect(hub, SIGNAL(sigRecordAudioMaxValueList(QList<int>)), this,
             SIGNAL(localRecordAudioVolumeListChanged(QList<int>)));
@@ -87,6 +88,15 @@ void TalMediaManager::initConnects()
     connect(hub, &KyTalSignals::sigOverlayFilePosChange, this, &KyMediaManager::playAvValueChanged);
     connect(hub, &KyTalSignals::sigRestorePlayoutVolume, this, &TalMediaManager::onRestorePlayoutVolume);
     connect(hub, &KyTalSignals::sigRestoreAudioInVolume, this, &TalMediaManager::onRestoreAudioInVolume);
+}
+
+void TalMediaManager::relayUserVolume(const QString &userId, int volume)
+{
+    // The room's user ids are role numbers, as the channel uids of the other line.
+    bool ok = false;
+    const int uid = userId.toInt(&ok);
+    if (ok)
+        emit userAudioVolumeChanged(uid, volume);
 }
 
 void TalMediaManager::releaseMedia()

@@ -49,6 +49,8 @@ protected slots:
 
 private:
     void initConnects();
+    // A remote participant's level, passed on under its role number.
+    void relayUserVolume(const QString &userId, int volume);
 
     TalDeviceManager *m_deviceManager = nullptr;
 };

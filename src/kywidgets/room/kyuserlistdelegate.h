@@ -2,6 +2,7 @@
 
 #include "kywidgets_export.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -18,6 +19,11 @@ public:
     void setRemoteLevel(int level) { m_remoteLevel = level; }
     int localLevel() const { return m_localLevel; }
     int remoteLevel() const { return m_remoteLevel; }
+    // One remote participant's level, by its media uid; a row whose participant has
+    // one shows it instead of the common remote level.
+    void setUserLevel(int uid, int level) { m_userLevels.insert(uid, level); }
+    // The level the row of a participant shows.
+    int levelOf(const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -26,4 +32,5 @@ private:
     QPixmap m_microphone;
     int m_localLevel = 0;
     int m_remoteLevel = 0;
+    QHash<int, int> m_userLevels;
 };

@@ -52,3 +52,9 @@ void KyUserListView::onRemotePCMChanged(int pcm)
     m_delegate->setRemoteLevel(levelOf(pcm));
     viewport()->repaint();
 }
+
+void KyUserListView::onUserPCMChanged(int uid, int pcm)
+{
+    m_delegate->setUserLevel(uid, levelOf(pcm));
+    viewport()->repaint();
+}

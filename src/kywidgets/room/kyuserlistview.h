@@ -7,7 +7,8 @@
 class KyUserListDelegate;
 
 // The classroom's list of the people in the room: role and name, and a microphone
-// level for each row (the local user's own level, the remote level for the others).
+// level for each row: the local user's own level, and for every other participant its
+// own level (the common remote level where the line gives none per participant).
 class KYWIDGETS_EXPORT KyUserListView : public QTableView
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ public slots:
     // pcm: sample amplitude 0 to 32767.
     void onLocalPCMChanged(int pcm);
     void onRemotePCMChanged(int pcm);
+    // uid: the participant's media uid (the row's role number minus 5).
+    void onUserPCMChanged(int uid, int pcm);
 
 private:
     KyUserListDelegate *m_delegate = nullptr;

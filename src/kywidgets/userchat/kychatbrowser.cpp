@@ -29,18 +29,29 @@ void KyChatBrowser::setIsLayout1280(bool compact)
     m_isLayout1280 = compact;
 }
 
-void KyChatBrowser::showMessage(const KyChatInfo &info)
+int KyChatBrowser::showMessage(const KyChatInfo &info)
 {
     const bool own = info.id() == m_myselfId;
+    const int id = ++m_lines;
     QJsonObject line;
     line.insert(QStringLiteral("msg_type"), info.type() == KyChatInfo::UserEnter ? 0 : 1);
     line.insert(QStringLiteral("msg_time"), info.timestamp());
     line.insert(QStringLiteral("msg_source"), own ? 1 : 0);
     line.insert(QStringLiteral("msg_nickname"), own ? tr("me") : info.nickName());
     line.insert(QStringLiteral("msg_text"), info.message());
+    line.insert(QStringLiteral("msg_id"), id);
     // The JSON text is run as an object literal; the page shows its texts as text.
-    const QString script = QStringLiteral("pomiChat(%1);")
-                               .arg(KyJs::fromJson(QJsonDocument(line).toJson(QJsonDocument::Compact)));
+    run(QStringLiteral("pomiChat(%1);").arg(KyJs::fromJson(QJsonDocument(line).toJson(QJsonDocument::Compact))));
+    return id;
+}
+
+void KyChatBrowser::markFailed(int line)
+{
+    run(QStringLiteral("pomiChatFailed(%1, %2);").arg(line).arg(KyJs::stringLiteral(tr("Not sent"))));
+}
+
+void KyChatBrowser::run(const QString &script)
+{
     if (!m_pageReady) {
         m_waiting << script;
         return;

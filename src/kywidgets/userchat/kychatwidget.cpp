@@ -58,6 +58,21 @@ KyChatWidget::KyChatWidget(QWidget *parent)
     connect(ui->btnCut, &QPushButton::clicked, this, &KyChatWidget::cutPicture);
     connect(KySignalHandle::instance(), &KySignalHandle::sigReceivedChatMessage, this,
             &KyChatWidget::onReciverMessage);
+    // A message that never went out is marked in the list, never left looking sent.
+    auto settle = [this](const QString &content, bool sent) {
+        for (int i = 0; i < m_unconfirmed.size(); ++i) {
+            if (m_unconfirmed.at(i).second != content)
+                continue;
+            const int line = m_unconfirmed.takeAt(i).first;
+            if (!sent)
+                ui->textBrowser->markFailed(line);
+            return;
+        }
+    };
+    connect(KySignalHandle::instance(), &KySignalHandle::sigChatMessageSent, this,
+            [settle](const QString &content) { settle(content, true); });
+    connect(KySignalHandle::instance(), &KySignalHandle::sigChatMessageFailed, this,
+            [settle](const QString &content) { settle(content, false); });
 
     ui->btnImg->hide();
     ui->chatTitlewidget->hide();
@@ -123,7 +138,7 @@ void KyChatWidget::onSendMsg()
     info.setTimestamp(QDateTime::currentSecsSinceEpoch());
     info.setMessage(text);
     info.setType(KyChatInfo::ChatMessage);
-    ui->textBrowser->showMessage(info);
+    m_unconfirmed.append(qMakePair(ui->textBrowser->showMessage(info), text));
     ui->textEdit->clear();
     qDebug() << "strText:" << text;
     emit sendMessage(text);

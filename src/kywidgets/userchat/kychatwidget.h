@@ -4,6 +4,8 @@
 #include "kywidgets_export.h"
 #include "uicommon/basestylewidget.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
@@ -49,4 +51,7 @@ private:
     QString m_myselfId;
     int m_myselfRole = 0;
     QString m_myselfNickName;
+    // Own lines whose fate the signaling client has not told yet (line id, text), in
+    // the order they were sent; it tells in the same order.
+    QList<QPair<int, QString>> m_unconfirmed;
 };

@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QTextEdit>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QtTest>
 #include <QScreen>
 
@@ -97,6 +99,8 @@ private slots:
     void beforeClassFailures();
     void enterClassEarlyClosesOnce();
     void guidedRun();
+    void cameraPageAnswer_data();
+    void cameraPageAnswer();
     void levelBars_data();
     void levelBars();
     void closeAsksDuringTests_data();
@@ -317,6 +321,56 @@ void TestDetectionWindow::guidedRun()
     QCOMPARE(w.currentPage(), KyDetectionWindow::FailedPage);
     QMetaObject::invokeMethod(&w, "onCloseWindow");
     QCOMPARE(closed.count(), 1);
+}
+
+// The camera page's answer: "I can see it" makes the camera it showed the chosen one,
+// as the settings pop-up's OK does, so the first lesson sends video; "Out of sight"
+// keeps what was stored. The confirm button reads its own text in Chinese.
+void TestDetectionWindow::cameraPageAnswer_data()
+{
+    QTest::addColumn<bool>("seen");
+    QTest::addColumn<QString>("storedId");
+    QTest::addColumn<QString>("storedTal");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("tal");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("seen, nothing stored") << true << "" << "tal-cam" << "sim-camera-0" << "" << "Integrated Camera";
+    QTest::addRow("seen, camera was off") << true << "-1" << "-1" << "sim-camera-0" << "" << "Integrated Camera";
+    QTest::addRow("out of sight") << false << "" << "" << "" << "" << "";
+}
+
+void TestDetectionWindow::cameraPageAnswer()
+{
+    QFETCH(bool, seen);
+    QFETCH(QString, storedId);
+    QFETCH(QString, storedTal);
+    KyOption *video = KyOption::videoSettings();
+    video->setOption(QStringLiteral("device"), QStringLiteral("cameraid"), storedId);
+    video->setOption(QStringLiteral("device"), QStringLiteral("cameraid_tal"), storedTal);
+    video->setOption(QStringLiteral("device"), QStringLiteral("cameraname"), QString());
+    QTranslator chinese;
+    QVERIFY(chinese.load(KyOption::getDataPath() + QStringLiteral("/translations/teko.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    auto untranslate = qScopeGuard([&chinese] { QCoreApplication::removeTranslator(&chinese); });
+    KyDetectionWindow w(DetectionOnRequest, true);
+    w.show();
+    button(&w, "btStart")->click();
+    button(&w, "btRight")->click();
+    button(&w, "btRight")->click();
+    QCOMPARE(w.currentPage(), KyDetectionWindow::CameraPage);
+    QCOMPARE(button(&w, "btRight")->text(), QString::fromUtf8("\xe7\x9c\x8b\xe5\xbe\x97\xe5\x88\xb0")); // 看得到
+    QCOMPARE(button(&w, "btLeft")->text(), QString::fromUtf8("\xe7\x9c\x8b\xe4\xb8\x8d\xe5\x88\xb0")); // 看不到
+    QCOMPARE(QString::fromStdString(sim::currentVideoDevice()), QStringLiteral("sim-camera-0"));
+    button(&w, seen ? "btRight" : "btLeft")->click();
+    QCOMPARE(w.currentPage(), KyDetectionWindow::NetworkPage);
+
+    QFETCH(QString, id);
+    QFETCH(QString, tal);
+    QFETCH(QString, name);
+    QCOMPARE(video->getOption(QStringLiteral("device"), QStringLiteral("cameraid")).toString(), seen ? id : storedId);
+    QCOMPARE(video->getOption(QStringLiteral("device"), QStringLiteral("cameraid_tal")).toString(),
+             seen ? tal : storedTal);
+    QCOMPARE(video->getOption(QStringLiteral("device"), QStringLiteral("cameraname")).toString(), name);
 }
 
 void TestDetectionWindow::levelBars_data()

@@ -54,6 +54,8 @@ private slots:
     void levelOfAmplitude_data();
     void levelOfAmplitude();
     void roomModelWithLevels();
+    void whoSpeaks_data();
+    void whoSpeaks();
     void otherModelsKeepDefaults();
     void narrowCellDrawsAtLeftEdge();
 };
@@ -118,6 +120,53 @@ void TestUserListView::roomModelWithLevels()
     view.onLocalPCMChanged(0);
     shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(greenRows(shot, view.visualRect(rooms->index(1, 1))), 0);
+
+    KySignalHandle::instance()->clearUserList();
+    QTRY_COMPARE(rooms->rowCount(), 0);
+}
+
+// Who speaks, as each side sees it: every row shows its own participant's level (the
+// media uid is the row's role number minus 5), whoever looks at the list.
+void TestUserListView::whoSpeaks_data()
+{
+    QTest::addColumn<QString>("me");
+    QTest::addColumn<int>("ownPcm");
+    QTest::addColumn<QList<int>>("reports"); // uid, pcm, uid, pcm, ... in order
+    QTest::addColumn<int>("teacherRow");     // green rows of the teacher's microphone
+    QTest::addColumn<int>("studentRow");
+    QTest::addRow("teacher speaks, student looks") << "stu-1" << 0 << QList<int>{1, 32767} << 11 << 0;
+    QTest::addRow("student speaks, teacher looks") << "tea-1" << 0 << QList<int>{2, 32767} << 0 << 11;
+    QTest::addRow("teacher speaks, teacher looks") << "tea-1" << 32767 << QList<int>{2, 0} << 11 << 0;
+    QTest::addRow("both, assistant looks") << "ast-1" << 0 << QList<int>{1, 2731, 2, 32767} << 1 << 11;
+    QTest::addRow("student stopped, assistant looks") << "ast-1" << 0 << QList<int>{1, 16384, 2, 32767, 2, 0} << 6 << 0;
+}
+
+void TestUserListView::whoSpeaks()
+{
+    QFETCH(QString, me);
+    QFETCH(int, ownPcm);
+    QFETCH(QList<int>, reports);
+    QSortFilterProxyModel *rooms = KySignalHandle::instance()->userListModel();
+    auto *users = qobject_cast<UserListModel *>(rooms->sourceModel());
+    users->setCurrentUserId(me.toStdString());
+    emit users->addUser(user(7, "Stu", "stu-1"));
+    emit users->addUser(user(6, "Tea", "tea-1"));
+    QTRY_COMPARE(rooms->rowCount(), 2);
+
+    KyUserListView view;
+    view.setModel(rooms);
+    view.resize(240, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.onLocalPCMChanged(ownPcm);
+    view.onRemotePCMChanged(32767); // what the line hears of all others together
+    for (int i = 0; i + 1 < reports.size(); i += 2)
+        view.onUserPCMChanged(reports.at(i), reports.at(i + 1));
+    const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QFETCH(int, teacherRow);
+    QFETCH(int, studentRow);
+    QCOMPARE(greenRows(shot, view.visualRect(rooms->index(0, 1))), teacherRow);
+    QCOMPARE(greenRows(shot, view.visualRect(rooms->index(1, 1))), studentRow);
 
     KySignalHandle::instance()->clearUserList();
     QTRY_COMPARE(rooms->rowCount(), 0);

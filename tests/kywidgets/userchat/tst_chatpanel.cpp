@@ -11,6 +11,8 @@
 #include "userchat/kyfaceswidget.h"
 #include "webview/kywebview.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QDir>
 #include <QJsonDocument>
@@ -64,6 +66,14 @@ private slots:
         SignalTest::prepareFacade(m_svc);
         KySignalHandle::instance()->connectServer();
         QTRY_VERIFY_WITH_TIMEOUT(KySignalHandle::instance()->isLogin(), 15000);
+        // The room answers the join (chat goes out to a joined room only).
+        QSignalSpy joined(KySignalHandle::instance(), &KySignalHandle::sigSignalResponse);
+        QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("join_group_event"), {QJsonObject{{"status", 0}}}));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(joined.cbegin(), joined.cend(),
+                                             [](const QList<QVariant> &r) {
+                                                 return r.at(0).value<KySignalEventType>() == SIGNAL_JOIN_GROUP;
+                                             }),
+                                 10000);
     }
 
     void othersWriteTextOnly()
@@ -145,7 +155,7 @@ private slots:
 
         QTRY_COMPARE(lines(&panel).size(), 1);
         QCOMPARE(lines(&panel).at(0).toArray(),
-                 line("line own", "me", "two \"lines\" & <i>tags</i><BR>second \\ line[smile]"));
+                 line("line own", "me", "two \"lines\" & <i>tags</i><BR>second \\ line<IMG>"));
 
         // The text reached the signaling server unchanged.
         QTRY_VERIFY_WITH_TIMEOUT(!SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).isEmpty(),
@@ -247,6 +257,74 @@ private slots:
         QTest::qWait(100);
         QVERIFY(popup->grab().save(dir + QStringLiteral("/faces.png")));
         qInfo("grabs in %s", qPrintable(dir));
+    }
+
+    // Emoticon shortcuts of the index come back as their pictures from "/faces/", with
+    // the index's tooltips; unknown brackets and markup stay text.
+    void emoticonsShowAsPictures()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.show();
+        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        KyChatInfo info;
+        info.setId(QStringLiteral("p2"));
+        info.setNickName(QStringLiteral("Bob"));
+        info.setTimestamp(1600000000);
+        info.setMessage(QStringLiteral("hi [smile][cool] [nosuch] <img src=x>[sleep]<br/>[cry]"));
+        panel.onReciverMessage(info);
+        QTRY_COMPARE(lines(&panel).size(), 1);
+        QCOMPARE(lines(&panel).at(0).toArray(), line("line", "Bob", "hi <IMG><IMG> [nosuch] <img src=x><IMG><BR><IMG>"));
+        const QString faces = WebTest::eval(view(&panel), QStringLiteral(
+            "JSON.stringify(Array.prototype.map.call(document.querySelectorAll('.bubble img'), function (i) {"
+            "  return [i.getAttribute('src'), i.title, i.alt]; }))")).toString();
+        QCOMPARE(QJsonDocument::fromJson(faces.toUtf8()).array(),
+                 (QJsonArray{QJsonArray{"../faces/0/f001.gif", QString::fromUtf8("\xe5\xbe\xae\xe7\xac\x91"), "[smile]"},
+                             QJsonArray{"../faces/0/f007.gif", QString::fromUtf8("\xe9\x85\xb7"), "[cool]"},
+                             QJsonArray{"../faces/0/f010.gif", QString::fromUtf8("\xe5\x9b\xb0\xe4\xba\x86"), "[sleep]"},
+                             QJsonArray{"../faces/0/f012.gif", QString::fromUtf8("\xe5\xa4\xa7\xe5\x93\xad"), "[cry]"}}));
+        // The pictures are there and drawn.
+        QTRY_COMPARE(WebTest::eval(view(&panel), QStringLiteral(
+                         "Array.prototype.every.call(document.querySelectorAll('.bubble img'),"
+                         " function (i) { return i.complete && i.naturalWidth > 0; })")).toBool(), true);
+        const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/userchat");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(panel.grab().save(dir + QStringLiteral("/emoticons.png")));
+    }
+
+    // A message written while the link is down waits for the room; when the client
+    // gives up the connection instead, the line is marked as not sent.
+    void unsentMessageIsMarked()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        QVERIFY(connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))));
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.setMyselfNickName(QStringLiteral("Ann"));
+        panel.show();
+        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(SignalTest::stopServer(m_svc));
+        QTRY_VERIFY_WITH_TIMEOUT(!KySignalHandle::instance()->isLogin(), 15000);
+        auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("are you there"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(lines(&panel).size(), 1);
+        QCOMPARE(lines(&panel).at(0).toArray(), line("line own", "me", "are you there"));
+        KySignalHandle::instance()->quit();
+        QTRY_COMPARE(lines(&panel).at(0).toArray(), line("line own failed", "me", "are you there"));
+        QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("document.querySelector('.line.failed .state').textContent"))
+                     .toString(),
+                 QStringLiteral("Not sent"));
+        QVERIFY(SignalTest::startServer(m_svc));
+        const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/userchat");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(panel.grab().save(dir + QStringLiteral("/notsent.png")));
     }
 
     void cleanupTestCase()

@@ -15,6 +15,7 @@
 #include <kysysteminfo.h>
 
 #include <QApplication>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QDesktopServices>
@@ -695,6 +696,7 @@ void KyDetectionWindow::onBtRightClicked()
         break;
     case CameraPage:
         m_cameraOk = true;
+        rememberShownCamera();
         showNetworkDetectionPage();
         break;
     case AllOKPage:
@@ -1087,8 +1089,25 @@ void KyDetectionWindow::showCameraDetectionPage()
         m_micBars.clear();
     }
     updateStep();
+    m_shownCameraId = devices ? QString::fromStdString(devices->getCamera()) : QString();
     if (media && devices)
-        media->startCameraTest(devices->getCamera());
+        media->startCameraTest(m_shownCameraId.toStdString());
+}
+
+void KyDetectionWindow::rememberShownCamera()
+{
+    KyDeviceManager *devices = KyMediaAccess::devices();
+    if (!devices || m_shownCameraId.isEmpty())
+        return;
+    QString name;
+    for (const KyDeviceInfo &d : devices->getCameraList()) {
+        if (QString::fromStdString(d.deviceUuid()) == m_shownCameraId) {
+            name = QString::fromStdString(d.deviceName());
+            break;
+        }
+    }
+    qDebug() << "camera confirmed:" << m_shownCameraId << name;
+    KyMediaAccess::chooseCamera(m_shownCameraId, name, false);
 }
 
 void KyDetectionWindow::onCameraLinkActivated(QString)

@@ -113,6 +113,7 @@ private:
     QLabel *createHelpLink(QWidget *box, int y, const QString &question);
     void showHelp(QLabel *link, QStringList hints);
     void runMemoryCheck();
+    void rememberShownCamera();
     void stopLevels();
     void stopAllTests();
     void closeOnce(bool quit);
@@ -166,6 +167,8 @@ private:
     QWidget *m_cameraBox = nullptr;
     CameraRenderWidget *m_cameraRender = nullptr;
     QLabel *m_cameraHelp = nullptr;
+    // The camera the camera page shows; confirming the page makes it the chosen one.
+    QString m_shownCameraId;
 
     QWidget *m_networkPage = nullptr;
     QLabel *m_networkLabel = nullptr;

@@ -48,10 +48,7 @@ void fill(KyComboBox *box, const QList<KyDeviceInfo> &devices)
         box->addItem(QString::fromStdString(d.deviceName()), QString::fromStdString(d.deviceUuid()));
 }
 
-QString cameraKey()
-{
-    return KyMediaAccess::vendorIndex() == 4 ? QStringLiteral("cameraid_tal") : QStringLiteral("cameraid");
-}
+using KyMediaAccess::cameraKey;
 
 } // namespace
 
@@ -385,24 +382,8 @@ void KyDeviceSettingWindow::onComboxCameraIndexChanged(int index)
 
 void KyDeviceSettingWindow::onBtOKClicked()
 {
-    const QString key = cameraKey();
-    KyOption *video = KyOption::videoSettings();
-    const QString stored = video->getOption(kDevice, key).toString();
-    qDebug() << "devUuidCamera:" << stored;
+    qDebug() << "devUuidCamera:" << KyOption::videoSettings()->getOption(kDevice, cameraKey()).toString();
     qDebug() << "m_strSelectCameraId:" << m_strSelectCameraId;
-    if (stored != m_strSelectCameraId && !m_strSelectCameraId.isEmpty()) {
-        video->setOption(kDevice, key, m_strSelectCameraId);
-        video->setOption(kDevice, QStringLiteral("cameraname"), m_strSelectCameraName);
-        if (m_strSelectCameraId == QLatin1String("-1")) {
-            video->setOption(kDevice, QStringLiteral("cameraid_tal"), QStringLiteral("-1"));
-            video->setOption(kDevice, QStringLiteral("cameraid"), QStringLiteral("-1"));
-        } else {
-            video->setOption(kDevice, key == QLatin1String("cameraid") ? QStringLiteral("cameraid_tal")
-                                                                       : QStringLiteral("cameraid"),
-                             QString());
-        }
-        if (KyMediaManager *media = KyMediaAccess::media())
-            media->cameraChanged(m_strSelectCameraId.toStdString(), inClass);
-    }
+    KyMediaAccess::chooseCamera(m_strSelectCameraId, m_strSelectCameraName, inClass);
     close();
 }
