@@ -419,7 +419,8 @@ private slots:
     }
 
     // A student that gets the same request twice, also after its part is done,
-    // takes part once; the teacher's later answers of an ended switch change nothing.
+    // takes part once; requests of an ended switch change nothing; the next request
+    // is a switch of its own.
     void copiesAndStaleAnswers()
     {
         makeWindow(2);
@@ -442,6 +443,12 @@ private slots:
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 4);
         QCOMPARE(w->selectIndex(), -1);
         QVERIFY(GetSwitchMessBoxState() == StudentSwitched || GetSwitchMessBoxState() == NoSwitchBox);
+        // The next switch starts afresh: what the last one left counts no more.
+        const QString back = QStringLiteral("30:0#%1").arg(index + 3);
+        signal->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("2#%1").arg(index + 2));
+        QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(back), 20000);
+        QTRY_COMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
     }
 
     // The teacher's side: a result for another index or a stop report for another
