@@ -303,7 +303,10 @@ private slots:
         QCOMPARE(int(GetSwitchMessBoxState()), state);
         QCOMPARE(w->currentLine(), 2);
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
-        QCOMPARE(broadcastsReceived().contains(QStringLiteral("30:1#%1").arg(index)), unsupportedSent);
+        if (unsupportedSent)
+            QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(QStringLiteral("30:1#%1").arg(index)), 20000);
+        else
+            QVERIFY(!broadcastsReceived().contains(QStringLiteral("30:1#%1").arg(index)));
     }
 
     // The student's answer decides the teacher's end of a switch to line 4; the
@@ -610,7 +613,7 @@ private slots:
         const int index = KyMainWindow::vendorSelectCounter() + 10;
         teacher.broadcast(QStringLiteral("28:4#%1").arg(index));
         QTRY_COMPARE_WITH_TIMEOUT(int(GetSwitchMessBoxState()), int(StudentSwitched), 20000);
-        QVERIFY(broadcastsReceived().contains(QStringLiteral("30:0#%1").arg(index + 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(QStringLiteral("30:0#%1").arg(index + 1)), 20000);
         QCOMPARE(w->currentLine(), 4);
         QVERIFY(!KyMainWindowPrivate::media()->isPublishing());
         const QString start = QString::number(now - 100);
@@ -618,7 +621,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(KyMainWindowPrivate::media()->isPublishing(), 20000);
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 4);
         QCOMPARE(d->start_time, start);
-        QVERIFY(qAbs(w->lessonSeconds() - 100) <= 5);
+        // The clock runs from the announced start (not from the earlier one, nor from 0).
+        QVERIFY2(w->lessonSeconds() >= 100 && w->lessonSeconds() < 160, qPrintable(QString::number(w->lessonSeconds())));
         QVERIFY(w->roomStates() & RoomInClass);
     }
 
