@@ -34,7 +34,6 @@
 #include "vendor.h"
 #include "room/vendorselectbutton.h"
 #include "room/vendorswitchmessagebox.h"
-#include "room/vendorswitchmessagetips.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -675,39 +674,11 @@ void KyMainWindow::onSignalResponse(KySignalEventType eventType, QString strValu
         onJoinRoomResult(nValue == 0, strValue);
         break;
     case RPC_VENDOR_STUDENT_SWITCH:
-    case RPC_VENDOR_TEACHER_SWITCH: {
-        const QStringList parts = strValue.split(QLatin1Char('#'));
-        if (parts.size() < 2)
-            break;
-        const int line = parts.at(0).toInt();
-        const int index = parts.at(1).toInt();
-        if (!isKnownLine(line))
-            break;
-        if (eventType == RPC_VENDOR_STUDENT_SWITCH && (r == Global::Student || r == Global::Assistant)) {
-            if (d->nSelectIndex - 1 == index) {
-                qDebug() << "switch request" << index << "was handled already";
-                break;
-            }
-            d->nSelectIndex = index;
-        }
-        onSwitchVendor(line, index);
+    case RPC_VENDOR_TEACHER_SWITCH:
+    case RPC_VENDOR_STUDENT_RESULT:
+    case RPC_VENDOR_UNSUPPORTED:
+        onSwitchBroadcast(eventType, strValue);
         break;
-    }
-    case RPC_VENDOR_STUDENT_RESULT: {
-        if (r != Global::Teacher)
-            break;
-        const QStringList parts = strValue.split(QLatin1Char('#'));
-        if (parts.size() >= 2) {
-            const int result = parts.at(0).toInt();
-            const int index = parts.at(1).toInt();
-            if (result == 1)
-                d->peerLacksLine = true;
-            onStudentResult(result == 0, index);
-        } else {
-            onStudentResult(false, 0);
-        }
-        break;
-    }
     case RPC_Start_Speak: {
         if (r == Global::Teacher)
             break;
@@ -729,12 +700,6 @@ void KyMainWindow::onSignalResponse(KySignalEventType eventType, QString strValu
                                   Q_ARG(QString, parts.at(0)), Q_ARG(int, line));
         break;
     }
-    case RPC_VENDOR_UNSUPPORTED:
-        if (r == Global::Teacher) {
-            auto *tips = new VendorSwitchMessageTips(this);
-            tips->ShowTips();
-        }
-        break;
     default:
         break;
     }

@@ -185,6 +185,8 @@ private:
     void onJoinRoomResult(bool ok, const QString &reason);
 
     // switching
+    // The room broadcasts of the line switch (codes 28, 29, 30 and 33).
+    void onSwitchBroadcast(KySignalEventType eventType, const QString &text);
     void vendorSelectChange(int line);
     bool changeVendor(int line);
     void processVendorSwitchResult();

@@ -33,6 +33,7 @@ class QDialog;
 class ScreenShot;
 class Vendor;
 class VendorSelectButton;
+class VendorSwitchMessageTips;
 
 class KyMainWindowPrivate
 {
@@ -45,6 +46,13 @@ public:
     static KyMediaManager *media();
     static KyDeviceManager *devices();
     static int vendorIndex();
+
+    // Line switch: both sides' results forgotten as a switch begins here; whether this
+    // side's own request waits to come back from the room; whether a student result
+    // for this index belongs to the running switch and was not counted yet.
+    void clearSwitchResults();
+    bool switchRequestPending() const;
+    bool takesStudentResult(int index) const;
 
     KyMainWindow *q = nullptr;
     QAbstractItemModel *roomUserModel = nullptr;
@@ -83,8 +91,17 @@ public:
     int nCurrentLine = 0;
     int nSwitchLine = 0;
     int nSelectLine = 0;
-    int nSelectIndex = 0;
+    // The index the running switch expects next; -1 while no switch runs.
+    int nSelectIndex = -1;
+    // The request this side last took part in: a copy of it is not handled again.
+    int lastSwitchRequest = -1;
     QTimer switchTimer;
+    // How long a switch waits for its request to come back, and for this side's
+    // stop and rebuild (settable for tests).
+    int switchRequestGuardMs = 15000;
+    int switchRebuildGuardMs = 20000;
+    // The one notice that the other side cannot build the line.
+    QPointer<VendorSwitchMessageTips> unsupportedLineTips;
     QString start_time;
     bool firstJoinFailure = true;
     int roomStates = RoomReady;

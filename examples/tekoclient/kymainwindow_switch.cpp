@@ -16,11 +16,14 @@
 #include "vendoragora.h"
 #include "room/vendorselectbutton.h"
 #include "room/vendorswitchmessagebox.h"
+#include "room/vendorswitchmessagetips.h"
 #include "vendortal.h"
 
 #include <QAbstractItemModel>
-#include <QCoreApplication>
 #include <QDebug>
+#include <QStringList>
+
+#include <climits>
 
 namespace {
 
@@ -28,9 +31,24 @@ namespace {
 // other side moves it on. It outlives the classroom window.
 int s_nVendorSelectIndex = 0;
 
-constexpr int kRequestGuardMs = 15000;
-constexpr int kRebuildGuardMs = 20000;
 const char *const kTimerType = "TimerType";
+// "TimerType": this side waits for its request to come back from the room, or for
+// its own stop and rebuild.
+constexpr int kWaitingForRequest = 1;
+constexpr int kWaitingForRebuild = 0;
+
+// A number of a broadcast text; a part that does not read as a number counts as 0.
+int broadcastNumber(const QStringList &parts, int i)
+{
+    return parts.at(i).toInt();
+}
+
+// Switch indexes are handed out from 1 on; 0, negative numbers and a number that
+// cannot be followed by the next are never an index of a switch.
+bool isSwitchIndex(int index)
+{
+    return index > 0 && index < INT_MAX;
+}
 
 void reportSwitchEnd(int line, bool ok)
 {
@@ -41,6 +59,26 @@ void reportSwitchEnd(int line, bool ok)
 }
 
 } // namespace
+
+void KyMainWindowPrivate::clearSwitchResults()
+{
+    teacherResultReceived = false;
+    teacherResultOk = false;
+    studentResultReceived = false;
+    studentResultOk = false;
+    peerLacksLine = false;
+}
+
+bool KyMainWindowPrivate::switchRequestPending() const
+{
+    return switchTimer.isActive() && switchTimer.property(kTimerType).toInt() == kWaitingForRequest;
+}
+
+bool KyMainWindowPrivate::takesStudentResult(int index) const
+{
+    return isSwitchIndex(index) && index == nSelectIndex && !studentResultReceived
+           && !switchRequestPending();
+}
 
 int KyMainWindow::vendorSelectCounter()
 {
@@ -90,52 +128,114 @@ void KyMainWindow::vendorSelectChange(int line)
     }
     ++s_nVendorSelectIndex;
     d->nSelectIndex = s_nVendorSelectIndex;
-    d->teacherResultReceived = false;
-    d->teacherResultOk = false;
-    d->studentResultReceived = false;
-    d->studentResultOk = false;
+    d->clearSwitchResults();
     vendorSwitchStateChange(SwitchingBySelf, line);
     if (d->signalHandle)
         d->signalHandle->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH,
                                           QStringLiteral("%1#%2").arg(line).arg(d->nSelectIndex));
-    d->switchTimer.setProperty(kTimerType, 1);
-    d->switchTimer.start(kRequestGuardMs);
+    d->switchTimer.setProperty(kTimerType, kWaitingForRequest);
+    d->switchTimer.start(d->switchRequestGuardMs);
+}
+
+void KyMainWindow::onSwitchBroadcast(KySignalEventType eventType, const QString &text)
+{
+    const int r = role();
+    const QStringList parts = text.split(QLatin1Char('#'));
+    switch (eventType) {
+    case RPC_VENDOR_STUDENT_SWITCH:
+    case RPC_VENDOR_TEACHER_SWITCH: {
+        if (parts.size() < 2)
+            return;
+        const int line = broadcastNumber(parts, 0);
+        const int index = broadcastNumber(parts, 1);
+        if (!isKnownLine(line) || !isSwitchIndex(index)) {
+            qDebug() << "switch request ignored: line" << line << "index" << index;
+            return;
+        }
+        if (eventType == RPC_VENDOR_STUDENT_SWITCH && (r == Global::Student || r == Global::Assistant)) {
+            // The teacher's request: this side takes over its index.
+            if (index == d->lastSwitchRequest || d->nSelectIndex - 1 == index) {
+                qDebug() << "switch request" << index << "was handled already";
+                return;
+            }
+            d->nSelectIndex = index;
+        } else if (!d->switchRequestPending()) {
+            // Anything else is only this side's own request coming back from the room.
+            qDebug() << "switch request" << index << "ignored: no request of this side waits for it";
+            return;
+        }
+        onSwitchVendor(line, index);
+        return;
+    }
+    case RPC_VENDOR_STUDENT_RESULT: {
+        if (r != Global::Teacher)
+            return;
+        if (parts.size() < 2) {
+            onStudentResult(false, 0);
+            return;
+        }
+        const int result = broadcastNumber(parts, 0);
+        const int index = broadcastNumber(parts, 1);
+        if (result == 1 && d->takesStudentResult(index))
+            d->peerLacksLine = true;
+        onStudentResult(result == 0, index);
+        return;
+    }
+    case RPC_VENDOR_UNSUPPORTED:
+        if (r != Global::Teacher)
+            return;
+        // One notice per window, shown again for every report.
+        if (!d->unsupportedLineTips)
+            d->unsupportedLineTips = new VendorSwitchMessageTips(this);
+        d->unsupportedLineTips->ShowTips();
+        d->unsupportedLineTips->raise();
+        return;
+    default:
+        return;
+    }
 }
 
 void KyMainWindow::onSwitchVendor(int nSwitchLine, int nSelectIndex)
 {
     if (isleaving())
         return;
-    if (!isKnownLine(nSwitchLine) || nSelectIndex != d->nSelectIndex) {
-        qDebug() << "switch request ignored: line" << nSwitchLine << "index" << nSelectIndex << "expected"
-                 << d->nSelectIndex;
+    if (!isKnownLine(nSwitchLine) || !isSwitchIndex(nSelectIndex) || nSelectIndex != d->nSelectIndex) {
+        qDebug() << "switch request ignored: line" << nSwitchLine << "index" << nSelectIndex;
         return;
     }
+    d->lastSwitchRequest = nSelectIndex;
     d->nSelectIndex = nSelectIndex + 1;
     s_nVendorSelectIndex = nSelectIndex + 1;
     d->switchTimer.stop();
-    vendorSwitchStateChange(role() == Global::Teacher ? SwitchingBySelf : SwitchingByTeacher, nSwitchLine);
+    // This side's part begins: whatever an earlier switch left counts no more, and
+    // everything below already knows the line it builds.
     d->nSwitchLine = nSwitchLine;
+    d->clearSwitchResults();
+    vendorSwitchStateChange(role() == Global::Teacher ? SwitchingBySelf : SwitchingByTeacher, nSwitchLine);
     if (Vendor *vendor = KyMainWindowPrivate::vendor()) {
         vendor->setStopType(Global::STOP_CHANGE_VENDOR, d->nSelectIndex);
         vendor->stop();
     }
-    d->switchTimer.setProperty(kTimerType, 0);
-    d->switchTimer.start(kRebuildGuardMs);
+    d->switchTimer.setProperty(kTimerType, kWaitingForRebuild);
+    d->switchTimer.start(d->switchRebuildGuardMs);
 }
 
 void KyMainWindow::onEnableChangeVendor(int stopIndex)
 {
     if (isleaving())
         return;
-    if (!isKnownLine(d->nSwitchLine) || stopIndex != d->nSelectIndex) {
-        qDebug() << "vendor stop report ignored: line" << d->nSwitchLine << "index" << stopIndex << "expected"
-                 << d->nSelectIndex;
+    const bool teacher = role() == Global::Teacher;
+    if (!isKnownLine(d->nSwitchLine) || !isSwitchIndex(stopIndex) || stopIndex != d->nSelectIndex) {
+        qDebug() << "vendor stop report ignored: line" << d->nSwitchLine << "index" << stopIndex;
+        return;
+    }
+    if (teacher ? d->teacherResultReceived : d->studentResultReceived) {
+        qDebug() << "vendor stop report" << stopIndex << "counted already";
         return;
     }
     if (!changeVendor(d->nSwitchLine))
         return;
-    if (role() == Global::Teacher) {
+    if (teacher) {
         d->teacherResultReceived = true;
         d->teacherResultOk = true;
         processVendorSwitchResult();
@@ -178,8 +278,8 @@ void KyMainWindow::onStudentResult(bool bOK, int nSelectIndex)
 {
     if (isleaving())
         return;
-    if (nSelectIndex != d->nSelectIndex) {
-        qDebug() << "student result ignored: index" << nSelectIndex << "expected" << d->nSelectIndex;
+    if (!d->takesStudentResult(nSelectIndex)) {
+        qDebug() << "student result ignored: index" << nSelectIndex;
         return;
     }
     d->studentResultReceived = true;
@@ -192,11 +292,16 @@ void KyMainWindow::processVendorSwitchResult()
     if (!d->studentResultReceived || !d->teacherResultReceived)
         return;
     d->switchTimer.stop();
-    qDebug() << "line switch results: teacher" << d->teacherResultOk << "student" << d->studentResultOk;
-    if (d->teacherResultOk && d->studentResultOk) {
-        d->nCurrentLine = d->nSwitchLine;
+    // The switch ends here: any later answer for it is stale.
+    d->nSelectIndex = -1;
+    const int line = d->nSwitchLine;
+    // Success only for the line this side runs now.
+    const bool teacherOk = d->teacherResultOk && KyMainWindowPrivate::vendorIndex() == line;
+    qDebug() << "line switch results: teacher" << teacherOk << "student" << d->studentResultOk;
+    if (teacherOk && d->studentResultOk) {
+        d->nCurrentLine = line;
         d->vendorSelectButton->SetCurrentLine(d->nCurrentLine);
-        vendorSwitchStateChange(SwitchSucceeded, d->nSwitchLine);
+        vendorSwitchStateChange(SwitchSucceeded, line);
         if (KyMediaManager *media = KyMainWindowPrivate::media())
             media->startLocalPublish();
         if ((d->roomStates & RoomInClass) && d->signalHandle) {
@@ -206,13 +311,12 @@ void KyMainWindow::processVendorSwitchResult()
             d->startRequested = true;
         }
     } else if (d->studentResultOk) {
-        vendorSwitchStateChange(TeacherSwitchFailed, d->nSwitchLine);
-    } else if (d->teacherResultOk) {
-        vendorSwitchStateChange(StudentSwitchFailed, d->nSwitchLine);
+        vendorSwitchStateChange(TeacherSwitchFailed, line);
+    } else if (teacherOk) {
+        vendorSwitchStateChange(StudentSwitchFailed, line);
     } else {
-        vendorSwitchStateChange(SwitchFailed, d->nSwitchLine);
+        vendorSwitchStateChange(SwitchFailed, line);
     }
-    d->nSelectIndex = -1;
 }
 
 void KyMainWindow::onSwitchVendorTimeout()
@@ -221,7 +325,7 @@ void KyMainWindow::onSwitchVendorTimeout()
     d->nSelectIndex = -1;
     if (isleaving())
         return;
-    if (d->switchTimer.property(kTimerType).toInt() == 1)
+    if (d->switchTimer.property(kTimerType).toInt() == kWaitingForRequest)
         vendorSwitchStateChange(SwitchNoAnswer, d->nSwitchLine);
     else if (role() == Global::Teacher)
         vendorSwitchStateChange(SwitchFailed, d->nSwitchLine);
@@ -277,7 +381,9 @@ void KyMainWindow::vendorSwitchStateChange(VendorSwitchState state, int line)
             }
         }
     }
-    QCoreApplication::processEvents();
+    // No events are processed here: a broadcast or a vendor report handled in the
+    // middle of a switch step would meet it half done. The box paints when the step
+    // has returned to the event loop.
 }
 
 void KyMainWindow::onStudentSpeakFailed(QString reason)

@@ -98,6 +98,13 @@ public:
                      {QStringLiteral("names"), QJsonArray::fromStringList(names)}})
             .value(QStringLiteral("values")).toObject();
     }
+    // Calls a slot taking one int on the widget, from its event loop.
+    bool invoke(const Sel &sel, const QString &method, int value)
+    {
+        return call({{QStringLiteral("cmd"), QStringLiteral("invoke")}, {QStringLiteral("sel"), sel},
+                     {QStringLiteral("method"), method}, {QStringLiteral("int"), value}})
+            .value(QStringLiteral("ok")).toBool();
+    }
     QJsonValue js(const Sel &sel, const QString &script)
     {
         return call({{QStringLiteral("cmd"), QStringLiteral("js")}, {QStringLiteral("sel"), sel}, {QStringLiteral("script"), script}})

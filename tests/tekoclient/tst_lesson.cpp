@@ -476,24 +476,22 @@ void TestLesson::pauseAndResume()
     QTRY_VERIFY_WITH_TIMEOUT(m_student.count("lesson status 1 line 2") > runningBefore, 30000);
 }
 
-// A switch of the media line to the TAL line and back. The line button of this
-// platform offers no switch, so the request comes as the room broadcast another
-// participant's window sends (code 28 with the line and the switch index that both
-// windows hold after the pause, -1). Each side stops its line and builds the new
-// one; the student reports its result, the teacher collects both and announces the
-// lesson on the new line.
+// A switch of the media line to the TAL line and back, started in the teacher's
+// window as the line list would start it (the line button of this platform shows no
+// list, so the driver makes the list's choice on the button). The teacher's request
+// goes through the room to both; each side stops its line and builds the new one;
+// the student reports its result, the teacher collects both and announces the lesson
+// on the new line.
 void TestLesson::lineSwitchToTalAndBack()
 {
+    const QJsonObject lineButton{{"class", "VendorSelectButton"}, {"top", "KyMainWindow"}};
     for (const int line : {4, 2}) {
         const QByteArray built = "line " + QByteArray::number(line) + " built";
         const int teacherBuilt = m_teacher.count(built);
         const int studentBuilt = m_student.count(built);
         const int results = m_teacher.count("line switch results: teacher true student true");
         const int starts = signalEvents(QStringLiteral("start_lesson_event")).size();
-        QVERIFY(m_svc.control(QStringLiteral("signal/emit"),
-                              {{"event", "general_event"},
-                               {"args", QJsonArray{QJsonObject{{"status", 0}, {"content", QStringLiteral("28:%1#-1").arg(line)}}}}})
-                    .value(QStringLiteral("sent")).toInt() == 2);
+        QVERIFY(m_teacher.driver.invoke(lineButton, QStringLiteral("OnSelectChange"), line));
         QTRY_VERIFY_WITH_TIMEOUT(m_student.count(built) > studentBuilt, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_teacher.count(built) > teacherBuilt, 30000);
         QTRY_VERIFY2_WITH_TIMEOUT(m_teacher.count("line switch results: teacher true student true") > results,

@@ -39,6 +39,10 @@
 //   grant_perm_event        to every member: content {ppId, enabled}
 //   open_record_event, stop_record_event   answer to the sender
 //   general_event           to every member, the sender included
+//   The room broadcast (general_event) and the lesson control (start/pause/recover/
+//   stop_lesson_event) are taken only from a connection that has joined the room, the
+//   lesson control only from one that joined as the teacher (query type 6); anything
+//   else is dropped and logged as "/signal/refused" {sid, room, event, reason}.
 //   exit_group_event        to every member; a joined member whose link drops is
 //                           announced the same way
 // Every relay answer is logged as "/signal/answer" {event, to, args}.
@@ -91,6 +95,12 @@ module.exports = function (app) {
 
   const rec = (p, entry) => app.record(Object.assign({ kind: 'signal', path: p }, entry));
 
+  // The user type of a teacher on the connection query; what the relay accepts from whom.
+  const TEACHER = 6;
+  const ROOM_BROADCAST = new Set(['general_event']);
+  const LESSON_CONTROL = new Set(['start_lesson_event', 'pause_lesson_event', 'recover_lesson_event',
+    'stop_lesson_event']);
+
   function members(room) {
     return [...conns.values()].filter((c) => c.room === room && c.joined)
       .map((c) => ({ ppId: c.ppId, nickNameExt: c.nick, type: c.type, onlineStatus: '1' }));
@@ -134,6 +144,17 @@ module.exports = function (app) {
     const self = (ev, content) => answer(nsp, socket, 'self', room, ev, content);
     const others = (ev, content) => answer(nsp, socket, 'others', room, ev, content);
     const all = (ev, content) => answer(nsp, socket, 'all', room, ev, content);
+    // The lesson service takes the room broadcast only from a member of the room and
+    // the lesson control only from the room's teacher (the role the member joined
+    // with): the protocol carries no sender, so the room is where a stranger stops.
+    if (ROOM_BROADCAST.has(event) || LESSON_CONTROL.has(event)) {
+      const reason = !c.joined ? 'not joined'
+        : LESSON_CONTROL.has(event) && c.role !== TEACHER ? 'not the teacher' : '';
+      if (reason) {
+        rec('/signal/refused', { sid: socket.client.conn.id, room, event, reason });
+        return;
+      }
+    }
     const lesson = (status, startTime, line) => {
       const prev = r.lesson || { startTime: 0, line: '2' };
       r.lesson = { status,
@@ -149,6 +170,7 @@ module.exports = function (app) {
       case 'join_group_event': {
         socket.join(room);
         c.joined = true;
+        c.role = c.type;
         c.ppId = data.ppId || '';
         try { c.nick = decodeURIComponent(data.nickNameExt || ''); } catch (e) { c.nick = ''; }
         self('join_group_event', '');
@@ -286,7 +308,7 @@ module.exports = function (app) {
         const query = Object.assign({}, conn.request._query || {});
         const u = new URL(conn.request.url, 'https://x');
         const c = { conn, query, nsps: new Set(), room: String(query.classId || ''),
-          type: Number(query.type || 0), ppId: '', nick: '', joined: false };
+          type: Number(query.type || 0), ppId: '', nick: '', joined: false, role: 0 };
         conns.set(conn.id, c);
         rec('/signal/handshake', { sid: conn.id, pathname: u.pathname, query,
           transport: conn.transport.name });

@@ -13,6 +13,10 @@
 //   {"id":8,"cmd":"props","sel":{...},"names":["url"]}
 //   {"id":9,"cmd":"js","sel":{...},"script":"..."} result of a web view's script
 //   {"id":10,"cmd":"close","sel":{...}}            the window system's close request
+//   {"id":11,"cmd":"invoke","sel":{...},"method":"OnSelectChange","int":4}
+//                                                  a slot of the widget with one int, queued
+//                                                  (what a control that this platform does
+//                                                  not show would call)
 //
 // A selector {"class":"QPushButton","name":"startBtn","top":"KyMainWindow",
 // "under":"remoteWidget","text":"OK","visible":true,"index":0} matches widgets that
@@ -250,6 +254,13 @@ private:
                 values.insert(n.toString(), v.canConvert<QString>() ? QJsonValue(v.toString()) : QJsonValue::fromVariant(v));
             }
             answer.insert(QStringLiteral("values"), values);
+            reply(answer);
+        } else if (name == QLatin1String("invoke")) {
+            const QByteArray method = cmd.value(QStringLiteral("method")).toString().toLatin1();
+            const bool ok = QMetaObject::invokeMethod(w, method.constData(), Qt::QueuedConnection,
+                                                      Q_ARG(int, cmd.value(QStringLiteral("int")).toInt()));
+            if (!ok)
+                answer = {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no such slot")}};
             reply(answer);
         } else if (name == QLatin1String("js")) {
             auto *view = qobject_cast<QWebEngineView *>(w);
