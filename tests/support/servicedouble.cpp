@@ -1,6 +1,7 @@
 #include "servicedouble.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -23,7 +24,10 @@ ServiceDouble::~ServiceDouble() { stop(); }
 bool ServiceDouble::start(const QStringList &extraArgs, int timeoutMs)
 {
     const QString script = sourceDir() + QStringLiteral("/tests/service/server.js");
-    QStringList args{script, QStringLiteral("--dir"), tempDir() + QStringLiteral("/service")};
+    // A second double of the same test gives a folder of its own (and so its own CA).
+    QStringList args{script};
+    if (!extraArgs.contains(QStringLiteral("--dir")))
+        args << QStringLiteral("--dir") << tempDir() + QStringLiteral("/service");
     args << extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
@@ -133,6 +137,21 @@ void ServiceDouble::trustCa() const
     conf.setCaCertificates(cas);
     QSslConfiguration::setDefaultConfiguration(conf);
     qputenv("SSL_CERT_FILE", caFile().toLocal8Bit());
+}
+
+bool ServiceDouble::trustCaInBrowser(const QString &home) const
+{
+    const QString db = home + QStringLiteral("/.pki/nssdb");
+    if (!QDir().mkpath(db))
+        return false;
+    const QString sqlDb = QStringLiteral("sql:") + db;
+    if (!QFile::exists(db + QStringLiteral("/cert9.db"))
+        && run(QStringLiteral("certutil"), {QStringLiteral("-N"), QStringLiteral("-d"), sqlDb, QStringLiteral("--empty-password")}) != 0)
+        return false;
+    return run(QStringLiteral("certutil"), {QStringLiteral("-A"), QStringLiteral("-d"), sqlDb, QStringLiteral("-n"),
+                                            QStringLiteral("TekoClient test CA"), QStringLiteral("-t"), QStringLiteral("C,,"),
+                                            QStringLiteral("-i"), caFile()})
+           == 0;
 }
 
 } // namespace KyTest

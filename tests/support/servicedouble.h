@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -49,6 +50,9 @@ public:
     // Makes the HTTPS certificate trusted for this process the proper way: the test
     // CA is added to Qt's default TLS configuration (and SSL_CERT_FILE for OpenSSL).
     void trustCa() const;
+    // Makes it trusted by the embedded browser the way Chromium on Linux trusts a CA:
+    // an NSS database in the given home (certutil). Before the first page loads.
+    bool trustCaInBrowser(const QString &home = QDir::homePath()) const;
 
 private:
     QByteArray post(const QString &path, const QByteArray &body) const;

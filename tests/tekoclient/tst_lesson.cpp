@@ -28,6 +28,12 @@ const QByteArray kLinkToken2 = "tk-e2e-link2-8823";
 const QList<QByteArray> kServiceSecrets{"demo-access-token", "demo-room-token-0", "demo-class-token-0",
                                         "demo-cloud-token"};
 
+// The double's HTTPS port, by address (its certificate names 127.0.0.1 too).
+QString pagesUrl(const KyTest::ServiceDouble &svc)
+{
+    return QStringLiteral("https://127.0.0.1:%1").arg(svc.info().value(QStringLiteral("httpsPort")).toInt());
+}
+
 QString stamp(const QDateTime &t)
 {
     return t.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
@@ -83,6 +89,10 @@ public:
         const QString ini = resources() + QStringLiteral("/config/setting.ini");
         QString text = QString::fromUtf8(KyTest::readFile(ini));
         text.replace(QRegularExpression(QStringLiteral("https://[a-z]+\\.teko\\.example\\.invalid")), svc.httpUrl());
+        // The pages the classroom shows come from the double's HTTPS port, as in the demo.
+        text.replace(QRegularExpression(QStringLiteral("(?m)^(PPTUrl|whiteBoardUrl|BeforeclassTipsUrl)=")
+                                        + QRegularExpression::escape(svc.httpUrl())),
+                     QStringLiteral("\\1=") + pagesUrl(svc));
         text.replace(QRegularExpression(QStringLiteral("(?m)^kYsignalUrl=.*$")),
                      QStringLiteral("kYsignalUrl=") + svc.info().value(QStringLiteral("signal")).toString());
         text.replace(QRegularExpression(QStringLiteral("(?m)^clientId=.*$")), QStringLiteral("clientId=e2e-client"));
@@ -91,6 +101,9 @@ public:
         text.replace(QRegularExpression(QStringLiteral("(?m)^ipLookupUrl=.*$")), QStringLiteral("ipLookupUrl=") + svc.httpUrl());
         for (const char *dir : {"home", "config", "data", "cache", "runtime"})
             QDir().mkpath(root + QLatin1Char('/') + QLatin1String(dir));
+        // The embedded browser trusts the double's CA through the home's NSS database.
+        if (!svc.trustCaInBrowser(root + QStringLiteral("/home")))
+            return false;
         QFile::setPermissions(root + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         // The devices a user picked earlier in the device settings (without a camera
         // chosen nobody publishes video).
@@ -186,6 +199,7 @@ private slots:
     void picturesBothWays();
     void chatBothWays();
     void whiteboardReachesTheStudent();
+    void documentFollowsTheTeachersPage();
     void pauseAndResume();
     void lineSwitchToTalAndBack();
     void signalingServerRestartsMidLesson();
@@ -197,6 +211,9 @@ private:
     bool enterPastTheCheck(LessonSide &side);
     QStringList classApiCalls() const;
     QJsonArray signalEvents(const QString &event) const;
+    QJsonArray relayed(const QString &event) const;
+    // The page number shown by the page of the document area, -1 while none is there.
+    int shownSlide(LessonSide &side, const QString &path);
 
     KyTest::ServiceDouble m_svc;
     LessonSide m_teacher;
@@ -242,6 +259,25 @@ QJsonArray TestLesson::signalEvents(const QString &event) const
         if (v.toObject().value(QStringLiteral("event")).toString() == event)
             out.append(v);
     return out;
+}
+
+// What the room relay sent to the other members for an event.
+QJsonArray TestLesson::relayed(const QString &event) const
+{
+    QJsonArray out;
+    for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer")))
+        if (v.toObject().value(QStringLiteral("event")).toString() == event
+            && v.toObject().value(QStringLiteral("to")).toString() == QLatin1String("others"))
+            out.append(v.toObject().value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("content")));
+    return out;
+}
+
+int TestLesson::shownSlide(LessonSide &side, const QString &path)
+{
+    const QJsonObject page{{"class", "KyWebView"}, {"under", "KyDocumentWidget"}, {"top", "KyMainWindow"}, {"visible", true}};
+    // (the paths are the test's own: hex digits and slashes)
+    const QJsonValue v = side.driver.js(page, QStringLiteral("location.pathname.indexOf('%1') >= 0 && window.pomi ? window.slide : -1").arg(path));
+    return v.isDouble() ? v.toInt() : -1;
 }
 
 void TestLesson::initTestCase()
@@ -415,14 +451,6 @@ void TestLesson::chatBothWays()
 // page follows, and the student's document area opens it too.
 void TestLesson::whiteboardReachesTheStudent()
 {
-    const auto relayed = [this](const QString &event) {
-        QJsonArray out;
-        for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer")))
-            if (v.toObject().value(QStringLiteral("event")).toString() == event
-                && v.toObject().value(QStringLiteral("to")).toString() == QLatin1String("others"))
-                out.append(v.toObject().value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("content")));
-        return out;
-    };
     const QJsonObject views{{"class", "KyWebView"}, {"top", "KyMainWindow"}};
     const int studentViews = m_student.driver.find(views).size();
     QVERIFY(m_teacher.driver.click({{"name", "toolButtonWhite"}, {"top", "KyMainWindow"}, {"visible", true}}));
@@ -443,8 +471,86 @@ void TestLesson::whiteboardReachesTheStudent()
         20000);
     QVERIFY2(m_student.waitFor("on_whiteboard_doc_create_event"), m_student.output().right(3000).constData());
     QTRY_VERIFY_WITH_TIMEOUT(m_student.driver.find(views).size() > studentViews, 20000);
+    // The page itself loads on both sides over https, with no error page or box.
+    for (LessonSide *side : {&m_teacher, &m_student})
+        QTRY_VERIFY2_WITH_TIMEOUT(shownSlide(*side, QStringLiteral("/js/Whiteboard.html")) == 1,
+                                  qPrintable(side->name + QStringLiteral(": ") + QString::fromUtf8(side->output().right(2000))), 20000);
+    QVERIFY(m_teacher.driver.find({{"class", "PmMessageBox"}, {"visible", true}}).isEmpty());
+    QVERIFY(m_student.driver.find({{"class", "PmMessageBox"}, {"visible", true}}).isEmpty());
     m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
     m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
+}
+
+// The teacher adds a document to the library during the lesson: the double converts
+// it, the teacher opens it, and the student's side shows it at the teacher's page.
+// The teacher's page bar then turns the page on both sides.
+void TestLesson::documentFollowsTheTeachersPage()
+{
+    DriverClient &t = m_teacher.driver;
+    const QString deck = m_teacher.root + QStringLiteral("/home/Desktop/lesson-deck.pptx");
+    QVERIFY(KyTest::writeFile(deck, "the slides of the lesson"));
+    QVERIFY(t.click({{"name", "toolButtonDocument"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    // Nothing added yet: the library opens on its empty page.
+    QVERIFY(t.waitForWidget({{"name", "label_3"}, {"top", "KyDocumentManageWidget"}, {"visible", true}}));
+    m_teacher.picture(QStringLiteral("KyDocumentManageWidget"), QStringLiteral("library-empty"));
+    QVERIFY(t.click({{"name", "pushButtonAdd"}, {"top", "KyDocumentManageWidget"}, {"visible", true}}));
+    const QJsonObject fileName{{"name", "fileNameEdit"}, {"top", "QFileDialog"}, {"visible", true}};
+    QVERIFY2(t.waitForWidget(fileName), m_teacher.output().right(2000).constData());
+    QVERIFY(t.type(fileName, deck));
+    // Return takes the file (a first one may only close the name completer).
+    QElapsedTimer timer;
+    timer.start();
+    while (!t.find({{"class", "QFileDialog"}, {"visible", true}}).isEmpty() && timer.elapsed() < 20000) {
+        t.key(fileName, QStringLiteral("Return"));
+        QTest::qWait(300);
+    }
+    QVERIFY(t.find({{"class", "QFileDialog"}, {"visible", true}}).isEmpty());
+
+    // Uploaded to the address the service table gives, converted, ready to open.
+    const QJsonObject open{{"name", "pushButtonOpen"}, {"top", "KyDocumentManageWidget"}, {"visible", true}};
+    QVERIFY2(t.waitForWidget(open, 30000), m_teacher.output().right(3000).constData());
+    QCOMPARE(m_svc.requests(QStringLiteral("/document/upload")).size(), 1);
+    m_teacher.picture(QStringLiteral("KyDocumentManageWidget"), QStringLiteral("library"));
+    const int shares = relayed(QStringLiteral("whiteboard_doc_create_event")).size();
+    QVERIFY(t.click(open));
+
+    QTRY_VERIFY_WITH_TIMEOUT(relayed(QStringLiteral("whiteboard_doc_create_event")).size() > shares, 20000);
+    const QJsonObject doc = relayed(QStringLiteral("whiteboard_doc_create_event")).last().toObject();
+    const QString docId = doc.value(QStringLiteral("docId")).toString();
+    QCOMPARE(doc.value(QStringLiteral("docType")).toInt(), 1);
+    QVERIFY2(doc.value(QStringLiteral("docLinkSuffix")).toString().startsWith(pagesUrl(m_svc) + QStringLiteral("/docs/")),
+             qPrintable(QJsonDocument(doc).toJson()));
+    const QString path = QStringLiteral("/docs/") + docId;
+    // Both sides show the document's first page; no error anywhere.
+    QTRY_VERIFY2_WITH_TIMEOUT(shownSlide(m_teacher, path) == 1, m_teacher.output().right(2000).constData(), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shownSlide(m_student, path) == 1, m_student.output().right(2000).constData(), 20000);
+    QVERIFY(t.find({{"class", "PmMessageBox"}, {"visible", true}}).isEmpty());
+    QVERIFY(m_student.driver.find({{"class", "PmMessageBox"}, {"visible", true}}).isEmpty());
+
+    // The room has heard the document's page twice: from the page once ready, and
+    // from the share itself, whose page follows it 1500 ms later (a turn before that
+    // would be overtaken by it).
+    const auto pageMessages = [&](int page) {
+        int n = 0;
+        for (const QJsonValue &v : relayed(QStringLiteral("whiteboard_paint_event")))
+            n += v.toObject().value(QStringLiteral("currentDoc")).toString() == docId
+                 && v.toObject().value(QStringLiteral("operationType")).toInt() == 2
+                 && v.toObject().value(QStringLiteral("currentPage")).toInt() == page;
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pageMessages(1) >= 2, 20000);
+
+    // The teacher's page bar turns to page 2: the room hears it, the student follows.
+    const QJsonObject next{{"name", "pushButtonNext"}, {"under", "pagenator"}, {"top", "KyMainWindow"}, {"visible", true}};
+    QVERIFY2(t.waitForWidget(next, 20000), m_teacher.output().right(2000).constData());
+    QVERIFY(t.click(next));
+    QTRY_COMPARE_WITH_TIMEOUT(shownSlide(m_teacher, path), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageMessages(2), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(shownSlide(m_student, path), 2, 20000);
+    // (the thumbnail takes its snapshot a moment after the page is shown)
+    QTRY_VERIFY_WITH_TIMEOUT(!m_teacher.driver.find({{"class", "KyThumbnailItem"}, {"top", "KyMainWindow"}, {"visible", true}}).isEmpty(), 10000);
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("document"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("document"));
 }
 
 // "Quit temporarily" pauses through the two pause calls; the resume button resumes

@@ -216,9 +216,16 @@
     <message><source>No</source><translation>否</translation></message>
     <message><source>OK</source><translation>确定</translation></message>
     <message><source>Transfering</source><translation>转换中</translation></message>
+    <message><source>Upload failed, retry or delete</source><translation>上传失败，请重试或删除</translation></message>
     <message><source>Uploading</source><translation>上传中</translation></message>
     <message><source>Yes</source><translation>是</translation></message>
     <message><source>convert file failed:%1</source><translation>文件转换失败：%1</translation></message>
+</context>
+<context>
+    <name>KyDocumentWidget</name>
+    <message><source>error</source><translation>错误</translation></message>
+    <message><source>There is an exception in loading White board or PPT, Please reload</source><translation>白板或课件加载出现异常，请重新加载</translation></message>
+    <message><source>Reload</source><translation>重新加载</translation></message>
 </context>
 <context>
     <name>KyDocumentManageWidget</name>

@@ -16,6 +16,7 @@ namespace {
 
 const char kChannelName[] = "pomi";
 const int kReplayDelayMs = 100;
+const int kTurnSnapshotDelayMs = 300;
 const int kPendingJumpDelayMs = 500;
 const int kShowSnapshotDelayMs = 1000;
 
@@ -420,6 +421,9 @@ void KyWebView::onPageChanged(int page, int step, int count)
     if (!m_isTeacher || !(m_loaded || m_canJump) || m_isShared)
         return;
     getPptImage();
+    // The report comes before the page has drawn the new page: the thumbnail gets
+    // that one too once it is on the screen.
+    QTimer::singleShot(kTurnSnapshotDelayMs, this, &KyWebView::getPptImage);
     if (page != m_lastJumpPage || step != m_lastJumpStep)
         emit pageChanged(m_pptUrl, page, step, count);
 }

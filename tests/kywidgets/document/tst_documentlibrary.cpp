@@ -1,7 +1,8 @@
 // The document library against the service double's conversion endpoint: files
 // chosen in the file dialog become entries that upload themselves, show the
 // result and open or go; repeated files, unsupported files, cancelling and failed
-// conversions.
+// conversions and failed uploads. Uploads go to the path of the service address
+// table's conversion address, on the double.
 #include "kyserveraddress.h"
 #include "room/document/kydocumentitemwidget.h"
 #include "room/document/kydocumentmanagewidget.h"
@@ -89,6 +90,7 @@ class TestDocumentLibrary : public QObject
 private:
     KyTest::ServiceDouble svc;
     QString desktop;
+    QString uploadPath;
 
     QString makeFile(const QString &name, const QByteArray &content)
     {
@@ -120,6 +122,7 @@ private slots:
     void pictureAndUploadBySuffix();
     void addConvertOpenAndDelete();
     void cancelAsksFirst();
+    void failedUploadSaysSoAndRetries();
     void failedConversionRemovesEntry_data();
     void failedConversionRemovesEntry();
 };
@@ -127,7 +130,10 @@ private slots:
 void TestDocumentLibrary::initTestCase()
 {
     QVERIFY(svc.start());
-    KyServerAddress::instance()->TransferUrl = svc.httpUrl() + QStringLiteral("/convert");
+    // The shipped address (compiled in here), moved onto the double as the demo does.
+    uploadPath = QUrl(KyServerAddress::instance()->TransferUrl).path();
+    QCOMPARE(uploadPath, QStringLiteral("/document/upload"));
+    KyServerAddress::instance()->TransferUrl = svc.httpUrl() + uploadPath;
     desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     QVERIFY(QDir().mkpath(desktop));
 }
@@ -152,7 +158,7 @@ void TestDocumentLibrary::pictureAndUploadBySuffix()
     QFETCH(bool, uploaded);
     const QByteArray content = name.toUtf8() + " content";
     const QString path = makeFile(name, content);
-    const int before = svc.requests(QStringLiteral("/convert")).size();
+    const int before = svc.requests(uploadPath).size();
     KyDocumentItemWidget item;
     QSignalSpy clicked(&item, &KyDocumentItemWidget::itemClicked);
     item.startUpload(path);
@@ -163,7 +169,7 @@ void TestDocumentLibrary::pictureAndUploadBySuffix()
         QCOMPARE(nameLabel->property("text").toString(), QStringLiteral("Elided Label"));
         QCOMPARE(info(&item), QStringLiteral("完成"));
         QTest::qWait(300);
-        QCOMPARE(svc.requests(QStringLiteral("/convert")).size(), before);
+        QCOMPARE(svc.requests(uploadPath).size(), before);
         return;
     }
     QCOMPARE(info(&item), QStringLiteral("Uploading"));
@@ -176,8 +182,9 @@ void TestDocumentLibrary::pictureAndUploadBySuffix()
     button(&item, "pushButtonOpen")->click();
     QCOMPARE(clicked.count(), 1);
     const QString md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
-    const QString base = QStringLiteral("https:") + svc.httpUrl().mid(5) + QStringLiteral("/docs/") + md5;
-    QCOMPARE(clicked.at(0).at(0).toString(), base + QStringLiteral("/index.html")); // "https" though answered "http"
+    // The pages of the document come from the double's HTTPS port.
+    const QString base = QStringLiteral("https://127.0.0.1:%1/docs/").arg(svc.info().value(QStringLiteral("httpsPort")).toInt()) + md5;
+    QCOMPARE(clicked.at(0).at(0).toString(), base + QStringLiteral("/index.html"));
     QCOMPARE(clicked.at(0).at(2).toString(), md5);
     QCOMPARE(clicked.at(0).at(3).toList().size(), 2);
     QCOMPARE(clicked.at(0).at(4).toInt(), 2);
@@ -193,6 +200,9 @@ void TestDocumentLibrary::addConvertOpenAndDelete()
     auto *stack = dialog.findChild<QStackedWidget *>(QStringLiteral("stackedWidget"));
     QSignalSpy added(&dialog, &KyDocumentManageWidget::docAdd);
     dialog.show();
+    // Nothing added yet: the empty-library page from the first opening on.
+    QCOMPARE(stack->currentIndex(), 1);
+    QVERIFY(stack->currentWidget()->isVisible());
     const QString a = makeFile(QStringLiteral("alpha.pptx"), "alpha");
     const QString b = makeFile(QStringLiteral("beta.pdf"), "beta");
 
@@ -255,7 +265,7 @@ void TestDocumentLibrary::cancelAsksFirst()
     KyDocumentManageWidget dialog;
     dialog.show();
     makeFile(QStringLiteral("slow.ppt"), "slow");
-    QVERIFY(svc.script(QStringLiteral("POST /convert"),
+    QVERIFY(svc.script(QStringLiteral("POST ") + uploadPath,
                        QJsonObject{{"delayMs", 1500},
                                    {"json", QJsonObject{{"head", QJsonObject{{"resCode", "SUCCESS"}}},
                                                         {"body", QJsonObject{{"htmlHref", "http://127.0.0.1/x.html"},
@@ -272,11 +282,11 @@ void TestDocumentLibrary::cancelAsksFirst()
 
     // Cancelling a second file while it uploads removes its entry.
     makeFile(QStringLiteral("slow2.ppt"), "slow2");
-    QVERIFY(svc.script(QStringLiteral("POST /convert"), QJsonObject{{"delayMs", 1500}, {"json", QJsonObject{}}}));
-    const int sent = svc.requests(QStringLiteral("/convert")).size();
+    QVERIFY(svc.script(QStringLiteral("POST ") + uploadPath, QJsonObject{{"delayMs", 1500}, {"json", QJsonObject{}}}));
+    const int sent = svc.requests(uploadPath).size();
     answers.files << QStringList{QStringLiteral("slow2.ppt")};
     dialog.onPushButtonAdd();
-    QVERIFY(svc.waitForRequests(QStringLiteral("/convert"), sent + 1));
+    QVERIFY(svc.waitForRequests(uploadPath, sent + 1));
     QCOMPARE(list(dialog)->count(), 2);
     QPointer<KyDocumentItemWidget> second = entry(dialog, 1);
     answers.buttons << QStringLiteral("Yes");
@@ -284,6 +294,42 @@ void TestDocumentLibrary::cancelAsksFirst()
     QCOMPARE(list(dialog)->count(), 1);
     QTRY_VERIFY(second.isNull());
     QTest::qWait(1800); // the answer that still arrives reaches nobody
+}
+
+// A failed upload: the entry says so in the user's words, whole, and offers retry
+// and delete instead of a cancel that has nothing left to cancel.
+void TestDocumentLibrary::failedUploadSaysSoAndRetries()
+{
+    Answerer answers;
+    KyDocumentManageWidget dialog;
+    dialog.show();
+    makeFile(QStringLiteral("refused.pptx"), "refused");
+    QVERIFY(svc.script(QStringLiteral("POST ") + uploadPath, QJsonObject{{"status", 404}, {"json", QJsonObject{{"error", "no such path"}}}}));
+    answers.files << QStringList{QStringLiteral("refused.pptx")};
+    dialog.onPushButtonAdd();
+    KyDocumentItemWidget *item = entry(dialog, 0);
+    auto *text = item->findChild<QLabel *>(QStringLiteral("labelUploadInfo"));
+    QTRY_COMPARE_WITH_TIMEOUT(text->text(), QStringLiteral("Upload failed, retry or delete"), 10000);
+    QVERIFY(text->toolTip().contains(uploadPath)); // the service's own words stay at hand
+    QVERIFY(button(item, "pushButtonCancel")->isHidden());
+    QVERIFY(button(item, "pushButtonOpen")->isHidden());
+    QVERIFY(!button(item, "pushButtonRetry")->isHidden());
+    QVERIFY(!button(item, "pushButtonDelete")->isHidden());
+    QVERIFY(item->findChild<QProgressBar *>()->isHidden());
+    QTRY_VERIFY(text->width() >= text->sizeHint().width()); // nothing cut off
+    if (qEnvironmentVariableIsSet("KY_GRAB_DIR"))
+        dialog.grab().save(QDir(qEnvironmentVariable("KY_GRAB_DIR")).filePath("library-upload-failed.png"));
+
+    // Retry uploads the same file again; this time it goes through.
+    const int sent = svc.requests(uploadPath).size();
+    button(item, "pushButtonRetry")->click();
+    QCOMPARE(text->text(), QStringLiteral("Uploading"));
+    QVERIFY(!button(item, "pushButtonCancel")->isHidden());
+    QVERIFY(button(item, "pushButtonRetry")->isHidden());
+    QTRY_COMPARE_WITH_TIMEOUT(text->text(), QStringLiteral("Finished"), 10000);
+    QCOMPARE(svc.requests(uploadPath).size(), sent + 1);
+    QVERIFY(button(item, "pushButtonRetry")->isHidden());
+    QVERIFY(!button(item, "pushButtonOpen")->isHidden());
 }
 
 void TestDocumentLibrary::failedConversionRemovesEntry_data()
@@ -303,7 +349,7 @@ void TestDocumentLibrary::failedConversionRemovesEntry()
     KyDocumentManageWidget dialog;
     dialog.show();
     makeFile(QStringLiteral("broken.docx"), "broken");
-    QVERIFY(svc.script(QStringLiteral("POST /convert"),
+    QVERIFY(svc.script(QStringLiteral("POST ") + uploadPath,
                        QJsonObject{{"json", QJsonObject{{"head", QJsonObject{{"resCode", "SUCCESS"}}},
                                                         {"body", QJsonObject{{"docId", "no-address"}}}}}}));
     answers.files << QStringList{QStringLiteral("broken.docx")};

@@ -2,9 +2,12 @@
 // service double: the teacher's pages and their records, sharing during a lesson,
 // page turns and drawing from the page, tools given to the page shown, the
 // student's shared pages following page jumps and drawing, refused addresses, the
-// load-error box, and the 4:3 fitting of a page.
+// load-error box, pages over https only from a trusted CA, and the 4:3 fitting of
+// a page.
 #include "../webview/webtest.h"
 #include "kyserveraddress.h"
+#include "kytest.h"
+#include "room/document/kydocumentitemwidget.h"
 #include "room/document/kydocumentadaptwidget.h"
 #include "room/document/kydocumenttoolbar.h"
 #include "room/document/kydocumentwidget.h"
@@ -106,6 +109,8 @@ private slots:
     void pageFitsIntoStack();
     void teacherWhiteboards();
     void errorBoxReloadsOnlyALivePage();
+    void pagesOverHttpsFromTrustedCaOnly_data();
+    void pagesOverHttpsFromTrustedCaOnly();
     void snapshotsReachTheirOwnThumbnails();
     void teacherDocumentSharedTurnedAndDrawn();
     void closingLastPageForgetsSharedRecord();
@@ -118,6 +123,9 @@ private slots:
 void TestDocumentWidget::initTestCase()
 {
     QVERIFY(svc.start());
+    // The browser trusts the double's CA as Chromium on Linux does (an NSS database in
+    // the test's home), before its first page.
+    QVERIFY(svc.trustCaInBrowser());
     const QJsonObject html{{"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}}, {"sticky", true}};
     QJsonObject paged = html, board = html, tips = html;
     paged.insert("body", QString::fromUtf8(page("paged.html")));
@@ -229,7 +237,6 @@ void TestDocumentWidget::snapshotsReachTheirOwnThumbnails()
         image.fill(c);
         return image;
     };
-    // (the selected thumbnail is covered by the selection colour: look at the other)
     QListWidget *list = strip.findChild<QListWidget *>();
     // The hidden first page's snapshot does not land on the shown page's thumbnail...
     emit firstView->pptImageChanged(filled(Qt::red));
@@ -266,6 +273,73 @@ void TestDocumentWidget::errorBoxReloadsOnlyALivePage()
     QTRY_VERIFY(host.isNull());
     QTest::qWait(1500);
     QCOMPARE(boxes.texts.size(), 2);
+}
+
+void TestDocumentWidget::pagesOverHttpsFromTrustedCaOnly_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("trusted");
+    QTest::addRow("whiteboard, CA trusted") << "whiteboard" << true;
+    QTest::addRow("converted document, CA trusted") << "document" << true;
+    QTest::addRow("whiteboard, CA not trusted") << "whiteboard" << false;
+}
+
+// The whiteboard and converted documents come from the HTTPS port of the double:
+// they load when its CA is trusted and fail into the error box when it is not.
+void TestDocumentWidget::pagesOverHttpsFromTrustedCaOnly()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, trusted);
+    KyTest::ServiceDouble untrusted;
+    if (!trusted)
+        QVERIFY(untrusted.start({QStringLiteral("--dir"), KyTest::tempDir() + QStringLiteral("/untrusted")}));
+    const KyTest::ServiceDouble &server = trusted ? svc : untrusted;
+    const QString pages = QStringLiteral("https://127.0.0.1:%1").arg(server.info().value(QStringLiteral("httpsPort")).toInt());
+
+    BoxAnswerer boxes;
+    KyDocumentWidget area;
+    area.setIsTeacher(true);
+    area.resize(800, 640);
+    area.show();
+    const QString configured = KyServerAddress::instance()->PPTUrl;
+    if (page == QLatin1String("whiteboard")) {
+        KyServerAddress::instance()->PPTUrl = pages + QStringLiteral("/js/Whiteboard.html");
+        area.addDoc();
+        KyServerAddress::instance()->PPTUrl = configured;
+    } else {
+        // Uploaded and converted by the double, opened as the library opens it.
+        KyServerAddress::instance()->TransferUrl = svc.httpUrl() + QStringLiteral("/document/upload");
+        const QString file = KyTest::tempDir() + QStringLiteral("/lesson.pptx");
+        QVERIFY(KyTest::writeFile(file, "slides of the lesson"));
+        KyDocumentItemWidget entry;
+        QObject::connect(&entry, &KyDocumentItemWidget::itemClicked, &area,
+                         [&area](QString url, bool isPpt, QString docId, QVariantList links, int size, QString name) {
+                             area.addDoc(docId, links, size, name, url, isPpt, false);
+                         });
+        entry.startUpload(file);
+        auto *open = entry.findChild<QPushButton *>(QStringLiteral("pushButtonOpen"));
+        QTRY_VERIFY_WITH_TIMEOUT(!open->isHidden(), 10000);
+        open->click();
+        QVERIFY(shown(area));
+        QVERIFY2(shown(area)->pptUrl().startsWith(pages + QStringLiteral("/docs/")), qPrintable(shown(area)->pptUrl()));
+    }
+    KyWebView *view = shown(area);
+    QVERIFY(view);
+    if (!trusted) {
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 20000);
+        QVERIFY(boxes.texts.first().contains(QStringLiteral("There is an exception in loading White board or PPT")));
+        QVERIFY(!WebTest::eval(view, QStringLiteral("!!window.pomi")).toBool());
+        return;
+    }
+    QVERIFY(WebTest::waitFor(view, QStringLiteral("window.pomi"), 20000));
+    QCOMPARE(WebTest::eval(view, QStringLiteral("location.protocol")).toString(), QStringLiteral("https:"));
+    if (page == QLatin1String("document")) {
+        // The document tells its page once ready: the page bar offers its two pages.
+        auto *bar = area.findChild<PagenatorWidget *>(QStringLiteral("pagenator"));
+        QTRY_VERIFY(!bar->isHidden());
+        QTRY_COMPARE(view->getPageCount(), 2);
+    }
+    QCOMPARE(boxes.texts, QStringList());
 }
 
 void TestDocumentWidget::teacherDocumentSharedTurnedAndDrawn()

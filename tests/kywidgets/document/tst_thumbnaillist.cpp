@@ -179,11 +179,21 @@ void TestThumbnailList::colourSetsAndStates()
     QCOMPARE(item.getColor(), QColor(QStringLiteral("#02c386")));
     item.selected(true);
     QCOMPARE(item.getColor(), QColor(QStringLiteral("#00a772")));
-    item.resize(40, 30);
-    QImage shot(40, 30, QImage::Format_RGB32);
+    // (the page number sits at the top left: the pixels looked at lie below it)
+    item.resize(120, 80);
+    QImage shot(120, 80, QImage::Format_RGB32);
     item.render(&shot);
-    QCOMPARE(shot.pixelColor(20, 25), QColor(QStringLiteral("#01c386"))); // selected block
-    QCOMPARE(shot.pixelColor(0, 0), QColor(QStringLiteral("#00a772")));   // border in state colour
+    QCOMPARE(shot.pixelColor(0, 79), QColor(QStringLiteral("#00a772")));  // border in state colour
+    QCOMPARE(shot.pixelColor(60, 76), QColor(QStringLiteral("#01c386"))); // the current mark around the page
+    QCOMPARE(shot.pixelColor(3, 50), QColor(QStringLiteral("#01c386")));
+    QCOMPARE(shot.pixelColor(60, 50), QColor(Qt::white));                 // no picture yet
+    // The current thumbnail shows its page's picture inside the mark, not a block.
+    QImage page(120, 80, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    item.setImage(page);
+    item.render(&shot);
+    QCOMPARE(shot.pixelColor(60, 50), QColor(Qt::red));
+    QCOMPARE(shot.pixelColor(60, 76), QColor(QStringLiteral("#01c386")));
     item.selected(false);
     QTest::mousePress(&item, Qt::LeftButton, {}, QPoint(5, 5));
     item.selected(false);

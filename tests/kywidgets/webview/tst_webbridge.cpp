@@ -4,6 +4,7 @@
 #include "webview/kywebview.h"
 #include "webtest.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
@@ -261,6 +262,32 @@ private slots:
         QCOMPARE(WebTest::takeCalls(&view), (QStringList{"pomiPageCount(5)", "pomiPage(2)", "pomiPen()",
                                                          "pomiLineWidth(3)", "pomiColor(#000000)"}));
         QCOMPARE(pages.count(), 0);
+    }
+
+    // The page reports a turn before it has drawn the new page: the teacher's
+    // thumbnail still gets a picture of the page turned to.
+    void snapshotAfterATurnShowsTheNewPage()
+    {
+        KyWebView view;
+        view.resize(320, 240);
+        view.setIsTeacher(true);
+        view.setIsGetImage(true);
+        QElapsedTimer sinceShown;
+        QList<qint64> takenAtMs;
+        QList<QImage> taken;
+        connect(&view, &KyWebView::pptImageChanged, this, [&](const QImage &image) {
+            takenAtMs << sinceShown.elapsed();
+            taken << image;
+        });
+        sinceShown.start();
+        view.show();
+        QVERIFY(open(&view));
+        // The snapshot one second after showing is behind us: what follows comes from the turn.
+        QTRY_VERIFY_WITH_TIMEOUT(!takenAtMs.isEmpty() && takenAtMs.last() >= 900, 5000); // (a coarse timer)
+        const int before = taken.size();
+        pageSays(&view, QStringLiteral("document.body.style.background = '#ff0000';"
+                                       "pomi.pptChanged('{\"slide\":2,\"step\":0,\"lastSlideIndex\":3}')"));
+        QTRY_VERIFY(taken.size() > before && taken.last().pixelColor(160, 120) == QColor(Qt::red));
     }
 
     void snapshotOneSecondAfterShowing()

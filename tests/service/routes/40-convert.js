@@ -1,13 +1,17 @@
 'use strict';
 // Document conversion and room verification.
 //
-//   POST /convert       multipart/form-data with "outputFormat" and "file": answers
+//   POST /document/upload  the conversion service's upload (setting Url/TransferUrl);
+//   POST /convert          the same, under its older name.
+//                       multipart/form-data with "outputFormat" and "file": answers
 //                       {"head":{"resCode":"SUCCESS"},"body":{htmlHref, docId, pageSize,
 //                       docLinks, docName}} for the uploaded file and logs the parsed
-//                       parts as {kind:"multipart", route:"POST /convert", parts:[{name, filename, contentType,
+//                       parts as {kind:"multipart", route:"POST <path>", parts:[{name, filename, contentType,
 //                       size, text?}]}; a form-encoded body (the form call) is answered
 //                       with SUCCESS and an empty body. Without a "file" part: resCode
-//                       "FAILED".
+//                       "FAILED". The document's pages are handed out on the HTTPS port
+//                       (the client shows every document page over https), under the
+//                       host name the upload was sent to.
 //   GET  /room/verify   answers {"errorcode":0,"room_name":"Room <roomId>"} (query roomId).
 // Scripted answers for the same routes take precedence (see server.js).
 const crypto = require('crypto');
@@ -46,7 +50,7 @@ function parseMultipart(body, boundary) {
 }
 
 module.exports = function (app) {
-  app.route('POST', '/convert', (req, res, body) => {
+  const upload = (route) => (req, res, body) => {
     const type = req.headers['content-type'] || '';
     if (/application\/x-www-form-urlencoded/i.test(type)) {
       return app.json(res, 200, { head: { resCode: 'SUCCESS' }, body: {} });
@@ -54,7 +58,7 @@ module.exports = function (app) {
     const boundary = boundaryOf(type);
     const parts = boundary ? parseMultipart(body, boundary) : [];
     app.record({
-      kind: 'multipart', route: 'POST /convert', boundary,
+      kind: 'multipart', route, boundary,
       parts: parts.map((p) => ({
         name: p.name, filename: p.filename, contentType: p.contentType, size: p.data.length,
         text: p.filename === undefined ? p.data.toString('utf8') : undefined,
@@ -63,7 +67,8 @@ module.exports = function (app) {
     const file = parts.find((p) => p.name === 'file');
     if (!file) return app.json(res, 200, { head: { resCode: 'FAILED', resMessage: 'no file' }, body: {} });
     const docId = crypto.createHash('md5').update(file.data).digest('hex');
-    const base = 'http://' + req.headers.host + '/docs/' + docId;
+    const host = new URL('http://' + (req.headers.host || '127.0.0.1')).hostname;
+    const base = 'https://' + host + ':' + app.httpsServer.address().port + '/docs/' + docId;
     app.json(res, 200, {
       head: { resCode: 'SUCCESS' },
       body: {
@@ -71,7 +76,9 @@ module.exports = function (app) {
         docLinks: [base + '/1.html', base + '/2.html'], docName: file.filename,
       },
     });
-  });
+  };
+  app.route('POST', '/document/upload', upload('POST /document/upload'));
+  app.route('POST', '/convert', upload('POST /convert'));
 
   app.route('GET', '/room/verify', (req, res, body, query) => {
     app.json(res, 200, { errorcode: 0, room_name: 'Room ' + ((query && query.roomId) || '') });

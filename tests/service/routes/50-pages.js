@@ -3,7 +3,8 @@
 // tips page and the pages of converted documents (the addresses the conversion
 // route hands out). They behave towards the client like the service's pages: they
 // open the web channel object "pomi", report that they are ready, take the "pomi*"
-// page functions and the "JUMP_ANIM" page jump, and report page turns.
+// page functions and the "JUMP_ANIM" page jump, and report their page (once ready
+// and after every turn).
 //
 //   GET /js/Whiteboard.html      the whiteboard page (setting Url/PPTUrl)
 //   GET /tekotips/               the tips shown before class (Url/BeforeclassTipsUrl)
@@ -34,16 +35,20 @@ function show() {
   var n = document.getElementById('n');
   if (n) n.textContent = window.slide;
 }
-// A page turn made on this page, reported to the client.
+function report() {
+  if (window.pomi) pomi.pptChanged(JSON.stringify({slide: window.slide, step: 0, lastSlideIndex: window.lastSlide}));
+}
+// A page turn, made on this page or asked for by the client, is reported to the
+// client like the service's pages do.
 window.turnTo = function (slide) {
   if (slide < 1 || slide > window.lastSlide) return;
   window.slide = slide;
   show();
-  if (window.pomi) pomi.pptChanged(JSON.stringify({slide: slide, step: 0, lastSlideIndex: window.lastSlide}));
+  report();
 };
 window.addEventListener('message', function (e) {
   var m = /^JUMP_ANIM:(\\d+):(\\d+)$/.exec(String(e.data));
-  if (m) { window.slide = parseInt(m[2], 10); show(); }
+  if (m) turnTo(parseInt(m[2], 10));
 });
 window.addEventListener('load', function () {
   show();
@@ -51,6 +56,8 @@ window.addEventListener('load', function () {
   new QWebChannel(qt.webChannelTransport, function (channel) {
     window.pomi = channel.objects.pomi;
     pomi.pptChanged(${JSON.stringify(ready)});
+    // A paged document tells where it stands once it is ready.
+    if (window.lastSlide > 1) report();
   });
 });
 </script>

@@ -28,6 +28,7 @@ void Ui_KyDocumentItemWidget::setupUi(QWidget *form)
         "#labelUploadInfo{font-size:14px;color:#adadad;}"
         "QPushButton{border:none;font-size:16px;}"
         "#pushButtonOpen{color:#01c386;}#pushButtonOpen:hover{color:#0ec498;}#pushButtonOpen:pressed{color:#01a371;}"
+        "#pushButtonRetry{color:#01c386;}#pushButtonRetry:hover{color:#0ec498;}#pushButtonRetry:pressed{color:#01a371;}"
         "#pushButtonCancel,#pushButtonDelete{color:#ed0021;}"
         "QProgressBar{border-radius:5px;background:#d4d4d4;}"
         "QProgressBar::chunk{border-radius:5px;background:#02c386;}"));
@@ -89,7 +90,9 @@ void Ui_KyDocumentItemWidget::setupUi(QWidget *form)
     pushButtonOpen = button("pushButtonOpen", QStringLiteral("打开"));
     pushButtonCancel = button("pushButtonCancel", QStringLiteral("取消"));
     pushButtonDelete = button("pushButtonDelete", QStringLiteral("删除"));
+    pushButtonRetry = button("pushButtonRetry", QStringLiteral("重试"));
     verticalLayout->addWidget(pushButtonOpen);
+    verticalLayout->addWidget(pushButtonRetry);
     verticalLayout->addWidget(pushButtonCancel);
     verticalLayout->addWidget(pushButtonDelete);
     verticalLayout->addStretch();
@@ -104,6 +107,7 @@ KyDocumentItemWidget::KyDocumentItemWidget(QWidget *parent)
 {
     form->setupUi(this);
     form->pushButtonCancel->hide();
+    form->pushButtonRetry->hide();
     m_convert = new PmDocumentConvert(this);
     m_convert->setConvertUrl(KyServerAddress::instance()->TransferUrl);
     connect(m_convert, &PmDocumentConvert::uploadFailed, this, &KyDocumentItemWidget::onUploadFailed);
@@ -144,15 +148,24 @@ void KyDocumentItemWidget::startUpload(const QString &path)
         return;
     }
     if (has("ppt") || has("doc") || has("pdf") || m_convert->isPicture(path)) {
-        form->pushButtonCancel->show();
-        form->pushButtonOpen->hide();
-        form->pushButtonDelete->hide();
+        m_path = path;
         form->labelFileName->setText(file.baseName());
-        form->labelUploadInfo->setText(tr("Uploading"));
-        form->progressBar->setRange(0, int(qMin<qint64>(file.size(), INT_MAX)));
-        form->progressBar->setValue(0);
-        m_convert->startUpload(path, true);
+        upload();
     }
+}
+
+void KyDocumentItemWidget::upload()
+{
+    form->pushButtonCancel->show();
+    form->pushButtonOpen->hide();
+    form->pushButtonDelete->hide();
+    form->pushButtonRetry->hide();
+    form->labelUploadInfo->setText(tr("Uploading"));
+    form->labelUploadInfo->setToolTip(QString());
+    form->progressBar->setRange(0, int(qMin<qint64>(QFileInfo(m_path).size(), INT_MAX)));
+    form->progressBar->setValue(0);
+    form->progressBar->show();
+    m_convert->startUpload(m_path, true);
 }
 
 void KyDocumentItemWidget::onUploadProgress(qlonglong bytesSent, qlonglong bytesTotal)
@@ -161,9 +174,18 @@ void KyDocumentItemWidget::onUploadProgress(qlonglong bytesSent, qlonglong bytes
     form->progressBar->setValue(int(qMin<qlonglong>(bytesSent, INT_MAX)));
 }
 
+// The service's error text is for the log (and the tooltip); the entry says in the
+// user's words that the upload failed and offers what can be done about it.
 void KyDocumentItemWidget::onUploadFailed(QString error)
 {
-    form->labelUploadInfo->setText(error);
+    qWarning() << "document upload failed:" << error;
+    form->labelUploadInfo->setText(tr("Upload failed, retry or delete"));
+    form->labelUploadInfo->setToolTip(error);
+    form->progressBar->hide();
+    form->pushButtonCancel->hide();
+    form->pushButtonOpen->hide();
+    form->pushButtonRetry->show();
+    form->pushButtonDelete->show();
 }
 
 void KyDocumentItemWidget::onUploadFinished()
@@ -198,7 +220,9 @@ void KyDocumentItemWidget::onConvertRestult(QString url, bool bPpt, QString docI
     m_links = arry;
     m_pageCount = iSize;
     m_docName = docName;
+    form->labelUploadInfo->setToolTip(QString());
     form->pushButtonCancel->hide();
+    form->pushButtonRetry->hide();
     form->pushButtonOpen->show();
     form->pushButtonDelete->show();
 }
@@ -213,6 +237,11 @@ void KyDocumentItemWidget::on_pushButtonDelete_clicked()
     if (PmMessageBox::information(nullptr, tr("Information"), tr("Are you sure to delete files?"), tr("Yes"),
                                   tr("No"), 0) == 0)
         emit removeItem();
+}
+
+void KyDocumentItemWidget::on_pushButtonRetry_clicked()
+{
+    upload();
 }
 
 void KyDocumentItemWidget::on_pushButtonCancel_clicked()

@@ -26,6 +26,7 @@ struct Ui_KyDocumentItemWidget
     QPushButton *pushButtonOpen = nullptr;
     QPushButton *pushButtonCancel = nullptr;
     QPushButton *pushButtonDelete = nullptr;
+    QPushButton *pushButtonRetry = nullptr;
 
     void setupUi(QWidget *form);
 };
@@ -55,10 +56,14 @@ private slots:
     void on_pushButtonOpen_clicked();
     void on_pushButtonDelete_clicked();
     void on_pushButtonCancel_clicked();
+    void on_pushButtonRetry_clicked();
 
 private:
+    void upload();
+
     Ui_KyDocumentItemWidget *form = nullptr;
     PmDocumentConvert *m_convert = nullptr;
+    QString m_path;
     bool m_onServer = false;
     QString m_url;
     bool m_isPpt = true;

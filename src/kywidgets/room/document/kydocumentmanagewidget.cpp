@@ -121,7 +121,8 @@ void Ui_KyDocumentManageWidget::setupUi(QWidget *form)
     verticalLayout_5->addStretch();
     verticalLayout_4->addWidget(widget_2);
     stackedWidget->addWidget(page_2);
-    stackedWidget->setCurrentIndex(0);
+    // Nothing added yet: the empty-library page.
+    stackedWidget->setCurrentIndex(1);
     verticalLayout_2->addWidget(stackedWidget);
 }
 

@@ -581,9 +581,8 @@ void KyDocumentWidget::onViewLoadError()
         if (!view)
             return;
         const int answer = PmMessageBox::critical(
-            this, QStringLiteral("error"),
-            QStringLiteral("There is an exception in loading White board or PPT, Please reload"),
-            QStringLiteral("Reload"), QString());
+            this, tr("error"), tr("There is an exception in loading White board or PPT, Please reload"), tr("Reload"),
+            QString());
         if (answer == 0 && view)
             view->browserReload();
     });

@@ -16,6 +16,7 @@ namespace {
 
 const int kUnfreezeMs = 500;
 const QColor kSelectedFrame(QStringLiteral("#01c386"));
+const int kSelectedMarkWidth = 3;
 
 } // namespace
 
@@ -138,13 +139,16 @@ void KyThumbnailItem::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.fillRect(rect(), getColor());
-    const QRect inner = rect().adjusted(2, 2, -2, -2);
-    if (m_picture.isNull())
+    QRect inner = rect().adjusted(2, 2, -2, -2);
+    // The current thumbnail keeps showing its page: the mark is a frame around it.
+    if (m_selected) {
         painter.fillRect(inner, m_frameColor);
+        inner.adjust(kSelectedMarkWidth, kSelectedMarkWidth, -kSelectedMarkWidth, -kSelectedMarkWidth);
+    }
+    if (m_picture.isNull())
+        painter.fillRect(inner, Qt::white);
     else
         painter.drawPixmap(inner, m_picture);
-    if (m_selected)
-        painter.fillRect(inner, m_frameColor);
 }
 
 void KyThumbnailItem::enterEvent(QEvent *event)
