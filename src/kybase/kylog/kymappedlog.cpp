@@ -362,7 +362,8 @@ bool KyMappedLog::append(const char *data, std::size_t size)
         if (stop > mapped)
             placed = grow(stop, true); // the thread ahead fell behind
         // Half of the lead used up: the thread ahead goes on.
-        if (stop + kAheadBytes / 2 > m_ready.load(std::memory_order_relaxed)
+        const std::uint64_t ready = m_ready.load(std::memory_order_relaxed);
+        if (stop + kAheadBytes / 2 > ready && ready < m_window
             && !m_aheadPending.load(std::memory_order_relaxed) && !m_aheadPending.exchange(true)) {
             { std::lock_guard<std::mutex> l(m_aheadLock); }
             m_aheadWake.notify_one();
