@@ -3,7 +3,9 @@
 // (every record echoed to standard error, here redirected to a file) and with the
 // echo off; spdlog buffered and flushed per record log the same records. The four
 // take turns over several rounds (the order rotated); medians and ratios printed.
-// At the end the main log and the echo file are checked to hold every record.
+// At the end the main log and the echo file are checked to hold every record of
+// every run exactly once (and spdlog's files theirs): the bench fails (exit code 1)
+// on a missing or doubled record.
 //   bench_kylog [folder] [records] [threads] [rounds]
 #include <kylog.h>
 
@@ -17,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -53,16 +56,80 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-qint64 countOf(const QString &path, const QByteArray &needle)
+// Counts the records "run R thread T record I: ... <end>" of a file by (R, T, I)
+// (end: how the line ends before its newline); returns
+// the number of records seen, or -1 when the file cannot be read.
+qint64 countRecords(const QString &path, const char *end, int runs, int threads, int perThread,
+                    std::vector<uint8_t> &seen)
 {
+    seen.assign(size_t(runs) * threads * perThread, 0);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray all = f.readAll();
+    const QByteArray tail(end);
     qint64 n = 0;
-    for (int at = all.indexOf(needle); at >= 0; at = all.indexOf(needle, at + needle.size()))
+    for (int at = all.indexOf("run "); at >= 0; at = all.indexOf("run ", at + 4)) {
+        // (No sscanf: it measures the whole rest of the buffer first.)
+        const char *p = all.constData() + at + 4;
+        auto number = [&p](const char *after) {
+            int v = 0;
+            const char *start = p;
+            while (*p >= '0' && *p <= '9')
+                v = v * 10 + (*p++ - '0');
+            if (p == start || std::strncmp(p, after, std::strlen(after)) != 0)
+                return -1;
+            p += std::strlen(after);
+            return v;
+        };
+        const int run = number(" thread ");
+        const int thread = run < 0 ? -1 : number(" record ");
+        const int record = thread < 0 ? -1 : number(":");
+        const int stop = all.indexOf('\n', at);
+        if (stop < 0 || run < 0 || run >= runs || thread < 0 || thread >= threads || record < 0 || record >= perThread)
+            continue;
+        if (!all.mid(at, stop - at).endsWith(tail))
+            continue;
+        uint8_t &c = seen[(size_t(run) * threads + thread) * perThread + record];
+        c = uint8_t(std::min(c + 1, 255));
         ++n;
+    }
     return n;
+}
+
+// Runs whose records must all be in a file once: prints what is wrong, false then.
+bool checkRecords(const char *what, const QString &path, const char *end, const std::vector<int> &runs, int runCount,
+                  int threads, int perThread)
+{
+    std::vector<uint8_t> seen;
+    const qint64 total = countRecords(path, end, runCount, threads, perThread, seen);
+    if (total < 0) {
+        printf("FAIL: %s: cannot read %s\n", what, qPrintable(path));
+        return false;
+    }
+    qint64 missing = 0, doubled = 0;
+    int firstRun = -1, firstThread = -1, firstRecord = -1;
+    for (int run : runs)
+        for (int t = 0; t < threads; ++t)
+            for (int i = 0; i < perThread; ++i) {
+                const uint8_t c = seen[(size_t(run) * threads + t) * perThread + i];
+                if (c == 0 && missing++ == 0) {
+                    firstRun = run;
+                    firstThread = t;
+                    firstRecord = i;
+                }
+                if (c > 1)
+                    ++doubled;
+            }
+    const qint64 expected = qint64(runs.size()) * threads * perThread;
+    printf("%-26s holds %lld of %lld records%s\n", what, total, expected,
+           missing || doubled || total != expected ? "" : ", each once");
+    if (missing)
+        printf("FAIL: %s misses %lld records (the first: run %d thread %d record %d)\n", what, missing, firstRun,
+               firstThread, firstRecord);
+    if (doubled || total != expected)
+        printf("FAIL: %s holds %lld records more than once and %lld in all\n", what, doubled, total);
+    return !missing && !doubled && total == expected;
 }
 
 } // namespace
@@ -89,17 +156,20 @@ int main(int argc, char **argv)
     KyLog *log = KyLog::instance();
     log->install_log(dir + QStringLiteral("/kylog"));
     const QString mainLog = log->getFilePath();
-    int ownRecords = 0;
-    int echoedRecords = 0;
+    // Each run logs its own records: run number, thread, record number.
+    int runs = 0;
+    std::vector<int> ownRuns, echoedRuns;
+    std::map<std::string, std::vector<int>> spdlogRuns;
     auto runKyLog = [&](bool echo) {
         log->setShowLog(echo);
-        const double rate = recordsPerSecond(threads, perThread, [](int t, int n) {
+        const int run = runs++;
+        const double rate = recordsPerSecond(threads, perThread, [run](int t, int n) {
             for (int i = 0; i < n; ++i)
-                qDebug("thread %d record %d: the lesson signal is fine, rtt %d ms", t, i, 42);
+                qDebug("run %d thread %d record %d: the lesson signal is fine, rtt %d ms", run, t, i, 42);
         });
-        ownRecords += threads * perThread;
+        ownRuns.push_back(run);
         if (echo)
-            echoedRecords += threads * perThread;
+            echoedRuns.push_back(run);
         return rate;
     };
 
@@ -108,17 +178,22 @@ int main(int argc, char **argv)
     methods["KyLog, echo off"] = [&] { return runKyLog(false); };
 #ifdef HAVE_SPDLOG
     auto runSpdlog = [&](const char *name, bool flushEach) {
+        const int run = runs++;
+        const bool first = spdlogRuns[name].empty();
+        spdlogRuns[name].push_back(run);
+        // One file per method, emptied at its first run.
         auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-            QString(dir + QStringLiteral("/spdlog_%1.log")).arg(QLatin1String(name)).toStdString(), true);
+            QString(dir + QStringLiteral("/spdlog_%1.log")).arg(QLatin1String(name)).toStdString(), first);
         auto logger = std::make_shared<spdlog::logger>(name, sink);
         logger->set_pattern("[%l][%Y-%m-%d %H:%M:%S-%e][%s][%#][%!]%v");
         logger->set_level(spdlog::level::trace);
         if (flushEach)
             logger->flush_on(spdlog::level::trace);
-        const double rate = recordsPerSecond(threads, perThread, [&logger](int t, int n) {
+        const double rate = recordsPerSecond(threads, perThread, [&logger, run](int t, int n) {
             for (int i = 0; i < n; ++i)
                 logger->log(spdlog::source_loc{__FILE__, __LINE__, static_cast<const char *>(__FUNCTION__)},
-                            spdlog::level::debug, "thread {} record {}: the lesson signal is fine, rtt {} ms", t, i, 42);
+                            spdlog::level::debug, "run {} thread {} record {}: the lesson signal is fine, rtt {} ms",
+                            run, t, i, 42);
         });
         logger->flush();
         return rate;
@@ -145,18 +220,26 @@ int main(int argc, char **argv)
     printf("%d threads, %d records per run, median of %d rounds\n", threads, perThread * threads, rounds);
     for (const std::string &name : order)
         printf("%-40s %12.0f records/s\n", name.c_str(), median(rates[name]));
-    const qint64 inLog = countOf(mainLog, "rtt 42 ms\r\n\n");
-    const qint64 inEcho = countOf(echoPath, "rtt 42 ms\r\n\n");
-    printf("main log holds %lld of %d records; the echo file %lld of %d\n", inLog, ownRecords, inEcho, echoedRecords);
+    bool ok = checkRecords("main log", mainLog, "rtt 42 ms\r", ownRuns, runs, threads, perThread);
+    ok = checkRecords("echo (standard error)", echoPath, "rtt 42 ms\r", echoedRuns, runs, threads, perThread) && ok;
 #ifdef HAVE_SPDLOG
+    for (const auto &s : spdlogRuns)
+        ok = checkRecords(("spdlog " + s.first).c_str(),
+                          QString(dir + QStringLiteral("/spdlog_%1.log")).arg(QString::fromStdString(s.first)),
+                          "rtt 42 ms", s.second, runs, threads, perThread)
+            && ok;
     const double buffered = median(rates["spdlog buffered"]);
     const double flushed = median(rates["spdlog flushed per record"]);
-    printf("ratio KyLog echo on  / spdlog buffered          : %.2fx (target >= 1)\n",
+    printf("ratio KyLog echo on  / spdlog buffered          : %.2fx (goal >= 1.5)\n",
            median(rates["KyLog, echo on (as the client runs it)"]) / buffered);
     printf("ratio KyLog echo off / spdlog buffered          : %.2fx\n", median(rates["KyLog, echo off"]) / buffered);
     printf("ratio KyLog echo off / spdlog flushed per record: %.2fx\n", median(rates["KyLog, echo off"]) / flushed);
 #else
     printf("spdlog not found: no reference\n");
 #endif
+    if (!ok) {
+        printf("FAIL: records are missing (see above)\n");
+        return 1;
+    }
     return 0;
 }

@@ -1,12 +1,14 @@
 // I420 -> RGBA with KyYuv2Image against memcpy of the same output bytes, libyuv
-// called directly and the FFmpeg scaler the converter used before, in the same run:
+// called directly and the FFmpeg scaler the converter used before, in the same run,
+// and KyYuv2Image held to each kernel this processor can use (which it prints):
 //   hot    one frame converted again and again (everything in cache);
 //   cold   frames rotated through more memory than the last-level cache holds;
 //   paced  a few milliseconds between frames, as a call delivers them.
 // Methods take turns within each round (the order rotated); medians of the rounds
 // are printed with the ratios. 1280x720 is the usual camera size; 1278x720 and
 // 1280x719 are off the fast path of the old converter. Every method's output is
-// checked against a floating-point BT.601 reference, so a fast wrong kernel shows.
+// checked against a floating-point BT.601 reference, and our own kernels against the
+// scalar kernel byte for byte: a fast wrong kernel fails the bench (exit code 1).
 //   bench_yuv2image [rounds]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "kyyuv2image.h"
+#include "kyyuvkernels_p.h"
 
 #include <libyuv/convert_argb.h>
 
@@ -105,8 +109,9 @@ struct Method
     std::function<std::pair<const uint8_t *, int>(size_t)> output;
 };
 
-void benchSize(int w, int h, int rounds)
+bool benchSize(int w, int h, int rounds)
 {
+    bool ok = true;
     // Enough frames to pass four times the last-level cache between two uses.
     const size_t frameBytes = size_t(w) * h * 3 / 2 + size_t(w) * h * 4;
     const size_t coldFrames = std::max<size_t>(8, 4 * lastLevelCacheBytes() / frameBytes + 1);
@@ -135,6 +140,37 @@ void benchSize(int w, int h, int rounds)
                                std::abort();
                        },
                        [&](size_t i) { return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine())); }});
+    // The converter held to each fast kernel usable here (the scalar kernel, the
+    // reference of our own kernels, is only checked).
+    using KyYuvKernels::Kernel;
+    std::vector<std::unique_ptr<KyYuv2Image>> forced;
+    std::vector<std::vector<QImage>> forcedImages;
+    forcedImages.reserve(4);
+    for (Kernel k : {Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
+        if (!KyYuvKernels::usable(k))
+            continue;
+        forced.emplace_back(new KyYuv2Image);
+        forced.back()->forceKernel(k);
+        forcedImages.emplace_back(coldFrames);
+        KyYuv2Image *conv = forced.back().get();
+        std::vector<QImage> *out = &forcedImages.back();
+        methods.push_back({std::string("KyYuv2Image, ") + KyYuvKernels::name(k),
+                           [&, conv, out](size_t i) {
+                               ConvertData d;
+                               d.data[0] = frames[i].y();
+                               d.data[1] = frames[i].u();
+                               d.data[2] = frames[i].v();
+                               d.linesize[0] = w;
+                               d.linesize[1] = d.linesize[2] = frames[i].cw;
+                               d.width = w;
+                               d.height = h;
+                               if (!conv->convertYuvData(d, (*out)[i]))
+                                   std::abort();
+                           },
+                           [out](size_t i) {
+                               return std::make_pair((*out)[i].constBits(), int((*out)[i].bytesPerLine()));
+                           }});
+    }
     methods.push_back({"libyuv I420ToABGR",
                        [&](size_t i) {
                            Frame &f = frames[i];
@@ -194,9 +230,15 @@ void benchSize(int w, int h, int rounds)
         std::printf("  %-6s", mode.name);
         for (const Method &m : methods)
             std::printf("  %s %.1f us", m.name.c_str(), median(perFrameUs[m.name]));
-        std::printf("\n         ratio ours/memcpy %.2f (goal <= 1.2 with AVX-512), ours/libyuv %.2f (goal <= 1), "
+        std::printf("\n         KyYuv2Image converted with: %s\n", converter.kernelName());
+        std::printf("         ratio ours/memcpy %.2f (goal <= 1.2 with AVX-512), ours/libyuv %.2f (goal %s), "
                     "swscale/libyuv %.2f\n",
-                    ours / copy, ours / yuv, median(perFrameUs["swscale, the old flags"]) / yuv);
+                    ours / copy, ours / yuv, mode.pauseMs || mode.framesUsed > 1 ? "<= 1.05" : "<= 0.6 with AVX-512",
+                    median(perFrameUs["swscale, the old flags"]) / yuv);
+        for (const Method &m : methods)
+            if (m.name.rfind("KyYuv2Image, ", 0) == 0)
+                std::printf("         %s: %.2f x memcpy, %.2f x libyuv\n", m.name.c_str(),
+                            median(perFrameUs[m.name]) / copy, median(perFrameUs[m.name]) / yuv);
     }
     for (Method &m : methods) {
         if (!m.output)
@@ -204,10 +246,45 @@ void benchSize(int w, int h, int rounds)
         m.convert(0);
         const auto out = m.output(0);
         const int diff = maxDifference(frames[0], out.first, out.second);
-        std::printf("  %-32s largest difference from the BT.601 reference: %d%s\n", m.name.c_str(), diff,
-                    diff > 6 ? "  WRONG (the tests allow 6)" : "");
+        // Ours: libyuv's rounding (3) or the scalar kernel's (1); swscale is only shown.
+        const bool ours = m.name.rfind("KyYuv2Image", 0) == 0;
+        const int allowed = ours ? 3 : 255;
+        std::printf("  %-40s largest difference from the BT.601 reference: %d%s\n", m.name.c_str(), diff,
+                    diff > allowed ? "  WRONG" : "");
+        if (diff > allowed)
+            ok = false;
+    }
+    // Our own kernels: the scalar kernel's bytes exactly.
+    std::vector<uint8_t> reference(size_t(w) * h * 4);
+    KyYuvKernels::Frame f;
+    f.y = frames[0].y();
+    f.u = frames[0].u();
+    f.v = frames[0].v();
+    f.yStride = w;
+    f.uStride = f.vStride = frames[0].cw;
+    f.dst = reference.data();
+    f.dstStride = w * 4;
+    f.width = w;
+    f.height = h;
+    KyYuvKernels::convert(KyYuvKernels::Kernel::Scalar, f);
+    {
+        const int diff = maxDifference(frames[0], reference.data(), w * 4);
+        std::printf("  %-40s largest difference from the BT.601 reference: %d%s\n", "scalar kernel (not timed)", diff,
+                    diff > 1 ? "  WRONG" : "");
+        ok = ok && diff <= 1;
+    }
+    for (Kernel k : {Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
+        if (!KyYuvKernels::usable(k))
+            continue;
+        std::vector<uint8_t> got(reference.size());
+        f.dst = got.data();
+        KyYuvKernels::convert(k, f);
+        const bool same = got == reference;
+        std::printf("  %-40s %s\n", KyYuvKernels::name(k), same ? "same bytes as the scalar kernel" : "WRONG: differs from the scalar kernel");
+        ok = ok && same;
     }
     sws_freeContext(scaler);
+    return ok;
 }
 
 } // namespace
@@ -216,8 +293,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    benchSize(1280, 720, rounds);
-    benchSize(1278, 720, rounds);
-    benchSize(1280, 719, rounds);
+    using KyYuvKernels::Kernel;
+    std::string usable, notRunnable, refused;
+    for (Kernel k : {Kernel::Scalar, Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
+        std::string &list = !KyYuvKernels::runnable(k) ? notRunnable : KyYuvKernels::usable(k) ? usable : refused;
+        list += std::string(list.empty() ? "" : ", ") + KyYuvKernels::name(k);
+    }
+    std::printf("AVX-512 F and BW on this processor: %s\nkernels usable here: %s\n",
+                __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? "yes" : "NO", usable.c_str());
+    if (!notRunnable.empty())
+        std::printf("kernels this processor cannot run: %s\n", notRunnable.c_str());
+    if (!refused.empty())
+        std::printf("kernels refused by the check against the scalar kernel: %s\n", refused.c_str());
+    bool ok = true;
+    for (const auto &size : {std::make_pair(640, 360), std::make_pair(1280, 720), std::make_pair(1920, 1080),
+                             std::make_pair(1278, 720), std::make_pair(1280, 719)})
+        ok = benchSize(size.first, size.second, rounds) && ok;
+    if (!ok) {
+        std::printf("FAIL: a conversion gave wrong pixels (see above)\n");
+        return 1;
+    }
     return 0;
 }

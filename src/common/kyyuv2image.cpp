@@ -1,9 +1,10 @@
 #include "kyyuv2image.h"
 
+#include "kyyuvkernels_p.h"
+
 #include <QDebug>
 #include <climits>
-
-#include <libyuv/convert_argb.h>
+#include <time.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -74,6 +75,8 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
         if (!info)
             info = new ConvertInfo;
         info->ClearData();
+        // Frame times of another size say nothing about this one.
+        recentNs[0] = recentNs[1] = 0;
         info->yuvWidth = w;
         info->yuvHeight = h;
         info->rgbaWidth = w;
@@ -106,13 +109,24 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
             return false;
     }
     QImage &out = inPlace ? image : fresh;
-    // BT.601 limited range, straight into the picture, every size on the vectorised
-    // path. libyuv names formats by 32-bit word order: its "ABGR" is R, G, B, A in
-    // memory, the byte order of RGBA8888.
-    if (libyuv::I420ToABGR(frame.data[0], lines[0], frame.data[1], lines[1], frame.data[2], lines[2], out.bits(),
-                           int(out.bytesPerLine()), w, h)
-        != 0)
-        return false;
+    // BT.601 limited range, straight into the picture.
+    KyYuvKernels::Frame f;
+    f.y = frame.data[0];
+    f.u = frame.data[1];
+    f.v = frame.data[2];
+    f.yStride = lines[0];
+    f.uStride = lines[1];
+    f.vStride = lines[2];
+    f.dst = out.bits();
+    f.dstStride = int(out.bytesPerLine());
+    f.width = w;
+    f.height = h;
+    const KyYuvKernels::Kernel kernel = pickKernel();
+    struct timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    KyYuvKernels::convert(kernel, f);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    frameTook(kernel, qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec));
     if (!inPlace)
         image = fresh;
     return true;
@@ -138,4 +152,66 @@ bool KyYuv2Image::convertYuvData(const unsigned char *data, qint64 size, int wid
     frame.width = width;
     frame.height = height;
     return convertYuvData(frame, image);
+}
+
+const char *KyYuv2Image::kernelName() const
+{
+    return lastKernel < 0 ? "none yet" : KyYuvKernels::name(KyYuvKernels::Kernel(lastKernel));
+}
+
+bool KyYuv2Image::forceKernel(KyYuvKernels::Kernel kernel)
+{
+    if (!KyYuvKernels::usable(kernel))
+        return false;
+    forced = int(kernel);
+    return true;
+}
+
+void KyYuv2Image::chooseKernel()
+{
+    forced = -1;
+}
+
+namespace {
+// Of every this many frames, one goes through the kernel that is not the faster
+// one at the moment, so that a change of conditions (the stream's frames falling
+// out of the cache) shows.
+constexpr quint64 kProbeEvery = 32;
+} // namespace
+
+KyYuvKernels::Kernel KyYuv2Image::pickKernel()
+{
+    using KyYuvKernels::Kernel;
+    if (forced >= 0)
+        return Kernel(forced);
+    const bool pairs = KyYuvKernels::usable(Kernel::Avx512Pairs);
+    const bool rows = KyYuvKernels::usable(Kernel::Avx512Rows);
+    if (pairs != rows)
+        return pairs ? Kernel::Avx512Pairs : Kernel::Avx512Rows;
+    if (!pairs)
+        return Kernel::Libyuv;
+    const quint64 n = frames++;
+    // Both timed first, then the faster, with the other tried now and then.
+    if (recentNs[0] == 0 || recentNs[1] == 0)
+        return recentNs[0] == 0 ? Kernel::Avx512Pairs : Kernel::Avx512Rows;
+    const bool pairsFaster = recentNs[0] <= recentNs[1];
+    const bool probe = n % kProbeEvery == kProbeEvery - 1;
+    return pairsFaster != probe ? Kernel::Avx512Pairs : Kernel::Avx512Rows;
+}
+
+void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
+{
+    lastKernel = int(kernel);
+    int slot = -1;
+    if (kernel == KyYuvKernels::Kernel::Avx512Pairs)
+        slot = 0;
+    else if (kernel == KyYuvKernels::Kernel::Avx512Rows)
+        slot = 1;
+    if (slot < 0)
+        return;
+    ns = qMax<qint64>(ns, 1);
+    qint64 &avg = recentNs[slot];
+    avg = avg == 0 ? ns : avg + (ns - avg) / 4;
+    if (avg == 0)
+        avg = 1;
 }

@@ -7,6 +7,9 @@
 #include "kycommon_export.h"
 
 struct SwsContext;
+namespace KyYuvKernels {
+enum class Kernel;
+}
 
 // One I420 frame handed to the converter; the planes stay the caller's.
 struct KYCOMMON_EXPORT ConvertData
@@ -42,6 +45,12 @@ private:
 
 // I420 -> RGBA8888 conversion of video frames. One converter per frame source: it
 // caches the line sizes of the last frame size and has no lock.
+//
+// With AVX-512 the frames go through our own kernels: one that converts two rows
+// side by side (fastest while the frame is in the cache) and one that converts the
+// rows in turn (fastest when it is not); the converter times the recent frames of
+// its stream with each and uses the faster, trying the other now and then. Without
+// AVX-512, libyuv converts.
 class KYCOMMON_EXPORT KyYuv2Image : public QObject
 {
     Q_OBJECT
@@ -60,5 +69,22 @@ public:
     // Bytes of a tightly packed I420 frame of that size (chroma rounded up).
     static qint64 i420Size(int width, int height);
 
+    // The kernel of the last conversion, for benchmarks and logs.
+    const char *kernelName() const;
+    // Converts with that kernel from now on when it is usable here (benchmarks and
+    // tests); without a kernel the converter chooses again. False when it is not.
+    bool forceKernel(KyYuvKernels::Kernel kernel);
+    void chooseKernel();
+
     ConvertInfo *info = nullptr;
+
+private:
+    KyYuvKernels::Kernel pickKernel();
+    void frameTook(KyYuvKernels::Kernel kernel, qint64 ns);
+
+    int forced = -1;
+    int lastKernel = -1;
+    // Recent frame times of the two AVX-512 kernels (nanoseconds, moving average).
+    qint64 recentNs[2] = {0, 0};
+    quint64 frames = 0;
 };

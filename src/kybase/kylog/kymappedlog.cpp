@@ -31,6 +31,70 @@ constexpr int kCloseWaitMs = 2000;
 
 const char kRecordEnd[] = "\r\n\n";
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The writing threads' busy marks, one cache line each. A thread takes a free slot
+// at its first record and gives it back when it ends; `in` names the file it is
+// writing into at the moment.
+struct alignas(64) WriterSlot
+{
+    std::atomic<const void *> in{nullptr};
+    std::atomic<bool> owned{false};
+};
+constexpr int kSlots = 512;
+WriterSlot s_slots[kSlots];
+
+struct SlotHolder
+{
+    WriterSlot *slot = nullptr;
+    bool tried = false;
+    ~SlotHolder()
+    {
+        if (slot)
+            slot->owned.store(false, std::memory_order_release);
+    }
+};
+thread_local SlotHolder t_slot;
+
+// This thread's slot; null when all are taken (the thread counts in m_writers then).
+WriterSlot *ownSlot()
+{
+    SlotHolder &h = t_slot;
+    if (h.slot || h.tried)
+        return h.slot;
+    h.tried = true;
+    for (WriterSlot &s : s_slots) {
+        bool expected = false;
+        if (!s.owned.load(std::memory_order_relaxed) && s.owned.compare_exchange_strong(expected, true)) {
+            h.slot = &s;
+            break;
+        }
+    }
+    return h.slot;
+}
+
+// Faults [from, to) of the mapping in as if written, without writing: records
+// copied there meanwhile are kept.
+void faultIn(char *from, char *to)
+{
+    static std::atomic<bool> populateWorks{true};
+    if (populateWorks.load(std::memory_order_relaxed)) {
+        if (madvise(from, size_t(to - from), MADV_POPULATE_WRITE) == 0)
+            return;
+        if (errno == EINVAL)
+            populateWorks.store(false); // an older kernel
+        else
+            return;
+    }
+    // A locked add of zero to one byte per page: a write fault that cannot lose a
+    // byte a writer puts there at the same time.
+    const long page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+    for (char *p = from; p < to; p += page)
+        __atomic_fetch_add(reinterpret_cast<unsigned char *>(p), 0, __ATOMIC_RELAXED);
+}
+
 // Files this process writes through a mapping: a repair pass must never cut them
 // under its own live mapping (two starts within the same second share a name).
 std::mutex s_openFilesLock;
@@ -183,7 +247,48 @@ bool KyMappedLog::open(const QString &path, bool *busy)
         close();
         return false;
     }
+    m_ready.store(std::uint64_t(st.st_size) & ~std::uint64_t(4095));
+    m_aheadStop = false;
+    m_aheadPending.store(true);
+    m_ahead = std::thread([this] { runAhead(); });
     return true;
+}
+
+void KyMappedLog::runAhead()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(m_aheadLock);
+            m_aheadWake.wait(l, [this] { return m_aheadStop || m_aheadPending.load(); });
+            if (m_aheadStop)
+                return;
+        }
+        m_aheadPending.store(false);
+        const std::uint64_t target = std::min(m_end.load(std::memory_order_relaxed) + kAheadBytes, m_window);
+        if (!grow(target, true))
+            continue;
+        // In steps, so that close() does not wait long.
+        std::uint64_t ready = m_ready.load(std::memory_order_relaxed);
+        while (ready < target) {
+            const std::uint64_t step = std::min<std::uint64_t>(target - ready, 1ull << 20);
+            faultIn(m_base + ready, m_base + ready + step);
+            ready += step;
+            m_ready.store(ready, std::memory_order_release);
+            std::lock_guard<std::mutex> l(m_aheadLock);
+            if (m_aheadStop)
+                return;
+        }
+    }
+}
+
+bool KyMappedLog::writersBusy() const
+{
+    if (m_writers.load() != 0)
+        return true;
+    for (const WriterSlot &s : s_slots)
+        if (s.in.load() == this)
+            return true;
+    return false;
 }
 
 bool KyMappedLog::grow(std::uint64_t needed, bool wait)
@@ -226,9 +331,24 @@ bool KyMappedLog::grow(std::uint64_t needed, bool wait)
 
 bool KyMappedLog::append(const char *data, std::size_t size)
 {
-    m_writers.fetch_add(1);
+    // Busy in this thread's slot (a record logged while this thread is inside
+    // append(), from a signal handler, keeps the outer mark).
+    WriterSlot *slot = ownSlot();
+    const void *outer = nullptr;
+    if (slot) {
+        outer = slot->in.load(std::memory_order_relaxed);
+        slot->in.store(this);
+    } else {
+        m_writers.fetch_add(1);
+    }
+    auto done = [&] {
+        if (slot)
+            slot->in.store(outer, std::memory_order_release);
+        else
+            m_writers.fetch_sub(1, std::memory_order_release);
+    };
     if (m_closing.load() || m_fd < 0) {
-        m_writers.fetch_sub(1, std::memory_order_release);
+        done();
         return false;
     }
     const std::uint64_t offset = m_end.fetch_add(size, std::memory_order_relaxed);
@@ -240,15 +360,20 @@ bool KyMappedLog::append(const char *data, std::size_t size)
     } else {
         const std::uint64_t mapped = m_mapped.load(std::memory_order_acquire);
         if (stop > mapped)
-            placed = grow(stop, true);
-        else if (stop + kChunkBytes / 2 > mapped)
-            grow(mapped + 1, false); // the next chunk ahead, without waiting
+            placed = grow(stop, true); // the thread ahead fell behind
+        // Half of the lead used up: the thread ahead goes on.
+        const std::uint64_t ready = m_ready.load(std::memory_order_relaxed);
+        if (stop + kAheadBytes / 2 > ready && ready < m_window
+            && !m_aheadPending.load(std::memory_order_relaxed) && !m_aheadPending.exchange(true)) {
+            { std::lock_guard<std::mutex> l(m_aheadLock); }
+            m_aheadWake.notify_one();
+        }
         if (placed)
             forwardCopy(m_base + offset, data, size);
     }
     if (!placed)
         m_holes.store(true, std::memory_order_relaxed);
-    m_writers.fetch_sub(1, std::memory_order_release);
+    done();
     return placed;
 }
 
@@ -257,8 +382,16 @@ void KyMappedLog::close()
     if (m_fd < 0)
         return;
     m_closing.store(true);
+    if (m_ahead.joinable()) {
+        {
+            std::lock_guard<std::mutex> l(m_aheadLock);
+            m_aheadStop = true;
+        }
+        m_aheadWake.notify_one();
+        m_ahead.join();
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
-    while (m_writers.load(std::memory_order_acquire) != 0) {
+    while (writersBusy()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             // A writer that never ends (a stopped thread): leave the mapping in place;
             // the next start cuts the file.
@@ -279,6 +412,7 @@ void KyMappedLog::close()
     m_base = nullptr;
     m_window = 0;
     m_mapped.store(0);
+    m_ready.store(0);
     m_end.store(0);
 }
 

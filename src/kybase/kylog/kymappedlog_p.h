@@ -4,9 +4,11 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 // The main log file, written without a system call per record and still complete
 // after the process is killed or crashes.
@@ -21,6 +23,11 @@
 //
 // While a process writes a file it holds an exclusive flock on it, so that a later
 // start never cuts a file a live process is still writing.
+//
+// A background thread keeps the file allocated, mapped and faulted in (writable)
+// ahead of the end, so that writers neither fault on the mapping nor wait on each
+// other's faults. Each writing thread marks itself busy in a slot of its own (no
+// counter that all threads update); close() waits for the slots.
 class KyMappedLog
 {
 public:
@@ -51,8 +58,13 @@ public:
     // Growth chunk; the file on disk is a multiple of it while it is being written.
     static constexpr std::uint64_t kChunkBytes = 8ull << 20;
 
+    // Bytes kept faulted in ahead of the end.
+    static constexpr std::uint64_t kAheadBytes = 8ull << 20;
+
 private:
     bool grow(std::uint64_t needed, bool wait);
+    void runAhead();
+    bool writersBusy() const;
 
     int m_fd = -1;
     std::uint64_t m_dev = 0;
@@ -61,7 +73,13 @@ private:
     std::uint64_t m_window = 0;          // reserved address space (bytes)
     std::atomic<std::uint64_t> m_end{0};    // next free offset
     std::atomic<std::uint64_t> m_mapped{0}; // allocated and mapped from offset 0
-    std::atomic<int> m_writers{0};
+    std::atomic<int> m_writers{0};          // writers without a slot of their own
+    std::atomic<std::uint64_t> m_ready{0};  // faulted in from offset 0
+    std::atomic<bool> m_aheadPending{false};
+    bool m_aheadStop = false;
+    std::mutex m_aheadLock;
+    std::condition_variable m_aheadWake;
+    std::thread m_ahead;
     std::atomic<bool> m_closing{false};
     std::atomic<bool> m_holes{false};       // a placed record could not be copied
     std::mutex m_growLock;

@@ -2,6 +2,78 @@
 #include <cstring>
 
 #include "kyyuv2image.h"
+#include "kyyuvkernels_p.h"
+#include "yuvmodel512.h"
+
+#include <vector>
+
+using KyYuvKernels::Kernel;
+
+// Every kernel the tests drive: the library's own and the model of the AVX-512
+// kernel's instructions (which runs everywhere).
+struct KernelUnderTest
+{
+    const char *name;
+    KyYuvKernels::KernelFunction function; // null: not runnable on this machine
+    bool exact;                            // must reproduce the scalar kernel byte for byte
+};
+
+static QVector<KernelUnderTest> kernelsUnderTest()
+{
+    QVector<KernelUnderTest> all;
+    for (Kernel k : {Kernel::Scalar, Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows})
+        all.append({KyYuvKernels::name(k), KyYuvKernels::runnable(k) ? KyYuvKernels::function(k) : nullptr,
+                    k != Kernel::Libyuv});
+    all.append({"model of AVX-512, row pairs", modelPairs, true});
+    all.append({"model of AVX-512, rows in turn", modelRows, true});
+    return all;
+}
+
+static KernelUnderTest kernelNamed(const QString &name)
+{
+    for (const KernelUnderTest &k : kernelsUnderTest())
+        if (name == QLatin1String(k.name))
+            return k;
+    return {nullptr, nullptr, false};
+}
+
+// Planes with padded lines and an output whose bytes between the lines are a guard
+// value that no kernel may touch.
+struct KernelFrame
+{
+    KernelFrame(int w, int h, int pad, quint32 seed)
+    {
+        const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+        f.width = w;
+        f.height = h;
+        f.yStride = w + pad;
+        f.uStride = cw + pad;
+        f.vStride = cw + 2 * pad;
+        f.dstStride = 4 * w + 4 * pad + 12;
+        y.resize(size_t(f.yStride) * h);
+        u.resize(size_t(f.uStride) * ch);
+        v.resize(size_t(f.vStride) * ch);
+        for (auto *plane : {&y, &u, &v})
+            for (uint8_t &b : *plane) {
+                seed = seed * 1103515245u + 12345u;
+                b = uint8_t(seed >> 16);
+            }
+        f.y = y.data();
+        f.u = u.data();
+        f.v = v.data();
+    }
+    std::vector<uint8_t> run(KyYuvKernels::KernelFunction kernel)
+    {
+        std::vector<uint8_t> out(size_t(f.dstStride) * f.height, kGuard);
+        f.dst = out.data();
+        kernel(f);
+        f.dst = nullptr;
+        return out;
+    }
+    static constexpr uint8_t kGuard = 0x5a;
+    KyYuvKernels::Frame f;
+    std::vector<uint8_t> y, u, v;
+};
 
 // A synthetic I420 frame with optional row padding: constant Y, U, V values.
 struct Frame
@@ -220,6 +292,194 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3,%4,%5,%6").arg(col).arg(row).arg(px[0]).arg(px[1])
                                          .arg(px[2]).arg(px[3])));
             }
+        }
+    }
+
+    // Every kernel this machine can run (and the model of the AVX-512 kernel) over
+    // sizes around its 64-pixel step, odd widths and heights and padded lines: the
+    // bytes of each row, and the guard bytes after it.
+    void kernels_data()
+    {
+        QTest::addColumn<QString>("kernel");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("pad");
+        struct Size
+        {
+            int w, h, pad;
+        };
+        const Size sizes[] = {{1, 1, 0},     {2, 2, 1},     {31, 3, 5},     {64, 2, 0},      {65, 5, 1},
+                              {127, 7, 64},  {128, 1, 0},   {640, 360, 0},  {1278, 720, 0},  {1280, 719, 3},
+                              {1920, 1080, 0}};
+        for (const KernelUnderTest &k : kernelsUnderTest())
+            for (const Size &s : sizes)
+                QTest::addRow("%s, %dx%d%s", k.name, s.w, s.h, s.pad ? ", padded lines" : "")
+                    << QString::fromLatin1(k.name) << s.w << s.h << s.pad;
+    }
+
+    void kernels()
+    {
+        QFETCH(QString, kernel);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, pad);
+        const KernelUnderTest k = kernelNamed(kernel);
+        QVERIFY(k.name);
+        if (!k.function)
+            QSKIP(qPrintable(QStringLiteral("this machine cannot run the %1 kernel (no AVX-512 F and BW); "
+                                            "its model ran instead").arg(kernel)));
+        KernelFrame frame(width, height, pad, quint32(width * 7919 + height));
+        const std::vector<uint8_t> got = frame.run(k.function);
+        const std::vector<uint8_t> want = frame.run(KyYuvKernels::function(Kernel::Scalar));
+        const KyYuvKernels::Frame &f = frame.f;
+        const int tolerance = k.exact ? 1 : 3;
+        for (int row = 0; row < height; ++row) {
+            const uint8_t *line = got.data() + size_t(row) * f.dstStride;
+            for (int b = 4 * width; b < f.dstStride; ++b)
+                if (line[b] != KernelFrame::kGuard)
+                    QFAIL(qPrintable(QStringLiteral("row %1: byte %2 after the row was written").arg(row).arg(b)));
+            if (k.exact && std::memcmp(line, want.data() + size_t(row) * f.dstStride, size_t(4 * width)) != 0) {
+                int col = 0;
+                while (std::memcmp(line + 4 * col, want.data() + size_t(row) * f.dstStride + 4 * col, 4) == 0)
+                    ++col;
+                QFAIL(qPrintable(QStringLiteral("row %1, pixel %2 differs from the scalar kernel").arg(row).arg(col)));
+            }
+            for (int col = 0; col < width; ++col) {
+                const uint8_t *px = line + 4 * col;
+                const double y = 1.164 * (f.y[row * f.yStride + col] - 16);
+                const double u = f.u[row / 2 * f.uStride + col / 2] - 128;
+                const double v = f.v[row / 2 * f.vStride + col / 2] - 128;
+                const double wantRgb[3] = {y + 1.596 * v, y - 0.813 * v - 0.391 * u, y + 2.018 * u};
+                bool ok = px[3] == 255;
+                for (int c = 0; c < 3; ++c)
+                    ok = ok && qAbs(qBound(0, qRound(wantRgb[c]), 255) - int(px[c])) <= tolerance;
+                if (!ok)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3,%4,%5,%6, more than %7 from BT.601")
+                                         .arg(col).arg(row).arg(px[0]).arg(px[1]).arg(px[2]).arg(px[3])
+                                         .arg(tolerance)));
+            }
+        }
+    }
+
+    // All 2^24 combinations of Y, U and V: the scalar kernel within one level of
+    // BT.601, and every exact kernel (the model included) on the scalar kernel's bytes.
+    void everyCombination()
+    {
+        const int w = 512, h = 512;
+        KernelFrame frame(w, h, 0, 1);
+        KyYuvKernels::Frame &f = frame.f;
+        for (int row = 0; row < h / 2; ++row)
+            for (int col = 0; col < w / 2; ++col) {
+                frame.u[size_t(row) * f.uStride + col] = uint8_t(col);
+                frame.v[size_t(row) * f.vStride + col] = uint8_t(row);
+            }
+        QStringList notRun;
+        for (int pass = 0; pass < 64; ++pass) {
+            // Each 2x2 block shares one U, V and holds four of the 256 Y values.
+            for (int row = 0; row < h; ++row)
+                for (int col = 0; col < w; ++col)
+                    frame.y[size_t(row) * f.yStride + col] = uint8_t(4 * pass + (col & 1) + 2 * (row & 1));
+            const std::vector<uint8_t> want = frame.run(KyYuvKernels::function(Kernel::Scalar));
+            if (pass == 0 || pass == 63) {
+                for (int row = 0; row < h; ++row)
+                    for (int col = 0; col < w; ++col) {
+                        const uint8_t *px = want.data() + size_t(row) * f.dstStride + 4 * col;
+                        uint8_t rgb[3];
+                        KyYuvKernels::scalarPixel(f.y[size_t(row) * f.yStride + col], col / 2, row / 2, rgb);
+                        QVERIFY(std::memcmp(px, rgb, 3) == 0 && px[3] == 255);
+                    }
+            }
+            for (const KernelUnderTest &k : kernelsUnderTest()) {
+                if (!k.exact || k.function == KyYuvKernels::function(Kernel::Scalar))
+                    continue;
+                if (!k.function) {
+                    if (pass == 0)
+                        notRun << QString::fromLatin1(k.name);
+                    continue;
+                }
+                if (frame.run(k.function) != want)
+                    QFAIL(qPrintable(QStringLiteral("%1 differs from the scalar kernel in pass %2").arg(k.name).arg(pass)));
+            }
+        }
+        if (!notRun.isEmpty())
+            qInfo("this machine cannot run (no AVX-512 F and BW): %s", qPrintable(notRun.join(QStringLiteral(", "))));
+        int worst = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int u = 0; u < 256; ++u)
+                for (int v = 0; v < 256; ++v) {
+                    uint8_t rgb[3];
+                    KyYuvKernels::scalarPixel(y, u, v, rgb);
+                    const double yy = 1.164 * (y - 16);
+                    const double want[3] = {yy + 1.596 * (v - 128), yy - 0.813 * (v - 128) - 0.391 * (u - 128),
+                                            yy + 2.018 * (u - 128)};
+                    for (int c = 0; c < 3; ++c)
+                        worst = qMax(worst, qAbs(qBound(0, qRound(want[c]), 255) - int(rgb[c])));
+                }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+    }
+
+    // The check made before a fast kernel is used catches a kernel that is wrong
+    // in the last row of an odd height, in a tail, or writes past a row.
+    void selfCheckRefusesAWrongKernel()
+    {
+        QVERIFY(KyYuvKernels::agreesWithScalar(KyYuvKernels::function(Kernel::Scalar)));
+        QVERIFY(KyYuvKernels::agreesWithScalar(modelPairs));
+        QVERIFY(KyYuvKernels::agreesWithScalar(modelRows));
+        QVERIFY(!KyYuvKernels::agreesWithScalar(KyYuvKernels::function(Kernel::Libyuv)));
+        QVERIFY(!KyYuvKernels::agreesWithScalar([](const KyYuvKernels::Frame &f) {
+            KyYuvKernels::Frame even = f;
+            even.height &= ~1;
+            KyYuvKernels::function(Kernel::Scalar)(even);
+        }));
+        QVERIFY(!KyYuvKernels::agreesWithScalar([](const KyYuvKernels::Frame &f) {
+            KyYuvKernels::function(Kernel::Scalar)(f);
+            f.dst[4 * f.width] = 0; // past the first row
+        }));
+        QVERIFY(!KyYuvKernels::agreesWithScalar([](const KyYuvKernels::Frame &f) {
+            KyYuvKernels::function(Kernel::Scalar)(f);
+            uint8_t *last = f.dst + std::intptr_t(f.height - 1) * f.dstStride + 4 * (f.width - 1);
+            last[1] ^= 1; // the last pixel
+        }));
+    }
+
+    // The converter uses a usable kernel when told and says which one converted;
+    // left to itself it converts with libyuv without AVX-512 and with our own
+    // kernels with it, each giving the forced kernel's picture.
+    void converterKernels()
+    {
+        const int w = 131, h = 75;
+        QByteArray buf(int(KyYuv2Image::i420Size(w, h)), '\0');
+        for (int i = 0; i < buf.size(); ++i)
+            buf[i] = char((i * 37 + i / 7) & 0xff);
+        auto *data = reinterpret_cast<unsigned char *>(buf.data());
+        KyYuv2Image automatic;
+        QImage chosen;
+        QCOMPARE(automatic.kernelName(), "none yet");
+        QVERIFY(automatic.convertYuvData(data, w, h, chosen));
+        const bool avx512 = KyYuvKernels::usable(Kernel::Avx512Pairs) || KyYuvKernels::usable(Kernel::Avx512Rows);
+        if (!avx512)
+            QCOMPARE(automatic.kernelName(), KyYuvKernels::name(Kernel::Libyuv));
+        else
+            QVERIFY(QByteArray(automatic.kernelName()).startsWith("AVX-512"));
+        for (Kernel k : {Kernel::Scalar, Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
+            KyYuv2Image conv;
+            QCOMPARE(conv.forceKernel(k), KyYuvKernels::usable(k));
+            if (!KyYuvKernels::usable(k))
+                continue;
+            QImage img;
+            QVERIFY(conv.convertYuvData(data, w, h, img));
+            QCOMPARE(conv.kernelName(), KyYuvKernels::name(k));
+            if (k == Kernel::Scalar && avx512)
+                QCOMPARE(img, chosen);
+            if (k == Kernel::Libyuv && !avx512)
+                QCOMPARE(img, chosen);
+        }
+        // With both AVX-512 kernels the converter goes on choosing between them,
+        // frame after frame, and the picture stays the same.
+        QImage again;
+        for (int i = 0; i < 80; ++i) {
+            QVERIFY(automatic.convertYuvData(data, w, h, again));
+            QCOMPARE(again, chosen);
         }
     }
 
