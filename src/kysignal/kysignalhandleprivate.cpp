@@ -169,6 +169,7 @@ QSortFilterProxyModel *KySignalHandlePrivate::userListModel()
 void KySignalHandlePrivate::clearUserList()
 {
     m_userListModel->clear();
+    forgetMembers();
 }
 
 void KySignalHandlePrivate::on_socket_open(const std::string &nsp)
@@ -194,6 +195,10 @@ void KySignalHandlePrivate::on_closed(const sio::client::close_reason &)
     qDebug() << "Signal server closed";
     m_isLogin = false;
     m_roomOpen = false;
+    {
+        std::lock_guard<std::mutex> lock(m_presenceMutex);
+        m_presence.joined = false;
+    }
     emit q_ptr->sigSignalResponse(SIGNAL_CLOSE, QString(), 0, nullptr);
 }
 
@@ -202,6 +207,10 @@ void KySignalHandlePrivate::on_failed()
     qDebug() << "Signal server failed";
     m_isLogin = false;
     m_roomOpen = false;
+    {
+        std::lock_guard<std::mutex> lock(m_presenceMutex);
+        m_presence.joined = false;
+    }
     emit q_ptr->sigSignalResponse(SIGNAL_FAIL, QString(), 0, nullptr);
 }
 
