@@ -116,6 +116,34 @@ private slots:
         QVERIFY(WebTest::waitFor(fourth, QStringLiteral("window.slide === 2")));
         QTRY_VERIFY_WITH_TIMEOUT(renderers() - before <= limit + 1, 20000);
     }
+
+    // The teacher's pages too: the first document, turned to its second page, is
+    // unloaded beyond the limit and comes back at that page when shown again.
+    void teacherPageComesBackAtItsPage()
+    {
+        const int limit = KyDocumentWidget::loadedPagesLimit;
+        KyDocumentWidget area;
+        area.setIsTeacher(true);
+        area.resize(800, 600);
+        area.show();
+        QStackedWidget *stack = area.getStackedWidget();
+        area.addDoc(QStringLiteral("t1"), {}, 2, QStringLiteral("One"), docUrl(101), true, false);
+        KyWebView *first = viewOf(stack->currentWidget());
+        QVERIFY(ready(first));
+        WebTest::eval(first, QStringLiteral("turnTo(2)"));
+        QTRY_COMPARE(first->getCurrentPage(), 2);
+        for (int n = 2; n <= limit + 1; ++n) {
+            area.addDoc(QStringLiteral("t%1").arg(n), {}, 2, QString(), docUrl(100 + n), true, false);
+            QVERIFY(ready(viewOf(stack->currentWidget())));
+        }
+        QVERIFY(first->isUnloaded());
+        area.changeDoc(QStringLiteral("t1"));
+        QCOMPARE(viewOf(stack->currentWidget()), first);
+        QVERIFY(ready(first));
+        QVERIFY(WebTest::waitFor(first, QStringLiteral("window.slide === 2")));
+        QCOMPARE(svc.requests(QStringLiteral("/docs/d101/index.html")).size(), 2);
+        QVERIFY(viewOf(stack->widget(1))->isUnloaded());
+    }
 };
 
 KY_WEBTEST_MAIN(TestDocumentBound)
