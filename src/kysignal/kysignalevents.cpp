@@ -200,6 +200,10 @@ KY_HANDLER(on_join_group_event)
     const QString value = readText(data, "content");
     qDebug() << "===========strValue============" << value << "nStatus:" << status;
 
+    {
+        std::lock_guard<std::mutex> lock(m_presenceMutex);
+        m_presence.joined = status == 0;
+    }
     const KyUserInfo *info = KyUserInfo::instance();
     m_userListModel->setCurrentUserId(info->loginInfo.userId.toStdString());
     kyUser self;
@@ -231,8 +235,14 @@ KY_HANDLER(on_other_join_group_event)
     qDebug() << "userRole:" << row.userRole;
     qDebug() << "ppid:" << QString::fromStdString(ppId);
     qDebug() << "strNickName:" << nick;
-    if (ppId != m_userListModel->currentUserId())
+    if (ppId == m_userListModel->currentUserId())
+        return;
+    // Arrivals are announced once per member, not once per join report: a member in
+    // the room already (another connection, a join sent again) arrives no more.
+    if (memberJoined(ppId))
         emit q_ptr->otherUserIn(nick);
+    else
+        qDebug() << "member already in the room, no arrival:" << QString::fromStdString(ppId);
 }
 
 KY_HANDLER(on_start_lesson_event) { parseCommon(event, data, SIGNAL_START_LESSON); (void)needAck; (void)ackResponse; }
@@ -252,9 +262,10 @@ KY_HANDLER(on_get_group_members_event)
 {
     KY_UNUSED_ARGS;
     const sio::message::ptr content = member(data, "content");
-    if (!isObject(data) || !isArray(content) || content->get_vector().empty())
+    if (!isObject(data) || !isArray(content))
         return;
     const QString self = KyUserInfo::instance()->loginInfo.userId;
+    std::map<std::string, int> listed;
     for (const sio::message::ptr &entry : content->get_vector()) {
         if (!isObject(entry))
             continue;
@@ -266,7 +277,13 @@ KY_HANDLER(on_get_group_members_event)
             continue;
         }
         qDebug() << user.loginInfo.userRole << ":" << user.loginInfo.userId << ":" << user.loginInfo.userNickName;
+        ++listed[user.loginInfo.userId.toStdString()];
         emit m_userListModel->addUser(rowOf(user));
+    }
+    // Members that left while they may have had another connection: gone unless listed.
+    for (const std::string &id : settleLeaves(listed)) {
+        qDebug() << "member left the room:" << QString::fromStdString(id);
+        m_userListModel->removeUserById(id);
     }
 }
 
@@ -280,11 +297,71 @@ KY_HANDLER(on_exit_group_event)
     KyUserInfo user;
     parseUserInfo(content, user);
     if (user.loginInfo.userId == KyUserInfo::instance()->loginInfo.userId) {
+        bool joined = false;
+        {
+            std::lock_guard<std::mutex> lock(m_presenceMutex);
+            joined = m_presence.joined;
+        }
+        if (joined) {
+            // This connection has not left: another one with the same id has.
+            qDebug() << "another connection of this user left the room; this one stays";
+            return;
+        }
         emit q_ptr->sigUserExitGroup(user);
         m_userListModel->clear();
-    } else {
+        forgetMembers();
+    } else if (memberLeft(user.loginInfo.userId.toStdString())) {
         emit m_userListModel->removeUser(rowOf(user));
+    } else {
+        qDebug() << "a connection of" << user.loginInfo.userId << "left; asking who is still in the room";
+        send("get_group_members_event");
     }
+}
+
+bool KySignalHandlePrivate::memberJoined(const std::string &id)
+{
+    std::lock_guard<std::mutex> lock(m_presenceMutex);
+    m_presence.leaving.erase(id);
+    return m_presence.reports[id]++ == 0;
+}
+
+bool KySignalHandlePrivate::memberLeft(const std::string &id)
+{
+    std::lock_guard<std::mutex> lock(m_presenceMutex);
+    const auto it = m_presence.reports.find(id);
+    if (it == m_presence.reports.end() || it->second <= 1) {
+        if (it != m_presence.reports.end())
+            m_presence.reports.erase(it);
+        m_presence.leaving.erase(id);
+        return true;
+    }
+    --it->second;
+    m_presence.leaving.insert(id);
+    return false;
+}
+
+std::vector<std::string> KySignalHandlePrivate::settleLeaves(const std::map<std::string, int> &listed)
+{
+    std::lock_guard<std::mutex> lock(m_presenceMutex);
+    std::vector<std::string> gone;
+    for (const std::string &id : m_presence.leaving) {
+        if (listed.count(id) == 0) {
+            m_presence.reports.erase(id);
+            gone.push_back(id);
+        }
+    }
+    m_presence.leaving.clear();
+    // The list says how many connections each member has in the room.
+    for (const auto &entry : listed)
+        m_presence.reports[entry.first] = entry.second;
+    return gone;
+}
+
+void KySignalHandlePrivate::forgetMembers()
+{
+    std::lock_guard<std::mutex> lock(m_presenceMutex);
+    m_presence.reports.clear();
+    m_presence.leaving.clear();
 }
 
 KY_HANDLER(on_grant_perm_event)

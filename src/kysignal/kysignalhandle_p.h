@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -150,6 +153,30 @@ private:
     std::recursive_mutex m_chatMutex;
     bool m_roomJoined = false;
     std::deque<WaitingChat> m_waitingChats;
+
+    // Who is in the room as this connection has seen it. The server reports each join
+    // of each connection: a member arrives with its first report, and a member that
+    // was reported more than once leaves only when the member list no longer has it
+    // (it may still have another connection in the room). This connection's own user
+    // is never taken out while it is joined: a leave reported for its id then comes
+    // from another connection with the same id.
+    struct Presence
+    {
+        bool joined = false;
+        std::map<std::string, int> reports; // other members: join reports while present
+        std::set<std::string> leaving;      // left while reported more than once: the member list decides
+    };
+    // True when the member arrived with this report.
+    bool memberJoined(const std::string &id);
+    // True when the member's last connection has left; false when the member list is
+    // to decide (it has been asked for).
+    bool memberLeft(const std::string &id);
+    // Settles the members that left with the member list: the ids it no longer has.
+    std::vector<std::string> settleLeaves(const std::map<std::string, int> &listed);
+    void forgetMembers();
+
+    std::mutex m_presenceMutex;
+    Presence m_presence;
 
     // Sends one event with its payload (or none) on the room namespace, without ack.
     void send(const std::string &event, const sio::message::ptr &payload = sio::message::ptr());

@@ -170,6 +170,7 @@ QSortFilterProxyModel *KySignalHandlePrivate::userListModel()
 void KySignalHandlePrivate::clearUserList()
 {
     m_userListModel->clear();
+    forgetMembers();
 }
 
 void KySignalHandlePrivate::on_socket_open(const std::string &nsp)
@@ -199,6 +200,10 @@ void KySignalHandlePrivate::on_closed(const sio::client::close_reason &)
     m_isLogin = false;
     m_roomOpen = false;
     setRoomJoined(false);
+    {
+        std::lock_guard<std::mutex> lock(m_presenceMutex);
+        m_presence.joined = false;
+    }
     emit q_ptr->sigSignalResponse(SIGNAL_CLOSE, QString(), 0, nullptr);
 }
 
@@ -208,6 +213,10 @@ void KySignalHandlePrivate::on_failed()
     m_isLogin = false;
     m_roomOpen = false;
     failWaitingChats();
+    {
+        std::lock_guard<std::mutex> lock(m_presenceMutex);
+        m_presence.joined = false;
+    }
     emit q_ptr->sigSignalResponse(SIGNAL_FAIL, QString(), 0, nullptr);
 }
 

@@ -150,6 +150,11 @@ void KySignalHandlePrivate::exiGroup(const QString &content, const QString &from
     payload->insert("fromId", text(fromId));
     payload->insert("createTime", number(static_cast<qint64>(q_ptr->getServerTime())));
     qDebug() << "###Request exiGroup:" << fromId;
+    {
+        // From here on a leave reported for this user's id is this connection's own.
+        std::lock_guard<std::mutex> lock(m_presenceMutex);
+        m_presence.joined = false;
+    }
     send("exit_group_event", payload);
 }
 

@@ -164,10 +164,16 @@ void TestSignalInbound::events_data()
                              << QStringList{"t1:6:Tea", QString::fromUtf8("u1:7:\xc3\xa9*"), "p3:7:Cy"};
     QTest::addRow("members not an array") << QString() << "get_group_members_event" << R"({"content":{}})"
                                           << QStringList{} << QStringList{};
-    // Leaving: the own exit empties the list, another's removes one row.
-    QTest::addRow("own exit") << members << "exit_group_event"
+    // Leaving: the own exit (after this connection asked to leave) empties the list,
+    // another's removes one row. A leave reported for the own id while this
+    // connection is joined is another connection's: the list stays.
+    QTest::addRow("own exit") << join + "\n" + members + "\nleave" << "exit_group_event"
                               << R"({"content":{"ppId":"u1","nickNameExt":"Me","type":7}})"
                               << QStringList{"exit u1|Me|7"} << QStringList{};
+    QTest::addRow("own id leaving elsewhere") << join + "\n" + members << "exit_group_event"
+                                              << R"({"content":{"ppId":"u1","nickNameExt":"Me","type":7}})"
+                                              << QStringList{}
+                                              << QStringList{"t1:6:Tea", QString::fromUtf8("u1:7:\xc3\xa9*"), "p2:7:Bob"};
     QTest::addRow("other exit") << members << "exit_group_event"
                                 << R"({"status":9,"content":{"ppId":"p2","nickNameExt":"Bob","type":7}})"
                                 << QStringList{} << QStringList{"t1:6:Tea"};
@@ -348,9 +354,13 @@ void TestSignalInbound::events()
     QFETCH(QString, payload);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, rows);
-    if (!before.isEmpty()) {
-        const int blank = before.indexOf(QLatin1Char(' '));
-        deliver(before.left(blank), args(before.mid(blank + 1).toUtf8().constData()));
+    for (const QString &step : before.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("leave")) { // this connection asks to leave the group
+            m_handle->exiGroup(QString(), QStringLiteral("u1"));
+            continue;
+        }
+        const int blank = step.indexOf(QLatin1Char(' '));
+        deliver(step.left(blank), args(step.mid(blank + 1).toUtf8().constData()));
     }
     QCOMPARE(deliver(event, args(payload.toUtf8().constData())), expected);
     QTRY_COMPARE(this->rows(), rows);

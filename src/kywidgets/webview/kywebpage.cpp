@@ -3,10 +3,70 @@
 #include <QDebug>
 #include <QMetaEnum>
 #include <QUrl>
+#include <QWebChannel>
+
+namespace {
+
+QString originText(const QUrl &url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+} // namespace
+
+QUrl KyWebPage::originOf(const QUrl &url)
+{
+    QUrl origin;
+    const QString scheme = url.scheme().toLower();
+    origin.setScheme(scheme);
+    origin.setHost(url.host().toLower());
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : (scheme == QLatin1String("http") ? 80 : -1);
+    origin.setPort(url.port(defaultPort));
+    return origin;
+}
 
 KyWebPage::KyWebPage(QObject *parent)
     : QWebEnginePage(parent)
 {
+}
+
+void KyWebPage::setTrustedChannel(QWebChannel *channel)
+{
+    m_channel = channel;
+    setWebChannel(m_origins.isEmpty() || isTrusted(url()) ? channel : nullptr);
+}
+
+void KyWebPage::setTrustedOrigins(const QList<QUrl> &addresses)
+{
+    m_origins.clear();
+    for (const QUrl &address : addresses) {
+        const QUrl origin = originOf(address);
+        if (!origin.host().isEmpty() && !m_origins.contains(origin))
+            m_origins << origin;
+    }
+    setWebChannel(m_origins.isEmpty() || isTrusted(url()) ? m_channel : nullptr);
+}
+
+void KyWebPage::setLoadsTrustedOnly(bool only)
+{
+    m_trustedOnly = only;
+}
+
+bool KyWebPage::isTrusted(const QUrl &url) const
+{
+    if (m_origins.isEmpty())
+        return true;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    return m_origins.contains(originOf(url));
+}
+
+bool KyWebPage::takeRefusedNavigation()
+{
+    const bool refused = m_refusedNavigation;
+    m_refusedNavigation = false;
+    return refused;
 }
 
 void KyWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
@@ -20,5 +80,20 @@ void KyWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, co
 
 bool KyWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    if (!m_origins.isEmpty()) {
+        // A frame of its own (about:blank, about:srcdoc) belongs to the page around it.
+        const bool trusted = isTrusted(url) || (!isMainFrame && url.scheme() == QLatin1String("about"));
+        if (!trusted && m_trustedOnly) {
+            qWarning() << "page refused, its origin is not trusted:" << originText(url)
+                       << (isMainFrame ? "(page)" : "(frame)");
+            if (isMainFrame)
+                m_refusedNavigation = true;
+            return false;
+        }
+        if (isMainFrame)
+            setWebChannel(trusted ? m_channel : nullptr);
+    }
+    if (isMainFrame)
+        m_refusedNavigation = false;
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }

@@ -2,16 +2,35 @@
 
 #include "kywidgets_export.h"
 
+#include <QList>
 #include <QNetworkRequest>
 #include <QUrl>
 #include <QWebEnginePage>
 
+class QWebChannel;
+
 // The page object of every embedded browser: logs what the page writes to its console.
+// With trusted origins set, the page's web channel is given only to pages of those
+// origins, and, when asked, nothing of another origin is loaded at all.
 class KYWIDGETS_EXPORT KyWebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
     explicit KyWebPage(QObject *parent = nullptr);
+
+    // The channel that trusted pages get (the page does not own it).
+    void setTrustedChannel(QWebChannel *channel);
+    // The origins (scheme, host, port) of the given addresses; none: every page is trusted.
+    void setTrustedOrigins(const QList<QUrl> &addresses);
+    void setLoadsTrustedOnly(bool only);
+    bool loadsTrustedOnly() const { return m_trustedOnly; }
+    bool isTrusted(const QUrl &url) const;
+    // Whether the page's last failed load was a navigation this page refused (the page
+    // shown is still the one before); reading it clears it.
+    bool takeRefusedNavigation();
+
+    // Scheme, host and port of an address, the port filled in from the scheme.
+    static QUrl originOf(const QUrl &url);
 
 signals:
     void openUrl(QUrl request);
@@ -21,4 +40,10 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
                                   const QString &sourceID) override;
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+
+private:
+    QWebChannel *m_channel = nullptr;
+    QList<QUrl> m_origins;
+    bool m_trustedOnly = false;
+    bool m_refusedNavigation = false;
 };

@@ -40,9 +40,9 @@ KyWebView::KyWebView(QWidget *parent)
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
 
     m_handle = new KyWebviewHandle;
-    auto *channel = new QWebChannel(m_page);
-    channel->registerObject(QLatin1String(kChannelName), m_handle);
-    m_page->setWebChannel(channel);
+    m_channel = new QWebChannel(m_page);
+    m_channel->registerObject(QLatin1String(kChannelName), m_handle);
+    m_page->setTrustedChannel(m_channel);
 
     m_snapshotTimer = new QTimer(this);
     m_snapshotTimer->setInterval(kShowSnapshotDelayMs);
@@ -59,14 +59,16 @@ KyWebView::KyWebView(QWidget *parent)
     connect(m_handle, &KyWebviewHandle::closeAppraise, this, &KyWebView::closeAppraise);
     connect(m_page, &QWebEnginePage::loadFinished, this, &KyWebView::onLoadFinished);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, &KyWebView::onRenderProcessTerminated);
+    // Calls are taken only from the page the view trusts, whatever reached the channel.
+    connect(m_page, &QWebEnginePage::urlChanged, this,
+            [this](const QUrl &url) { m_handle->setOpen(m_page->isTrusted(url)); });
     connect(m_snapshotTimer, &QTimer::timeout, this, &KyWebView::getPptImage);
 }
 
 KyWebView::~KyWebView()
 {
     qDebug() << "delete webview";
-    if (QWebChannel *channel = m_page->webChannel())
-        channel->deregisterObject(m_handle);
+    m_channel->deregisterObject(m_handle);
     delete m_handle;
     m_handle = nullptr;
 }
@@ -145,9 +147,48 @@ void KyWebView::onLaterLoad()
     load(QUrl::fromUserInput(m_pptUrl));
 }
 
+void KyWebView::setTrustedOrigins(const QList<QUrl> &addresses, bool loadTrustedOnly)
+{
+    m_page->setTrustedOrigins(addresses);
+    m_page->setLoadsTrustedOnly(loadTrustedOnly);
+    m_handle->setOpen(m_page->url().isEmpty() || m_page->isTrusted(m_page->url()));
+}
+
+bool KyWebView::isTrustedAddress(const QUrl &url) const
+{
+    return m_page->isTrusted(url);
+}
+
+void KyWebView::unloadPage()
+{
+    if (isUnloaded() || isVisible())
+        return;
+    m_loaded = false;
+    // A paged document comes back at the page it was on: the teacher's own page, or
+    // the page the teacher last sent the others to.
+    if (m_isPpt && m_pendingJumpPage == -1) {
+        const bool followed = !m_isTeacher && m_lastJumpPage > 0;
+        const int page = followed ? m_lastJumpPage : m_currentPage;
+        if (page > 1) {
+            m_pendingJumpPage = page;
+            m_pendingJumpStep = followed ? m_lastJumpStep : m_currentStep;
+        }
+    }
+    m_snapshotTimer->stop();
+    qDebug() << "page unloaded:" << m_id;
+    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+bool KyWebView::isUnloaded() const
+{
+    return m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+}
+
 void KyWebView::runJs(const QString &script)
 {
-    m_page->runJavaScript(script);
+    // An unloaded page has nothing to run it on (and must not wake for it).
+    if (!isUnloaded())
+        m_page->runJavaScript(script);
 }
 
 void KyWebView::runJsScript(const QString &script)
@@ -359,6 +400,9 @@ void KyWebView::onLoadFinished(bool result)
         if (m_canDraw)
             m_loaded = true;
         emit loadViewFinished();
+    } else if (m_page->takeRefusedNavigation()) {
+        // The page tried to leave for a page the view does not load: it is still shown.
+        qDebug() << "navigation refused, the page stays";
     } else {
         emit loadError();
     }
@@ -367,9 +411,8 @@ void KyWebView::onLoadFinished(bool result)
 
 void KyWebView::slotPopulateJavaScriptWindowObject()
 {
-    QWebChannel *channel = m_page->webChannel();
-    if (channel && channel->registeredObjects().isEmpty())
-        channel->registerObject(QLatin1String(kChannelName), m_handle);
+    if (m_channel->registeredObjects().isEmpty())
+        m_channel->registerObject(QLatin1String(kChannelName), m_handle);
 }
 
 void KyWebView::onOpenUrl(QNetworkRequest request)
@@ -496,6 +539,10 @@ void KyWebView::showEvent(QShowEvent *event)
     if (m_isPpt)
         QTimer::singleShot(0, this, [this] { setFocus(); });
     m_snapshotTimer->start();
+    if (isUnloaded()) {
+        qDebug() << "page loads again:" << m_id;
+        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+    }
     QWebEngineView::showEvent(event);
 }
 

@@ -13,6 +13,7 @@
 class KyWebPage;
 class KyWebviewHandle;
 class QTimer;
+class QWebChannel;
 
 // The embedded browser of the classroom: document and whiteboard pages, the chat
 // list and the evaluation form. Towards the page it runs short scripts (tools,
@@ -51,6 +52,17 @@ public:
     // Loading.
     void setPptInfo(const QString &url);
     void loadUrl(const QUrl &url);
+
+    // Pages the view trusts: the channel object "pomi" is given only to pages of the
+    // origins of these addresses and, with loadTrustedOnly, nothing else is loaded.
+    // None given (the default): every page gets the channel.
+    void setTrustedOrigins(const QList<QUrl> &addresses, bool loadTrustedOnly);
+    bool isTrustedAddress(const QUrl &url) const;
+
+    // Ends the page's renderer while the view is hidden; the page loads again when the
+    // view is shown, at the page it was on.
+    void unloadPage();
+    bool isUnloaded() const;
 
     // Scripts, never awaited.
     void runJs(const QString &script);
@@ -131,6 +143,7 @@ private:
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
 
     KyWebPage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
     bool m_isPpt = false;
     KyWebviewHandle *m_handle = nullptr;
     QString m_pptUrl;

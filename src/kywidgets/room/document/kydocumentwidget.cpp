@@ -5,6 +5,7 @@
 #include "kyuserinfo.h"
 #include "uicommon/pagenatorwidget.h"
 #include "uicommon/pmmessagebox.h"
+#include "webview/kywebpage.h"
 #include "webview/kywebview.h"
 
 #include <QDebug>
@@ -179,10 +180,50 @@ KyWebView *KyDocumentWidget::shownView() const
     return host ? qobject_cast<KyWebView *>(host->getWidget()) : nullptr;
 }
 
+QList<QUrl> KyDocumentWidget::trustedAddresses() const
+{
+    const KyServerAddress *addresses = KyServerAddress::instance();
+    QList<QUrl> trusted;
+    for (const QString &text : {addresses->TransferUrl, addresses->PPTUrl, addresses->BeforeclassTipsUrl,
+                                m_whiteboardUrl, m_tipsUrl}) {
+        const QUrl url(text, QUrl::TolerantMode);
+        if (url.host().isEmpty())
+            continue;
+        trusted << url;
+    }
+    // The whiteboard is loaded in its https form.
+    QUrl board(addresses->PPTUrl, QUrl::TolerantMode);
+    if (!board.host().isEmpty()) {
+        board.setScheme(QStringLiteral("https"));
+        trusted << board;
+    }
+    return trusted;
+}
+
+bool KyDocumentWidget::isTrustedAddress(const QString &address) const
+{
+    const QUrl origin = KyWebPage::originOf(QUrl(address));
+    for (const QUrl &trusted : trustedAddresses()) {
+        if (KyWebPage::originOf(trusted) == origin)
+            return true;
+    }
+    return false;
+}
+
+void KyDocumentWidget::touch(KyWebView *view)
+{
+    m_recentViews.removeAll(nullptr);
+    m_recentViews.removeAll(view);
+    m_recentViews.prepend(view);
+    for (int i = loadedPagesLimit; i < m_recentViews.size(); ++i)
+        m_recentViews.at(i)->unloadPage();
+}
+
 KyDocumentAdaptWidget *KyDocumentWidget::createHost(KyWebView **view)
 {
     auto *host = new KyDocumentAdaptWidget;
     *view = new KyWebView(host);
+    (*view)->setTrustedOrigins(trustedAddresses(), true);
     host->setNormalWidget(*view);
     host->setIsMax(true);
     host->setSceneSize(kSceneWidth, kSceneHeight);
@@ -218,6 +259,10 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
         qInfo() << "white url" << address;
     } else {
         qInfo() << "ppt url" << address;
+        if (!isTrustedAddress(address)) {
+            qWarning() << "document refused: its address is none of the configured document addresses";
+            return;
+        }
     }
 
     KyWebView *view = nullptr;
@@ -262,6 +307,7 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
     form->stackedWidget->addWidget(host);
     form->stackedWidget->setCurrentWidget(host);
     m_pages.insert(id, host);
+    touch(view);
     emit addItem(id);
     d->applyTool(view);
 }
@@ -294,6 +340,8 @@ void KyDocumentWidget::changeDoc(const QString &id)
     auto *view = qobject_cast<KyWebView *>(host->getWidget());
     if (view && m_waitingSnapshots.contains(view->id()))
         emit docImageChanged(m_waitingSnapshots.take(view->id()));
+    if (view)
+        touch(view);
     d->applyTool(view);
     if (m_isTeacher && view) {
         if (view->isPpt()) {
@@ -368,6 +416,10 @@ void KyDocumentWidget::onStudentOpenDoc(QString docId, QString docName, QString 
         qWarning() << "shared document refused: not a web address";
         return;
     }
+    if (!isTrustedAddress(loadAddress(docLinkSuffix))) {
+        qWarning() << "shared document refused: its address is none of the configured document addresses";
+        return;
+    }
     const QString address = docLinkSuffix + kModeMark + QString::number(docType);
     if (m_pages.contains(docId))
         showSharedPage(docId);
@@ -398,6 +450,7 @@ void KyDocumentWidget::createSharedPage(const QString &docId, const QString &add
     form->stackedWidget->addWidget(host);
     form->stackedWidget->setCurrentWidget(host);
     m_pages.insert(docId, host);
+    touch(view);
     d->applyTool(view);
 }
 
@@ -407,7 +460,10 @@ void KyDocumentWidget::showSharedPage(const QString &docId)
     if (!host || host == form->stackedWidget->currentWidget())
         return;
     form->stackedWidget->setCurrentWidget(host);
-    d->applyTool(qobject_cast<KyWebView *>(host->getWidget()));
+    auto *view = qobject_cast<KyWebView *>(host->getWidget());
+    if (view)
+        touch(view);
+    d->applyTool(view);
 }
 
 void KyDocumentWidget::OnPaintEvent(int operationType, QString docId, int currentPage, QString data)

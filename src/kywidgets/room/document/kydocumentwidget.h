@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMap>
+#include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -63,6 +66,10 @@ class KYWIDGETS_EXPORT KyDocumentWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // Pages kept loaded at most: the least recently shown beyond it is unloaded (its
+    // renderer ends) and loads again when it is shown.
+    static constexpr int loadedPagesLimit = 6;
+
     explicit KyDocumentWidget(QWidget *parent = nullptr);
     ~KyDocumentWidget() override;
 
@@ -132,6 +139,11 @@ private:
     KyWebView *shownView() const;
     void showSharedPage(const QString &docId);
     void createSharedPage(const QString &docId, const QString &address, bool isPpt, bool isWhite);
+    // The configured document, whiteboard and tips addresses: the only pages the area loads.
+    QList<QUrl> trustedAddresses() const;
+    bool isTrustedAddress(const QString &address) const;
+    // The page was shown or opened: it is the most recent one; pages beyond the limit unload.
+    void touch(KyWebView *view);
 
     Ui_KyDocumentWidget *form = nullptr;
     KyDocumentWidgetPrivate *d = nullptr;
@@ -139,6 +151,7 @@ private:
     QMap<KyWebView *, QVariant> m_pageRecords;
     QHash<QString, QImage> m_waitingSnapshots; // page id -> its latest snapshot while hidden
     QHash<QString, KyDocumentAdaptWidget *> m_pages;
+    QList<QPointer<KyWebView>> m_recentViews; // most recently shown first
     QVariantMap m_currentDoc;
     QString m_userId;
     QString m_whiteboardUrl;

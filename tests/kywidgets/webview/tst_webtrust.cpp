@@ -1,0 +1,245 @@
+// Pages are outside input. The document area loads only pages of the configured
+// document, whiteboard and tips addresses and gives the channel object "pomi" to
+// nothing else; a page from another origin (a second service double on its own
+// port) gets no channel in a real web engine view; texts a page hands over are cut
+// and floods of calls dropped.
+#include "kyserveraddress.h"
+#include "room/document/kydocumentwidget.h"
+#include "servicedouble.h"
+#include "webtest.h"
+#include "webview/kywebpage.h"
+#include "webview/kywebview.h"
+#include "webview/kywebviewhandle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QtTest>
+
+namespace {
+
+QStringList g_messages;
+QMutex g_messagesLock;
+QtMessageHandler g_previousHandler = nullptr;
+
+void keepMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    {
+        QMutexLocker lock(&g_messagesLock);
+        g_messages << text;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, text.left(300));
+}
+
+int loggedCount(const QString &needle)
+{
+    QMutexLocker lock(&g_messagesLock);
+    return g_messages.filter(needle).size();
+}
+
+bool logged(const QString &needle)
+{
+    return loggedCount(needle) > 0;
+}
+
+int longestMessage()
+{
+    QMutexLocker lock(&g_messagesLock);
+    int longest = 0;
+    for (const QString &m : qAsConst(g_messages))
+        longest = qMax(longest, m.size());
+    return longest;
+}
+
+QString pageText(const char *name)
+{
+    QFile f(QStringLiteral(SRCDIR "/data/") + QLatin1String(name));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+bool serve(KyTest::ServiceDouble &svc, const QString &path, const QString &body)
+{
+    return svc.script(QStringLiteral("GET ") + path,
+                      QJsonObject{{"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}},
+                                  {"sticky", true},
+                                  {"body", body}});
+}
+
+int requestsFor(const KyTest::ServiceDouble &svc, const QString &path)
+{
+    return svc.requests(path).size();
+}
+
+KyWebView *shownView(KyDocumentWidget &area)
+{
+    QWidget *host = area.getStackedWidget()->currentWidget();
+    return host ? host->findChild<KyWebView *>() : nullptr;
+}
+
+} // namespace
+
+class TestWebTrust : public QObject
+{
+    Q_OBJECT
+
+private:
+    KyTest::ServiceDouble svc;     // the configured addresses
+    KyTest::ServiceDouble outside; // another origin
+    QString trusted(const QString &path) const { return svc.httpUrl() + path; }
+    QString foreign(const QString &path) const { return outside.httpUrl() + path; }
+
+    // A student's document area in class, as the classroom window sets it up.
+    void setUp(KyDocumentWidget &area)
+    {
+        area.setIsTeacher(false);
+        area.setUserId(QStringLiteral("s-1"));
+        area.setWhiteboardUrl(KyServerAddress::instance()->PPTUrl);
+        area.setTipsUrl(KyServerAddress::instance()->BeforeclassTipsUrl);
+        area.setIsClassing(true);
+        area.resize(800, 600);
+        area.show();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        g_previousHandler = qInstallMessageHandler(keepMessage);
+        QVERIFY(svc.start());
+        // A log of its own: the two doubles share the test's folder.
+        QVERIFY(outside.start({QStringLiteral("--log"),
+                               QDir(qEnvironmentVariable("KY_TEST_TMP", QDir::tempPath())).filePath("outside.jsonl")}));
+        for (KyTest::ServiceDouble *double_ : {&svc, &outside}) {
+            QVERIFY(serve(*double_, QStringLiteral("/flood.html"), pageText("flood.html")));
+            QVERIFY(serve(*double_, QStringLiteral("/leave.html"), pageText("leave.html")));
+        }
+        KyServerAddress *addresses = KyServerAddress::instance();
+        addresses->TransferUrl = trusted(QStringLiteral("/convert"));
+        addresses->PPTUrl = trusted(QStringLiteral("/js/Whiteboard.html"));
+        addresses->BeforeclassTipsUrl = trusted(QStringLiteral("/tekotips/"));
+    }
+
+    // A shared document from anywhere else is not loaded at all, so its page cannot
+    // draw in the student's name; one from the document address is, and does.
+    void sharedDocumentFromElsewhereIsRefused()
+    {
+        KyDocumentWidget area;
+        setUp(area);
+        QSignalSpy drawn(&area, QOverload<QString, QString, int>::of(&KyDocumentWidget::docActionLiveChanged));
+        area.onStudentOpenDoc(QStringLiteral("far"), QStringLiteral("Far"), QString(),
+                              foreign(QStringLiteral("/flood.html?auto")), 1, 2);
+        QCOMPARE(area.getStackedWidget()->count(), 0);
+
+        area.onStudentOpenDoc(QStringLiteral("near"), QStringLiteral("Near"), QString(),
+                              trusted(QStringLiteral("/flood.html?auto")), 1, 2);
+        QCOMPARE(area.getStackedWidget()->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(drawn.count(), 50, 20000);
+        QCOMPARE(drawn.first().at(0).toString(), QStringLiteral("near"));
+        QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), 0);
+    }
+
+    // A page of the area that goes elsewhere, as a page or in a frame, is stopped
+    // before anything is fetched from there.
+    void pageOfTheAreaCannotGoElsewhere_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("page") << "page";
+        QTest::addRow("frame") << "frame";
+    }
+    void pageOfTheAreaCannotGoElsewhere()
+    {
+        QFETCH(QString, how);
+        KyDocumentWidget area;
+        setUp(area);
+        QSignalSpy drawn(&area, QOverload<QString, QString, int>::of(&KyDocumentWidget::docActionLiveChanged));
+        const QString target = QString::fromLatin1(QUrl::toPercentEncoding(foreign(QStringLiteral("/flood.html?auto"))));
+        area.onStudentOpenDoc(QStringLiteral("leave"), QString(), QString(),
+                              trusted(QStringLiteral("/leave.html?%1&to=%2").arg(how, target)), 1, 2);
+        const QString refusal = QStringLiteral("page refused, its origin is not trusted");
+        const int refusals = loggedCount(refusal);
+        KyWebView *view = shownView(area);
+        QVERIFY(view);
+        QVERIFY(WebTest::waitFor(view, QStringLiteral("window.tried"), 20000));
+        QTRY_VERIFY_WITH_TIMEOUT(loggedCount(refusal) > refusals, 10000);
+        QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), 0);
+        QCOMPARE(KyWebPage::originOf(view->url()), KyWebPage::originOf(QUrl(svc.httpUrl())));
+        QVERIFY(drawn.isEmpty());
+    }
+
+    // In a view that trusts the configured address only, a page served from another
+    // origin loads but has no channel; the trusted page has it, also after the other.
+    void channelOnlyForTrustedOrigins()
+    {
+        KyWebView view;
+        view.resize(400, 300);
+        view.setTrustedOrigins({QUrl(svc.httpUrl())}, false);
+        view.show();
+        QSignalSpy drawn(&view, &KyWebView::penActionLiveChanged);
+        const auto open = [&](const QString &address) {
+            QSignalSpy loaded(&view, &KyWebView::loadViewFinished);
+            view.loadUrl(QUrl(address));
+            return loaded.wait(20000);
+        };
+        QVERIFY(open(foreign(QStringLiteral("/flood.html"))));
+        QCOMPARE(WebTest::eval(&view, QStringLiteral("window.hasTransport")).toBool(), false);
+
+        QVERIFY(open(trusted(QStringLiteral("/flood.html?auto"))));
+        QTRY_COMPARE_WITH_TIMEOUT(drawn.count(), 50, 20000);
+
+        QVERIFY(open(foreign(QStringLiteral("/flood.html?auto"))));
+        QCOMPARE(WebTest::eval(&view, QStringLiteral("window.hasTransport")).toBool(), false);
+        QTest::qWait(300);
+        QCOMPARE(drawn.count(), 50);
+    }
+
+    // Texts are cut at 64 Ki characters before they are logged or passed on.
+    void textsAreCut()
+    {
+        KyWebView view;
+        view.setID(QStringLiteral("cut"));
+        view.show();
+        QSignalSpy drawn(&view, &KyWebView::penActionLiveChanged);
+        QSignalSpy loaded(&view, &KyWebView::loadViewFinished);
+        view.loadUrl(QUrl(trusted(QStringLiteral("/flood.html"))));
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(WebTest::waitFor(&view, QStringLiteral("window.bridgeReady"), 20000));
+        WebTest::eval(&view, QStringLiteral("pomi.pptPaintLive('\\u00e9'.repeat(200000))"));
+        WebTest::eval(&view, QStringLiteral("pomi.pptChanged('{\"slide\":2,\"pad\":\"' + 'x'.repeat(200000) + '\"}')"));
+        QTRY_COMPARE(drawn.count(), 1);
+        QCOMPARE(drawn.first().at(1).toString().size(), KyWebviewHandle::maxTextLength);
+        QCOMPARE(drawn.first().at(1).toString(), QString(KyWebviewHandle::maxTextLength, QChar(0xe9)));
+        QTRY_VERIFY(logged(QStringLiteral("pptChanged info:")));
+        QVERIFY2(longestMessage() < KyWebviewHandle::maxTextLength + 200, qPrintable(QString::number(longestMessage())));
+        // A surrogate pair on the cut is not split.
+        const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80");
+        QString text = QString(KyWebviewHandle::maxTextLength - 1, QLatin1Char('a')) + pair;
+        QCOMPARE(KyWebviewHandle::cut(text), QString(KyWebviewHandle::maxTextLength - 1, QLatin1Char('a')));
+    }
+
+    // A page that calls without pause loses what goes beyond the rate.
+    void floodIsDropped()
+    {
+        KyWebView view;
+        view.show();
+        QSignalSpy drawn(&view, &KyWebView::penActionLiveChanged);
+        QSignalSpy whole(&view, &KyWebView::penActionChanged);
+        QSignalSpy loaded(&view, &KyWebView::loadViewFinished);
+        view.loadUrl(QUrl(trusted(QStringLiteral("/flood.html"))));
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(WebTest::waitFor(&view, QStringLiteral("window.bridgeReady"), 20000));
+        const int sent = 3000;
+        WebTest::eval(&view, QStringLiteral("sendMany(%1, 'p')").arg(sent));
+        // Once a later call gets through, everything before it has been handled.
+        QTRY_VERIFY_WITH_TIMEOUT((WebTest::eval(&view, QStringLiteral("pomi.pptPaint('end'), 1")), whole.count() > 0),
+                                 20000);
+        QVERIFY2(drawn.count() >= KyWebviewHandle::maxCallsPerSecond / 2, qPrintable(QString::number(drawn.count())));
+        QVERIFY2(drawn.count() < sent / 2, qPrintable(QString::number(drawn.count())));
+        QVERIFY(logged(QStringLiteral("a second are dropped")));
+    }
+};
+
+KY_WEBTEST_MAIN(TestWebTrust)
+#include "tst_webtrust.moc"

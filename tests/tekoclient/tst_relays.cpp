@@ -1,0 +1,347 @@
+// The classroom window's relays walked in-process: the real signaling client against
+// the service double's room relay, the simulated media engine, the real panels and
+// pages under X. Documents and page turns to the room and back, live pen data, the
+// accompaniment, the enlarged video, camera states per role, and a join flood.
+#include <QApplication>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include "../kywidgets/webview/webtest.h"
+#include "agorasimulation.h"
+#include "clientprocess.h"
+#include "kymainwindow.h"
+#include "kymainwindow_p.h"
+#include "kymediamanager.h"
+#include "kyoption.h"
+#include "kyservertime.h"
+#include "kysignalhandle.h"
+#include "kyuserinfo.h"
+#include "kyvendormanager.h"
+#include "room/document/kydocumentadaptwidget.h"
+#include "room/document/kydocumenttoolbar.h"
+#include "room/document/kydocumentwidget.h"
+#include "room/kycamerawidget.h"
+#include "room/kyvideoareawidget.h"
+#include "room/taskbar/kyaudioplayerbar.h"
+#include "vendoragora.h"
+#include "webview/kywebview.h"
+
+class TestRelays : public QObject
+{
+    Q_OBJECT
+private:
+    KyTest::ServiceDouble svc;
+
+    KyMainWindow *makeWindow(int role)
+    {
+        KyUserInfo *user = KyUserInfo::instance();
+        user->loginInfo.userRole = role;
+        user->loginInfo.userId = role == 1 ? QStringLiteral("t-1") : (role == 2 ? QStringLiteral("s-1") : QStringLiteral("a-1"));
+        user->loginInfo.userNickName = role == 1 ? QStringLiteral("Teacher") : QStringLiteral("Student");
+        user->loginInfo.isShowUserGuide = true; // no guide over the window
+        user->courseInfo.roomType = 1;
+        user->courseInfo.roomId = 4343;
+        user->courseInfo.durationMinutes = 60;
+        user->courseInfo.startTime = QDateTime::currentDateTime().addSecs(-300);
+        user->courseInfo.endTime = user->courseInfo.startTime.addSecs(3600);
+        auto *w = new KyMainWindow(KySignalHandle::instance(), QStringLiteral("3.2.0"));
+        w->resize(1280, 760);
+        w->show();
+        return w;
+    }
+
+    // The window in class and publishing, as after the lesson status of the room.
+    static void startLesson(KyMainWindow *w)
+    {
+        // The line is shared by the windows of this process: it starts unpublished.
+        if (KyMediaManager *media = KyMainWindowPrivate::media()) {
+            media->stopPublish();
+            QTRY_VERIFY_WITH_TIMEOUT(!media->isPublishing(), 10000);
+        }
+        const QString start = QString::number(KyServerTime::instance()->getServerTime() - 10);
+        emit KySignalHandle::instance()->sigUpdateLessonStatus(1, start, 2, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() & RoomInClass, 10000);
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        QTRY_VERIFY_WITH_TIMEOUT(media && media->isPublishing(), 10000);
+    }
+
+    // What this client sent to the room relay: the events of one name, their payloads.
+    QList<QJsonObject> sent(const QString &event, int from = 0) const
+    {
+        QList<QJsonObject> out;
+        const QJsonArray all = svc.requests(QStringLiteral("/signal/event"));
+        for (int i = from; i < all.size(); ++i) {
+            const QJsonObject e = all.at(i).toObject();
+            if (e.value(QStringLiteral("event")).toString() == event)
+                out << e.value(QStringLiteral("args")).toArray().at(0).toObject();
+        }
+        return out;
+    }
+    int eventCount() const { return svc.requests(QStringLiteral("/signal/event")).size(); }
+
+    static KyWebView *shownPage(KyDocumentWidget *doc)
+    {
+        auto *host = qobject_cast<KyDocumentAdaptWidget *>(doc->getStackedWidget()->currentWidget());
+        return host ? qobject_cast<KyWebView *>(host->getWidget()) : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(svc.start());
+        svc.trustCa();
+        QVERIFY(ClientSetup::pointSettingsAt(svc));
+        svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("relay"), true}});
+        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("kYsignalUrl"),
+                                        svc.info().value(QStringLiteral("signal")).toString());
+        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("nsp"), QStringLiteral("/teko"));
+        KyUserInfo::instance()->courseInfo.roomId = 4343;
+        KyVendorManager::instance()->changeVendor(new VendorAgora(nullptr));
+        KyServerTime::instance()->setServerTime(uint(QDateTime::currentSecsSinceEpoch()));
+        KySignalHandle *signal = KySignalHandle::instance();
+        signal->connectServer();
+        QTRY_VERIFY_WITH_TIMEOUT(signal->isLogin(), 20000);
+        signal->joinGroup(QString());
+    }
+
+    void cleanupTestCase()
+    {
+        KySignalHandle::instance()->quit();
+        KyVendorManager::instance()->deleteCurVendor();
+    }
+
+    // The document type the room is told: a whiteboard first, then slides, else 2;
+    // the page follows 1500 ms later, page 1 when the record has none.
+    void documentShare_data()
+    {
+        QTest::addColumn<bool>("white");
+        QTest::addColumn<bool>("ppt");
+        QTest::addColumn<QVariant>("page");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("sentPage");
+        QTest::addRow("whiteboard before slides") << true << true << QVariant() << 0 << 1;
+        QTest::addRow("slides") << false << true << QVariant(3) << 1 << 3;
+        QTest::addRow("other document") << false << false << QVariant() << 2 << 1;
+        QTest::addRow("page 0 is page 1") << false << true << QVariant(0) << 1 << 1;
+    }
+    void documentShare()
+    {
+        QFETCH(bool, white);
+        QFETCH(bool, ppt);
+        QFETCH(QVariant, page);
+        QFETCH(int, type);
+        QFETCH(int, sentPage);
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        const int from = eventCount();
+        const QString base = svc.httpUrl() + QStringLiteral("/docs/d7/");
+        QVariantMap record{{"id", "doc-7"}, {"url", QString(base + "index.html")}, {"iSize", 2},
+                           {"white", white}, {"ppt", ppt},
+                           {"jsonArry", QVariantList{QString(base + "1.html"), QString(base + "2.html")}}};
+        if (page.isValid())
+            record.insert("page", page);
+        QElapsedTimer clock;
+        clock.start();
+        w->OnSendOpenDoc(record);
+        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), 1);
+        const QJsonObject share = sent(QStringLiteral("whiteboard_doc_create_event"), from).first();
+        QCOMPARE(share.value("docId").toString(), QStringLiteral("doc-7"));
+        QCOMPARE(share.value("docType").toInt(), type);
+        QCOMPARE(share.value("docLinkSuffix").toString(), record.value("url").toString());
+        QCOMPARE(share.value("docLinks").toArray().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("whiteboard_paint_event"), from).size(), 1, 5000);
+        QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+        const QJsonObject turn = sent(QStringLiteral("whiteboard_paint_event"), from).first();
+        QCOMPARE(turn.value("currentDoc").toString(), QStringLiteral("doc-7"));
+        QCOMPARE(turn.value("currentPage").toInt(), sentPage);
+        QCOMPARE(turn.value("operationType").toInt(), 2);
+        QCOMPARE(turn.value("interval").toInt(), 0);
+    }
+
+    // Live pen data goes to the room with its page; coming back from the room it
+    // reaches the student's page of that document, and a page jump turns it.
+    void livePenData()
+    {
+        QScopedPointer<KyMainWindow> teacher(makeWindow(1));
+        const int from = eventCount();
+        teacher->OnsendPenActionLiveChanged(QStringLiteral("doc-8"), QStringLiteral("{\"x\":[1,2]}"), 2);
+        QTRY_COMPARE(sent(QStringLiteral("whiteboard_paint_event"), from).size(), 1);
+        const QJsonObject live = sent(QStringLiteral("whiteboard_paint_event"), from).first();
+        QCOMPARE(live.value("operationType").toInt(), 1);
+        QCOMPARE(live.value("currentPage").toInt(), 2);
+        QCOMPARE(live.value("currentDoc").toString(), QStringLiteral("doc-8"));
+        const QJsonObject inner = QJsonDocument::fromJson(live.value("content").toString().toUtf8()).object();
+        QCOMPARE(inner.value("data").toString(), QStringLiteral("{\"x\":[1,2]}"));
+        teacher.reset();
+
+        QScopedPointer<KyMainWindow> student(makeWindow(2));
+        KyDocumentWidget *doc = student->privateData()->documentWidget;
+        const auto emitToMe = [&](const QString &event, const QJsonObject &content) {
+            svc.control(QStringLiteral("signal/emit"),
+                        QJsonObject{{"event", event},
+                                    {"args", QJsonArray{QJsonObject{{"status", 0}, {"content", content}}}},
+                                    {"to", "all"}});
+        };
+        emitToMe(QStringLiteral("whiteboard_doc_create_event"),
+                 QJsonObject{{"docId", "doc-8"}, {"docName", "Deck"},
+                             {"docLinkSuffix", QString(svc.httpUrl() + "/docs/d8/index.html")},
+                             {"docLinks", QJsonArray{"a", "b"}}, {"docType", 1}});
+        QTRY_VERIFY_WITH_TIMEOUT(shownPage(doc) && shownPage(doc)->id() == QLatin1String("doc-8"), 10000);
+        KyWebView *page = shownPage(doc);
+        QVERIFY(page->isPpt());
+        QVERIFY(WebTest::waitFor(page, QStringLiteral("window.pomi"), 20000));
+        QJsonObject content{{"data", "{\"x\":[1,2]}"}};
+        emitToMe(QStringLiteral("whiteboard_paint_event"),
+                 QJsonObject{{"operationType", 1}, {"currentDoc", "doc-8"}, {"currentPage", 1},
+                             {"content", QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact))}});
+        QTRY_VERIFY_WITH_TIMEOUT(!WebTest::calls(page).filter(QStringLiteral("pomiActionLive")).isEmpty(), 10000);
+        emitToMe(QStringLiteral("whiteboard_paint_event"),
+                 QJsonObject{{"operationType", 2}, {"currentDoc", "doc-8"}, {"currentPage", 2}, {"content", ""}});
+        QVERIFY(WebTest::waitFor(page, QStringLiteral("window.slide === 2")));
+
+        // A document of type 2 is no slide show.
+        emitToMe(QStringLiteral("whiteboard_doc_create_event"),
+                 QJsonObject{{"docId", "doc-9"}, {"docLinkSuffix", QString(svc.httpUrl() + "/docs/d9/index.html")},
+                             {"docType", 2}});
+        QTRY_VERIFY_WITH_TIMEOUT(shownPage(doc)->id() == QLatin1String("doc-9"), 10000);
+        QVERIFY(!shownPage(doc)->isPpt());
+        QVERIFY(!shownPage(doc)->isWhite());
+    }
+
+    // The accompaniment: a new file closes the one playing; pause, seek and volume
+    // reach the engine; the bar sits centred at the bottom with its microphone switch
+    // while publishing.
+    void accompaniment()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(2));
+        startLesson(w.data());
+        if (QTest::currentTestFailed())
+            return;
+        KyAudioPlayerBar *bar = w->privateData()->audioPlayerBar;
+        const QString one = KyOption::getDataPath() + QStringLiteral("/config/testsound.mp3");
+        const QString two = KyOption::getDataPath() + QStringLiteral("/config/sound.wav");
+        w->onPlayAudio(one);
+        QTRY_VERIFY(agora::sim::mixingPlaying());
+        QVERIFY(QString::fromStdString(agora::sim::parameter("che.audio.start_file_as_playout")).contains("testsound.mp3"));
+        w->onPlayAudio(two);
+        QVERIFY(agora::sim::mixingPlaying());
+        QVERIFY(QString::fromStdString(agora::sim::parameter("che.audio.start_file_as_playout")).contains("sound.wav"));
+        QVERIFY(bar->findChild<QWidget *>(QStringLiteral("pushButtonMute"))->isVisible()); // publishing
+        QVERIFY(bar->isVisible());
+        const QWidget *central = w->centralWidget() ? w->centralWidget() : w.data();
+        QCOMPARE(bar->pos(), QPoint(central->width() / 2 - bar->width() / 2, central->height() - bar->height()));
+        // Paused, the file stays where it is put (in seconds); resumed, it goes on.
+        w->onPauseAudio(true);
+        w->onAudioSeekChanged(1);
+        QCOMPARE(agora::sim::mixingPositionMs(), 1000);
+        QTest::qWait(200);
+        QCOMPARE(agora::sim::mixingPositionMs(), 1000);
+        w->onPauseAudio(false);
+        QTRY_VERIFY(agora::sim::mixingPositionMs() > 1000 || !agora::sim::mixingPlaying());
+        w->onAudioVolumeChanged(37);
+        QCOMPARE(QString::fromStdString(agora::sim::parameter("che.audio.set_file_as_playout_volume")), QStringLiteral("37"));
+        w->onCloseAudio();
+        QTRY_VERIFY(!agora::sim::mixingPlaying());
+    }
+
+    // Enlarging and shrinking twice leaves the video in the right-hand column and the
+    // pages in the document area; the tool bar follows, never for an assistant.
+    void videoEnlargeAndShrink_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addRow("teacher") << 1;
+        QTest::addRow("assistant") << 4;
+    }
+    void videoEnlargeAndShrink()
+    {
+        QFETCH(int, role);
+        QScopedPointer<KyMainWindow> w(makeWindow(role));
+        KyMainWindowPrivate *d = w->privateData();
+        QWidget *video = d->videoAreaWidget;
+        QWidget *pages = d->documentWidget->getStackedWidget();
+        auto *splitter = w->findChild<QSplitter *>(QStringLiteral("splitter"));
+        QVERIFY(splitter);
+        QVERIFY(splitter->indexOf(video) >= 0);
+        for (int round = 0; round < 2; ++round) {
+            w->onDealChangeVideo(true);
+            QVERIFY(splitter->indexOf(pages) >= 0);
+            QVERIFY(d->documentWidget->isAncestorOf(video));
+            QVERIFY(!d->documentToolBar->isEnabled());
+            w->onDealChangeVideo(false);
+            QVERIFY(splitter->indexOf(video) >= 0);
+            QVERIFY(d->documentWidget->isAncestorOf(pages));
+            QCOMPARE(d->documentToolBar->isEnabled(), role != 4);
+        }
+    }
+
+    // Camera states: the local and remote slots for teacher and student; the
+    // assistant's view of the teacher (local flag) or the student.
+    void cameraStates_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("local");
+        QTest::addColumn<QString>("slot");
+        QTest::addRow("teacher, own camera") << 1 << true << "localWidget";
+        QTest::addRow("teacher, student's camera") << 1 << false << "remoteWidget";
+        QTest::addRow("student, own camera") << 2 << true << "localWidget";
+        QTest::addRow("student, teacher's camera") << 2 << false << "remoteWidget";
+        QTest::addRow("assistant, teacher") << 4 << true << "localWidget";
+        QTest::addRow("assistant, student") << 4 << false << "remoteWidget";
+    }
+    void cameraStates()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, local);
+        QFETCH(QString, slot);
+        QScopedPointer<KyMainWindow> w(makeWindow(role));
+        KyVideoAreaWidget *area = w->privateData()->videoAreaWidget;
+        auto *shown = area->findChild<KyCameraWidget *>(slot);
+        auto *other = area->findChild<KyCameraWidget *>(slot == QLatin1String("localWidget") ? "remoteWidget" : "localWidget");
+        QVERIFY(shown && other);
+        const int otherBefore = other->currentIndex();
+        w->onCameraStateChange(local, true);
+        QCOMPARE(shown->currentIndex(), 1);
+        QCOMPARE(other->currentIndex(), otherBefore);
+        w->onCameraStateChange(local, false);
+        QCOMPARE(shown->currentIndex(), 0);
+    }
+
+    // A member whose join arrives three hundred times gets the teacher's document
+    // once, and a member already in the room not at all.
+    void joinFloodSharesOnce()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        KyMainWindowPrivate *d = w->privateData();
+        startLesson(w.data());
+        if (QTest::currentTestFailed())
+            return;
+        const int opened = eventCount();
+        d->documentWidget->addDoc(QStringLiteral("doc-5"), {}, 2, QStringLiteral("Deck"),
+                                  svc.httpUrl() + QStringLiteral("/docs/d5/index.html"), true, false);
+        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), opened).size(), 1);
+        const auto join = [&](const QString &id) {
+            svc.control(QStringLiteral("signal/emit"),
+                        QJsonObject{{"event", "other_join_group_event"},
+                                    {"args", QJsonArray{QJsonObject{{"status", 0},
+                                                                    {"content", QJsonObject{{"ppId", id},
+                                                                                            {"nickNameExt", "Stu"},
+                                                                                            {"type", 7}}}}}},
+                                    {"to", "all"}});
+        };
+        const int from = eventCount();
+        for (int i = 0; i < 300; ++i)
+            join(QStringLiteral("s-flood"));
+        // A round trip behind the three hundred: the relay's answer to a chat message.
+        const int marker = eventCount();
+        KySignalHandle::instance()->chat(QStringLiteral("after the flood"));
+        QTRY_VERIFY(!sent(QStringLiteral("chat_event"), marker).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), 1, 10000);
+        QTest::qWait(500);
+        QCOMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), 1);
+    }
+};
+
+KY_WEBTEST_MAIN(TestRelays)
+#include "tst_relays.moc"
