@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUuid>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -301,11 +302,13 @@ void TestDocumentWidget::pagesOverHttpsFromTrustedCaOnly()
     area.setIsTeacher(true);
     area.resize(800, 640);
     area.show();
+    // The page addresses of the service table on the HTTPS port, as the demo gives them:
+    // the whiteboard, and converted documents beside it.
     const QString configured = KyServerAddress::instance()->PPTUrl;
+    KyServerAddress::instance()->PPTUrl = pages + QStringLiteral("/js/Whiteboard.html");
+    const auto restore = qScopeGuard([configured] { KyServerAddress::instance()->PPTUrl = configured; });
     if (page == QLatin1String("whiteboard")) {
-        KyServerAddress::instance()->PPTUrl = pages + QStringLiteral("/js/Whiteboard.html");
         area.addDoc();
-        KyServerAddress::instance()->PPTUrl = configured;
     } else {
         // Uploaded and converted by the double, opened as the library opens it.
         KyServerAddress::instance()->TransferUrl = svc.httpUrl() + QStringLiteral("/document/upload");
