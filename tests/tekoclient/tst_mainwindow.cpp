@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -1170,6 +1171,56 @@ private slots:
         QCOMPARE(d->start_time, startTime);
         QVERIFY(KyMainWindowPrivate::media()->isPublishing());
         QVERIFY(!d->pauseTimer->isActive());
+        QVERIFY(titleButton(w.data(), "pushButtonStop")->isEnabled());
+    }
+
+    // The same from another member of the room: a raw client with the student's
+    // role joins and sends a pause, a start on another line, a resume and an end.
+    // Whatever the room passes on, the teacher's running lesson stays as it is.
+    void lessonEventsFromAStudent()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        QVERIFY(teacherStarts(w.data()));
+        const QString startTime = d->start_time;
+        const qlonglong other = KyServerTime::instance()->getServerTime() - 1000;
+        const QJsonArray events{
+            QJsonArray{QStringLiteral("pause_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("liveDuration"), 0}}},
+            QJsonArray{QStringLiteral("start_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("endTime"), other + 3600},
+                                   {QStringLiteral("liveDuration"), 0}, {QStringLiteral("vendorLine"), "4"}}},
+            QJsonArray{QStringLiteral("recover_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("endTime"), other + 3600},
+                                   {QStringLiteral("liveDuration"), 0}}},
+            QJsonArray{QStringLiteral("stop_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other * 1000}, {QStringLiteral("liveDuration"), 0}}},
+            // Last, a chat line: the room passes it on after everything before it.
+            QJsonArray{QStringLiteral("chat_event"),
+                       QJsonObject{{QStringLiteral("from"), QStringLiteral("s-intruder")},
+                                   {QStringLiteral("content"), QStringLiteral("after the lesson events")},
+                                   {QStringLiteral("createTime"), other * 1000}}},
+        };
+        QSignalSpy chats(KySignalHandle::instance(), &KySignalHandle::sigReceivedChatMessage);
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("node"),
+                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
+                    svc.caFile(), QStringLiteral("4242"), QStringLiteral("s-intruder"), QStringLiteral("2"),
+                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact))});
+        QVERIFY(peer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
+        QCOMPARE(peer.exitCode(), 0);
+        QVERIFY(peer.readAllStandardOutput().contains("done"));
+        // The chat line reached this client after everything the peer sent before it.
+        QTRY_VERIFY_WITH_TIMEOUT(!chats.isEmpty(), 10000);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(w->roomStates(), int(RoomInClass));
+        QCOMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QCOMPARE(d->start_time, startTime);
+        QVERIFY(KyMainWindowPrivate::media()->isPublishing());
         QVERIFY(titleButton(w.data(), "pushButtonStop")->isEnabled());
     }
 };
