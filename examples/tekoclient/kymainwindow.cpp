@@ -55,6 +55,8 @@ constexpr int kSwitchTipDelayMs = 2000;
 constexpr int kGuideMarkMs = 3000;
 // A user's exit is followed by a re-join this much later while a refresh runs.
 constexpr int kRejoinDelayMs = 2000;
+// How long the teacher's pause waits for each of its two calls.
+constexpr int kPauseRequestTimeoutMs = 5000;
 
 QString roomStateText(int state)
 {
@@ -170,6 +172,9 @@ void KyMainWindow::initSettings(KySignalHandle *signalHandle)
     d->refreshTimer->setSingleShot(true);
     d->pauseTimer = new QTimer(this);
     d->pauseTimer->setInterval(1000);
+    d->pauseRequestTimer = new QTimer(this);
+    d->pauseRequestTimer->setInterval(kPauseRequestTimeoutMs);
+    d->pauseRequestTimer->setSingleShot(true);
 }
 
 void KyMainWindow::initPanels(const QString &version)
@@ -274,6 +279,7 @@ void KyMainWindow::initConnections()
     if (teacher) {
         connect(api, &KyNetworkRequest::signalStartClassTimeout, this, &KyMainWindow::OnSignalStartClassTimeout);
         connect(d->pauseTimer, &QTimer::timeout, this, &KyMainWindow::onPauseTimerOut);
+        connect(d->pauseRequestTimer, &QTimer::timeout, this, &KyMainWindow::onPauseRequestTimeout);
         connect(api, &KyNetworkRequest::signalProRs, this, &KyMainWindow::OnsignalProRs);
         connect(api, &KyNetworkRequest::signalStartRecord, this, &KyMainWindow::OnsignalStartRecord);
         connect(api, &KyNetworkRequest::signalStopRecord, this, &KyMainWindow::OnsignalStopRecord);
@@ -519,6 +525,7 @@ void KyMainWindow::disConnects()
     d->clockTimer->stop();
     d->refreshTimer->stop();
     d->pauseTimer->stop();
+    d->pauseRequestTimer->stop();
     d->switchTimer.stop();
     // Every box the window runs (each is its child) ends now, so none outlives it.
     for (QDialog *dialog : findChildren<QDialog *>()) {
@@ -711,7 +718,9 @@ void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
     if (ok) {
         d->loginConflictShown = false;
         d->joined = true;
-        d->titleWidget->setStartEnabled(true);
+        // The teacher's start button stays off while its own start is in flight.
+        d->titleWidget->setStartEnabled(!d->startPending);
+        d->lessonStatusExpected = role() == Global::Teacher;
         const KyLoginIfo &login = KyUserInfo::instance()->loginInfo;
         d->chatWidget->setMyselfRole(login.userRole);
         d->chatWidget->setMyselfNickName(login.userNickName);
@@ -720,11 +729,7 @@ void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
             d->titleWidget->setStackedToStart();
             d->clockTimer->stop();
             d->refreshTimer->stop();
-            d->titleWidget->setSettingBtnEnable(true);
-            d->titleWidget->setRefreshBtnEnable(true);
-            d->titleWidget->setCloseBtnEnable(true);
-            d->titleWidget->setCheckBtnEnable(true);
-            d->vendorSelectButton->setEnabled(true);
+            enableButtonsAfterRefresh();
             showMessageTip(tr("Refresh the success"), MessageTipBar::Complete);
         }
         if (Vendor *vendor = KyMainWindowPrivate::vendor()) {
@@ -751,6 +756,16 @@ void KyMainWindow::onUpdateLessonStatus(int iClassType, QString startTime, int n
     if (!isKnownLine(nCurLine)) {
         qWarning() << "lesson status with an unknown line" << nCurLine << "ignored";
         return;
+    }
+    if (role() == Global::Teacher) {
+        // The teacher's window runs the lesson: it takes the room's status when it
+        // joins (so a restarted client gets its lesson back), never one that someone
+        // else caused while it is in the room.
+        if (!d->lessonStatusExpected) {
+            qWarning() << "lesson status" << LessonStatus << "not caused by this window: ignored";
+            return;
+        }
+        d->lessonStatusExpected = false;
     }
     d->vendorSelectButton->SetCurrentLine(nCurLine);
     switch (LessonStatus) {
@@ -850,6 +865,20 @@ void KyMainWindow::onRefresh()
     }
     if (d->signalHandle)
         d->signalHandle->exiGroup(QString(), KyUserInfo::instance()->loginInfo.userId);
+}
+
+void KyMainWindow::enableButtonsAfterRefresh()
+{
+    KyTitleWidget *title = d->titleWidget;
+    if (role() != Global::Assistant) {
+        title->setSettingBtnEnable(true);
+        title->setRefreshBtnEnable(true);
+    }
+    title->setCloseBtnEnable(true);
+    title->setCheckBtnEnable(true);
+    title->setStartEnabled(!d->startPending);
+    title->setStopEnabled(true);
+    d->vendorSelectButton->setEnabled(true);
 }
 
 void KyMainWindow::onRefreshTimeout()

@@ -180,6 +180,14 @@ private:
     // The title's lesson buttons while a lesson step runs: settings and refresh
     // (not for the assistant, whose stay as they are), start and stop.
     void disableLessonButtons();
+    // The pause chain (calls 8 and 9, then the pause), wherever a pause starts.
+    void requestPause();
+    void onPauseRequestTimeout();
+    // The box for a life-cycle request without answer; a late answer closes it.
+    void runRequestTimeoutBox();
+    void closeRequestTimeoutBox();
+    // The buttons a refresh disabled, back when the refresh ends.
+    void enableButtonsAfterRefresh();
 
     // signaling
     void onJoinRoomResult(bool ok, const QString &reason);

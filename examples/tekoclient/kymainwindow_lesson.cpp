@@ -28,6 +28,11 @@ namespace {
 
 // A student whose publishing already runs checks the buttons again this much later.
 constexpr int kAlreadyPublishingCheckMs = 2000;
+// The service client reports a start or resume call without answer 5000 ms after it
+// was sent, but its timers share one flag: a report that comes much sooner after
+// the awaited call was sent belongs to an earlier call (coarse timers may fire up
+// to 5 % early).
+constexpr qint64 kRequestTimeoutEarliestMs = 4500;
 
 void reportClassStart(int line)
 {
@@ -84,8 +89,10 @@ bool KyMainWindow::checkAudioDevices()
 
 void KyMainWindow::on_pushButtonStart_clicked()
 {
-    if (isleaving() || !checkAudioDevices())
+    // One start at a time: the button stays off until the chain has ended.
+    if (isleaving() || d->startPending || !checkAudioDevices())
         return;
+    d->lessonStatusExpected = false;
     d->start_time = QString::number(KyServerTime::instance()->getServerTime());
     d->startRequested = true;
     teacherStartClass();
@@ -103,11 +110,19 @@ void KyMainWindow::teacherPublish()
 
 void KyMainWindow::teacherStartClass()
 {
-    if ((d->roomStates & RoomRefreshing) || !d->startRequested) {
+    // Following the room (a re-entry, or the end of a refresh during class): the
+    // lesson runs already, the service and the room know of it. A start of the
+    // teacher's own, after a refresh too, goes through the service.
+    if (!d->startRequested) {
         teacherPublish();
         return;
     }
     qDebug() << "start the lesson on line" << d->nCurrentLine;
+    d->titleWidget->setStartEnabled(false);
+    d->startPending = true;
+    d->finStartPending = true;
+    d->finStartFailed = false;
+    d->requestClock.start();
     KyNetworkRequest::instance()->ProComRq(PROCOMRQ_PRE_START_LIVE);
     KyNetworkRequest::instance()->ProComRq(PROCOMRQ_FIN_START_LIVE);
 }
@@ -118,39 +133,149 @@ void KyMainWindow::OnsignalProRs(int type, int result)
     if (isleaving())
         return;
     KyNetworkRequest *api = KyNetworkRequest::instance();
+    // A running lesson that has not started pausing: what a failed recording or
+    // finishing call pauses.
+    const bool running = (d->roomStates & RoomInClass) && !(d->roomStates & RoomPaused) && d->pauseAwaiting == 0;
     switch (type) {
     case PROCOMRQ_PRE_START_LIVE:
-        ConfirmStartClass(PROCOMRQ_PRE_START_LIVE, result);
+        if (!d->startPending) {
+            qDebug() << "start answer without a start in flight: ignored";
+            break;
+        }
+        d->startPending = false;
+        closeRequestTimeoutBox();
+        if (result != 0) {
+            // The start failed: what call 4 says no longer matters.
+            d->finStartPending = false;
+            d->finStartFailed = false;
+            d->titleWidget->setStartEnabled(true);
+            ConfirmStartClass(PROCOMRQ_PRE_START_LIVE, result);
+            break;
+        }
+        ConfirmStartClass(PROCOMRQ_PRE_START_LIVE, 0);
+        if (d->finStartFailed) {
+            d->finStartFailed = false;
+            ErrorMessageBox(tr("The current live broadcast failed to start, please try again or contact technical "
+                               "support!"));
+            requestPause();
+        }
+        break;
+    case PROCOMRQ_FIN_START_LIVE:
+        if (!d->finStartPending) {
+            qDebug() << "finishing answer without a start in flight: ignored";
+            break;
+        }
+        d->finStartPending = false;
+        if (result == 0)
+            break;
+        if (d->startPending) {
+            // Call 1 has not answered yet: the lesson has not started to pause.
+            d->finStartFailed = true;
+            break;
+        }
+        if (running) {
+            ErrorMessageBox(tr("The current live broadcast failed to start, please try again or contact technical "
+                               "support!"));
+            requestPause();
+        }
         break;
     case PROCOMRQ_START_RECORD:
     case PROCOMRQ_UPDATE_LIVE_INFO:
-    case PROCOMRQ_FIN_START_LIVE:
-        if (result != 0) {
+        if (result != 0 && running) {
             ErrorMessageBox(tr("The current live broadcast failed to start, please try again or contact technical "
                                "support!"));
-            PauseLive();
+            requestPause();
         }
         break;
     case PROCOMRQ_PRE_PAUSE_LIVE:
-        if (result == 0)
+        if (d->pauseAwaiting != PROCOMRQ_PRE_PAUSE_LIVE) {
+            qDebug() << "pause answer without a pause in flight: ignored";
+            break;
+        }
+        closeRequestTimeoutBox();
+        if (result == 0) {
+            d->pauseAwaiting = PROCOMRQ_FIN_PAUSE_LIVE;
+            d->pauseRequestTimer->start();
             api->ProComRq(PROCOMRQ_FIN_PAUSE_LIVE);
+        } else {
+            // Refused: the lesson keeps running.
+            d->pauseAwaiting = 0;
+            d->pauseRequestTimer->stop();
+        }
         break;
     case PROCOMRQ_FIN_PAUSE_LIVE:
+        if (d->pauseAwaiting != PROCOMRQ_FIN_PAUSE_LIVE) {
+            qDebug() << "pause answer without a pause in flight: ignored";
+            break;
+        }
+        closeRequestTimeoutBox();
+        d->pauseAwaiting = 0;
+        d->pauseRequestTimer->stop();
         if (result == 0)
             PauseLive();
         break;
     case PROCOMRQ_PRE_RECOVER_LIVE:
-        if (result == 0)
+        if (d->resumeAwaiting != PROCOMRQ_PRE_RECOVER_LIVE) {
+            qDebug() << "resume answer without a resume in flight: ignored";
+            break;
+        }
+        closeRequestTimeoutBox();
+        if (result == 0) {
+            d->resumeAwaiting = PROCOMRQ_FIN_RECOVER_LIVE;
+            d->requestClock.start();
             api->ProComRq(PROCOMRQ_FIN_RECOVER_LIVE);
-        else
+        } else {
+            d->resumeAwaiting = 0;
             ConfirmStartClass(PROCOMRQ_PRE_RECOVER_LIVE, result);
+        }
         break;
     case PROCOMRQ_FIN_RECOVER_LIVE:
+        if (d->resumeAwaiting != PROCOMRQ_FIN_RECOVER_LIVE) {
+            qDebug() << "resume answer without a resume in flight: ignored";
+            break;
+        }
+        closeRequestTimeoutBox();
+        d->resumeAwaiting = 0;
         ConfirmStartClass(PROCOMRQ_FIN_RECOVER_LIVE, result);
         break;
     default:
         break;
     }
+}
+
+void KyMainWindow::requestPause()
+{
+    if (isleaving() || d->pauseAwaiting != 0 || !(d->roomStates & RoomInClass) || (d->roomStates & RoomPaused))
+        return;
+    d->lessonStatusExpected = false;
+    d->pauseAwaiting = PROCOMRQ_PRE_PAUSE_LIVE;
+    d->pauseRequestTimer->start();
+    KyNetworkRequest::instance()->ProComRq(PROCOMRQ_PRE_PAUSE_LIVE);
+}
+
+void KyMainWindow::onPauseRequestTimeout()
+{
+    if (isleaving() || d->pauseAwaiting == 0 || d->requestTimeoutBox)
+        return;
+    qDebug() << "no answer to pause call" << d->pauseAwaiting;
+    runRequestTimeoutBox();
+    // Closed by the user before any answer came: the pause is given up and the
+    // lesson keeps running; a later answer changes nothing.
+    d->pauseAwaiting = 0;
+}
+
+void KyMainWindow::runRequestTimeoutBox()
+{
+    // Shown as the service's own text.
+    KYSelectMsgBox *box = questionBox(QStringLiteral("网络异常，稍后再试!"), tr("OK"), QString(), false);
+    d->requestTimeoutBox = box;
+    runBox(box);
+}
+
+void KyMainWindow::closeRequestTimeoutBox()
+{
+    if (d->requestTimeoutBox)
+        d->requestTimeoutBox->reject();
 }
 
 void KyMainWindow::ConfirmStartClass(int type, int result)
@@ -195,10 +320,12 @@ void KyMainWindow::disableLessonButtons()
 
 void KyMainWindow::commonstartClass()
 {
-    if (!(d->roomStates & RoomInClass)) {
-        // A refresh flag stays until the vendor reports that publishing started.
-        setRoomState(RoomInClass | (d->roomStates & RoomRefreshing));
-    }
+    // A lesson that starts drops a refresh flag left from before class; during
+    // class the flag stays until the vendor reports that publishing started.
+    if (!(d->roomStates & RoomInClass))
+        setRoomState(RoomInClass);
+    // The start time moves only while the lesson is paused.
+    d->pauseTimer->stop();
     d->clockTimer->start();
     disableLessonButtons();
     d->titleWidget->setCheckBtnVisible(false);
@@ -210,7 +337,7 @@ void KyMainWindow::PauseLive()
 {
     if (d->roomStates & RoomPaused)
         return;
-    if (isleaving())
+    if (isleaving() || !(d->roomStates & RoomInClass))
         return;
     setRoomState(RoomPaused);
     if (d->audioPlayerBar->isVisible()) {
@@ -241,11 +368,14 @@ void KyMainWindow::onPauseTimerOut()
 
 void KyMainWindow::on_pushButtonRecover_clicked()
 {
-    if (isleaving() || !checkAudioDevices())
+    if (isleaving() || d->resumeAwaiting != 0 || !checkAudioDevices())
         return;
     if (!(d->roomStates & RoomPaused))
         return;
     qDebug() << "resume the lesson on line" << d->nCurrentLine;
+    d->lessonStatusExpected = false;
+    d->resumeAwaiting = PROCOMRQ_PRE_RECOVER_LIVE;
+    d->requestClock.start();
     KyNetworkRequest::instance()->ProComRq(PROCOMRQ_PRE_RECOVER_LIVE);
 }
 
@@ -256,7 +386,7 @@ void KyMainWindow::OnsignalStartRecord(QString filename, QString venderName)
     if (filename.isEmpty() || venderName.isEmpty()) {
         ErrorMessageBox(tr("The current live broadcast failed to start, please try again or contact technical "
                            "support!"));
-        PauseLive();
+        requestPause();
         return;
     }
     KyUserInfo::instance()->recordInfo.fileName = filename;
@@ -294,15 +424,13 @@ void KyMainWindow::onStartOrStopFinished()
     if ((d->roomStates & RoomInClass) && (d->roomStates & RoomRefreshing)) {
         d->refreshTimer->stop();
         setRoomState(RoomInClass);
-        d->vendorSelectButton->setEnabled(true);
-        title->setCloseBtnEnable(true);
-        title->setCheckBtnEnable(true);
+        enableButtonsAfterRefresh();
         showMessageTip(tr("Refresh the success"), MessageTipBar::Complete);
         return;
     }
     title->setSettingBtnEnable(true);
     title->setRefreshBtnEnable(true);
-    title->setStartEnabled(true);
+    title->setStartEnabled(!d->startPending);
     title->setStopEnabled(true);
 }
 
@@ -475,11 +603,29 @@ void KyMainWindow::commonStopClass()
 
 void KyMainWindow::OnSignalStartClassTimeout(int type)
 {
-    Q_UNUSED(type)
     if (isleaving())
         return;
-    // Shown as the service's own text.
-    ErrorMessageBox(QStringLiteral("网络异常，稍后再试!"));
+    const bool start = type == PROCOMRQ_PRE_START_LIVE && d->startPending;
+    const bool resume = type != PROCOMRQ_PRE_START_LIVE && d->resumeAwaiting == type;
+    if ((!start && !resume) || d->requestTimeoutBox) {
+        qDebug() << "time-out of call" << type << "that no longer waits: ignored";
+        return;
+    }
+    if (d->requestClock.elapsed() < kRequestTimeoutEarliestMs) {
+        qDebug() << "time-out" << d->requestClock.elapsed() << "ms after call" << type << "was sent: an earlier call's";
+        return;
+    }
+    runRequestTimeoutBox();
+    // A late answer closed the box and went on; a box the user closed gives the
+    // request up, and a later answer changes nothing.
+    if (start && d->startPending) {
+        d->startPending = false;
+        d->finStartPending = false;
+        d->finStartFailed = false;
+        d->titleWidget->setStartEnabled(true);
+    } else if (resume && d->resumeAwaiting == type) {
+        d->resumeAwaiting = 0;
+    }
 }
 
 void KyMainWindow::ErrorMessageBox(const QString &text)
@@ -580,7 +726,7 @@ void KyMainWindow::onLeaveTempoararily()
     qDebug() << "leave temporarily; leaving" << isleaving();
     if (isleaving())
         return;
-    KyNetworkRequest::instance()->ProComRq(PROCOMRQ_PRE_PAUSE_LIVE);
+    requestPause();
 }
 
 void KyMainWindow::handleLoginConflict()

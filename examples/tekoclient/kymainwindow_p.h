@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -113,6 +114,27 @@ public:
     KyMessageTip *connectionTip = nullptr;
     bool peerLacksLine = false;
     bool loginConflictShown = false;
+
+    // The teacher's life-cycle requests in flight. Only the answer a request waits
+    // for moves the lesson; any other answer, early or late, changes nothing.
+    // The start: call 1, with call 4 sent beside it; a failure of 4 that comes
+    // before 1 has answered counts once the lesson has started.
+    bool startPending = false;
+    bool finStartPending = false;
+    bool finStartFailed = false;
+    // The pause: the call whose answer is awaited (8, then 9), or 0.
+    int pauseAwaiting = 0;
+    // The resume: the call whose answer is awaited (10, then 11), or 0.
+    int resumeAwaiting = 0;
+    // A pause request that gets no answer in this time ends with a message.
+    QTimer *pauseRequestTimer = nullptr;
+    // The box that says a life-cycle request got no answer; a late answer closes it.
+    QPointer<QDialog> requestTimeoutBox;
+    // Since the awaited start or resume call (1, 10 or 11) was sent.
+    QElapsedTimer requestClock;
+    // The teacher's window takes the room's lesson status only as the answer to its
+    // own join: any other status was caused by someone else.
+    bool lessonStatusExpected = false;
 
     // leaving() goes out once per window.
     bool leavingEmitted = false;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -28,6 +29,7 @@
 #include "room/kyaudiomanagewidget.h"
 #include "room/kytitlewidget.h"
 #include "room/kyvideoareawidget.h"
+#include "room/vendorselectbutton.h"
 #include "room/screenshot/screenshot.h"
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/messagetip.h"
@@ -436,7 +438,7 @@ private slots:
         QPointer<KyMainWindow> w(makeWindow(2));
         bool returned = false;
         QTimer::singleShot(0, w.data(), [&] {
-            w->OnSignalStartClassTimeout(1);
+            w->signalNotLogin();
             returned = true;
         });
         // From inside the box's own loop: the window is taken down.
@@ -555,6 +557,690 @@ private slots:
         for (int i = joins; i < events.size(); ++i)
             joinSent |= events.at(i).toObject().value(QStringLiteral("event")).toString() == QLatin1String("join_group_event");
         QVERIFY(joinSent);
+    }
+
+    // ---- the lesson's life cycle and the refresh, against the relay and the service --
+
+private:
+    static QJsonObject classAnswer(const QString &code, int delayMs = 0)
+    {
+        QJsonObject answer{{QStringLiteral("status"), 200},
+                           {QStringLiteral("json"),
+                            QJsonObject{{QStringLiteral("head"), QJsonObject{{QStringLiteral("resCode"), code},
+                                                                            {QStringLiteral("resMessage"), code}}},
+                                        {QStringLiteral("body"), QJsonObject{}}}}};
+        if (delayMs > 0)
+            answer.insert(QStringLiteral("delayMs"), delayMs);
+        return answer;
+    }
+    // Marks in the double's log: what it received after the mark.
+    int logMark() const { return svc.requests().size(); }
+    QJsonArray since(int mark, const QString &path) const
+    {
+        QJsonArray out;
+        const QJsonArray all = svc.requests();
+        for (int i = mark; i < all.size(); ++i) {
+            if (all.at(i).toObject().value(QStringLiteral("path")).toString() == path)
+                out.append(all.at(i));
+        }
+        return out;
+    }
+    // The class life-cycle calls of one step since the mark.
+    int calls(int mark, const QString &step) const { return since(mark, QStringLiteral("/classApi/") + step).size(); }
+    // The room's lesson as the relay keeps it (null before any).
+    QJsonValue roomLesson()
+    {
+        return svc.control(QStringLiteral("signal/rooms")).value(QStringLiteral("rooms")).toObject()
+            .value(QStringLiteral("4242")).toObject().value(QStringLiteral("lesson"));
+    }
+
+    // The events this client sent on "/teko" since the mark, by name, with their payloads.
+    QList<QPair<QString, QJsonObject>> sentEvents(int mark) const
+    {
+        QList<QPair<QString, QJsonObject>> out;
+        const QJsonArray all = since(mark, QStringLiteral("/signal/event"));
+        for (int i = 0; i < all.size(); ++i) {
+            const QJsonObject o = all.at(i).toObject();
+            if (o.value(QStringLiteral("nsp")).toString() == QLatin1String("/teko"))
+                out << qMakePair(o.value(QStringLiteral("event")).toString(),
+                                 o.value(QStringLiteral("args")).toArray().at(0).toObject());
+        }
+        return out;
+    }
+    QStringList sentEventNames(int from) const
+    {
+        QStringList names;
+        for (const auto &e : sentEvents(from))
+            names << e.first;
+        return names;
+    }
+    QStringList analyticsSince(int mark) const
+    {
+        QStringList names;
+        const QJsonArray all = since(mark, QStringLiteral("/sa"));
+        for (int i = 0; i < all.size(); ++i) {
+            const QString data = all.at(i).toObject().value(QStringLiteral("query")).toObject()
+                                     .value(QStringLiteral("data")).toString();
+            names << QJsonDocument::fromJson(QByteArray::fromBase64(data.toLatin1())).object()
+                         .value(QStringLiteral("event")).toString();
+        }
+        return names;
+    }
+
+    // A window of the given role that has joined a room without a lesson, with the
+    // service's default answers and the media stopped.
+    KyMainWindow *joinedWindow(int role)
+    {
+        svc.reset();
+        svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("resetRooms"), true}});
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        if (media->isPublishing())
+            media->stopPublish();
+        if (!QTest::qWaitFor([&] { return !media->isPublishing(); }, 10000))
+            return nullptr;
+        KyMainWindow *w = makeWindow(role);
+        KySignalHandle::instance()->joinGroup(QString());
+        if (!QTest::qWaitFor([&] { return w->privateData()->joined; }, 15000)) {
+            delete w;
+            return nullptr;
+        }
+        return w;
+    }
+    static QPushButton *titleButton(KyMainWindow *w, const char *name)
+    {
+        return child<QPushButton>(w->privateData()->titleWidget, name);
+    }
+    // The title's buttons that a refresh or a lesson step turns off, as "name=0/1".
+    static QString buttonStates(KyMainWindow *w, bool teacher)
+    {
+        QStringList out;
+        QList<const char *> names{"btnSysSet", "btnRefresh", "btnSysClose", "btnSysCheck"};
+        if (teacher)
+            names << "pushButtonStart" << "pushButtonStop";
+        for (const char *name : names)
+            out << QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(titleButton(w, name)->isEnabled() ? 1 : 0);
+        out << QStringLiteral("line=%1").arg(
+            w->privateData()->vendorSelectButton->findChild<QPushButton *>()->isEnabled() ? 1 : 0);
+        return out.join(QLatin1Char(' '));
+    }
+    static QString allEnabled(bool teacher)
+    {
+        return teacher ? QStringLiteral("btnSysSet=1 btnRefresh=1 btnSysClose=1 btnSysCheck=1 pushButtonStart=1 "
+                                        "pushButtonStop=1 line=1")
+                       : QStringLiteral("btnSysSet=1 btnRefresh=1 btnSysClose=1 btnSysCheck=1 line=1");
+    }
+    // The teacher starts with the button; true once the lesson runs and publishes
+    // with the buttons back.
+    bool teacherStarts(KyMainWindow *w)
+    {
+        w->on_pushButtonStart_clicked();
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        return QTest::qWaitFor([&] {
+            return (w->roomStates() & RoomInClass) && media->isPublishing()
+                && titleButton(w, "pushButtonStop")->isEnabled();
+        }, 15000);
+    }
+    bool teacherPauses(KyMainWindow *w)
+    {
+        w->onLeaveTempoararily();
+        return QTest::qWaitFor([&] { return w->roomStates() == RoomPaused; }, 15000);
+    }
+
+private slots:
+    // A refresh before class and in class, teacher and student: the exit, the
+    // re-join, the join result's screen, the guard stopped by it, the lesson back
+    // (in class) or a start afterwards (before class) that goes the whole way, and
+    // every button back at the end.
+    void refresh_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("inClass");
+        QTest::addRow("teacher before class") << 1 << false;
+        QTest::addRow("teacher in class") << 1 << true;
+        QTest::addRow("student before class") << 2 << false;
+        QTest::addRow("student in class") << 2 << true;
+    }
+    void refresh()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, inClass);
+        const bool teacher = role == 1;
+        QScopedPointer<KyMainWindow> w(joinedWindow(role));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        KySignalHandle *signal = KySignalHandle::instance();
+        const QString start = QString::number(KyServerTime::instance()->getServerTime() - 100);
+        if (inClass) {
+            if (teacher) {
+                QVERIFY(teacherStarts(w.data()));
+            } else {
+                // The room has a lesson (this connection announces it), which the
+                // student's window learns from the lesson status.
+                signal->onStartLive(2, start);
+                QTRY_VERIFY_WITH_TIMEOUT(roomLesson().isObject(), 10000);
+                emit signal->sigUpdateLessonStatus(1, start, 2, 1);
+                QTRY_VERIFY_WITH_TIMEOUT(media->isPublishing(), 10000);
+            }
+            QTRY_COMPARE(buttonStates(w.data(), teacher), allEnabled(teacher));
+        }
+
+        const int mark = logMark();
+        w->onRefresh();
+        QVERIFY(w->roomStates() & RoomRefreshing);
+        QVERIFY(d->refreshTimer->isActive());
+        QCOMPARE(buttonStates(w.data(), teacher),
+                 teacher ? QStringLiteral("btnSysSet=0 btnRefresh=0 btnSysClose=0 btnSysCheck=0 pushButtonStart=0 "
+                                          "pushButtonStop=0 line=0")
+                         : QStringLiteral("btnSysSet=0 btnRefresh=0 btnSysClose=0 btnSysCheck=0 line=0"));
+        QVERIFY(labelTexts(d->messageTipBar).contains(QStringLiteral("Refresh, please wait...")));
+        if (!teacher && inClass) {
+            QVERIFY(!d->clockTimer->isActive());
+            QCOMPARE(child<QLabel>(d->titleWidget, "timeLabel")->text(), QStringLiteral("in class 00:00:00"));
+        }
+        // The exit, the relay's exit event back, the re-join 2 s later.
+        QTRY_VERIFY_WITH_TIMEOUT(sentEventNames(mark).contains(QStringLiteral("join_group_event")), 15000);
+        QCOMPARE(sentEventNames(mark).first(), QStringLiteral("exit_group_event"));
+        if (inClass) {
+            // The lesson comes back from the room; the refresh ends once publishing runs.
+            QTRY_COMPARE_WITH_TIMEOUT(w->roomStates(), int(RoomInClass), 15000);
+            QVERIFY(media->isPublishing());
+            QTRY_COMPARE(buttonStates(w.data(), teacher), allEnabled(teacher));
+            if (teacher) {
+                // Following the room: no second start with the service or the room.
+                QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 0);
+                QVERIFY(!sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
+            }
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(labelTexts(d->messageTipBar).contains(QStringLiteral("Refresh the success")),
+                                     15000);
+            // The flag stays until a lesson starts.
+            QCOMPARE(w->roomStates(), int(RoomReady | RoomRefreshing));
+            QCOMPARE(buttonStates(w.data(), teacher), allEnabled(teacher));
+        }
+        QVERIFY(!d->refreshTimer->isActive());
+
+        if (!inClass) {
+            // A start after the refresh.
+            const int startMark = logMark();
+            if (teacher) {
+                QVERIFY(teacherStarts(w.data()));
+                QCOMPARE(calls(startMark, QStringLiteral("preStartLive")), 1);
+                QTRY_COMPARE(calls(startMark, QStringLiteral("finStartLive")), 1);
+                QVERIFY(sentEventNames(startMark).contains(QStringLiteral("start_lesson_event")));
+            } else {
+                emit signal->sigUpdateLessonStatus(1, start, 2, 1);
+                QTRY_VERIFY_WITH_TIMEOUT(media->isPublishing(), 10000);
+            }
+            QCOMPARE(w->roomStates(), int(RoomInClass));
+            QTRY_COMPARE(buttonStates(w.data(), teacher), allEnabled(teacher));
+            if (!teacher)
+                QVERIFY(d->clockTimer->isActive());
+        }
+    }
+
+    // The 15 s guard: when it fires before the re-join it gives back the buttons the
+    // user needs to try again or leave; the join result then ends the refresh.
+    void refreshGuard()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        // Shorter than the re-join's delay.
+        d->refreshTimer->setInterval(100);
+        w->onRefresh();
+        QTRY_VERIFY(!d->refreshTimer->isActive());
+        QCOMPARE(buttonStates(w.data(), true), QStringLiteral("btnSysSet=1 btnRefresh=1 btnSysClose=1 "
+                                                              "btnSysCheck=1 pushButtonStart=0 pushButtonStop=0 line=0"));
+        QVERIFY(w->roomStates() & RoomRefreshing);
+        QTRY_VERIFY_WITH_TIMEOUT(labelTexts(d->messageTipBar).contains(QStringLiteral("Refresh the success")), 15000);
+        QCOMPARE(buttonStates(w.data(), true), allEnabled(true));
+    }
+
+    // Every answer of the life cycle that is not success: the boxes, the state after
+    // them, and the pause that follows a failure of 2, 3 or 4 (through 8 and 9, as
+    // every pause), in either order of the start's two answers.
+    void lifeCycleFailures_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("paused");
+        const QString failed = QStringLiteral("The current live broadcast failed to start");
+        const QString ended = QStringLiteral("The current course has ended");
+        QTest::addRow("start refused") << "POST /classApi/preStartLive" << classAnswer("FAIL") << false << failed
+                                       << false;
+        QTest::addRow("start of a closed lesson")
+            << "POST /classApi/preStartLive" << classAnswer("LESSON_CLOSED") << false << ended << false;
+        QTest::addRow("finishing call refused after the start")
+            << "POST /classApi/finStartLive" << classAnswer("FAIL", 1000) << false << failed << true;
+        QTest::addRow("recording start refused") << "POST /classApi/startRecord" << classAnswer("FAIL") << false
+                                                 << failed << true;
+        QTest::addRow("recording information refused")
+            << "POST /classApi/updateLiveInfo" << classAnswer("FAIL") << false << failed << true;
+        QTest::addRow("recording without a file name")
+            << "POST /teko/agora-adapter/createchannel"
+            << QJsonObject{{QStringLiteral("status"), 200},
+                           {QStringLiteral("json"),
+                            QJsonObject{{QStringLiteral("head"), QJsonObject{{QStringLiteral("resCode"), "SUCCESS"}}},
+                                        {QStringLiteral("body"), QJsonObject{{QStringLiteral("fileName"), ""}}}}}}
+            << false << failed << true;
+        QTest::addRow("resume refused") << "POST /classApi/preRecoverLive" << classAnswer("FAIL") << true << failed
+                                        << true;
+        QTest::addRow("resume of a closed lesson")
+            << "POST /classApi/finRecoverLive" << classAnswer("LESSON_CLOSED") << true << ended << true;
+    }
+    void lifeCycleFailures()
+    {
+        QFETCH(QString, route);
+        QFETCH(QJsonObject, answer);
+        QFETCH(bool, resume);
+        QFETCH(QString, text);
+        QFETCH(bool, paused);
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        if (resume) {
+            QVERIFY(teacherStarts(w.data()));
+            QVERIFY(teacherPauses(w.data()));
+        }
+        QVERIFY(svc.script(route, answer));
+        const int mark = logMark();
+        BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+        if (resume)
+            w->on_pushButtonRecover_clicked();
+        else
+            w->on_pushButtonStart_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(ok.answered, 1, 15000);
+        QVERIFY2(ok.texts.join(QString()).contains(text), qPrintable(ok.texts.join(QString())));
+        if (resume) {
+            // The lesson stays paused; nothing goes to the room.
+            QCOMPARE(w->roomStates(), int(RoomPaused));
+            QVERIFY(!sentEventNames(mark).contains(QStringLiteral("recover_lesson_event")));
+            QVERIFY(!media->isPublishing());
+        } else if (!paused) {
+            // The start failed: no lesson, the button back for another try.
+            QCOMPARE(w->roomStates(), int(RoomReady));
+            QVERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
+            QVERIFY(!sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
+            QVERIFY(!media->isPublishing());
+        } else {
+            // The lesson started, then pauses as every pause does: 8, 9, the room.
+            QTRY_COMPARE_WITH_TIMEOUT(w->roomStates(), int(RoomPaused), 15000);
+            QCOMPARE(calls(mark, QStringLiteral("prePauseLive")), 1);
+            QCOMPARE(calls(mark, QStringLiteral("finPauseLive")), 1);
+            const QStringList names = sentEventNames(mark);
+            QVERIFY2(names.indexOf(QStringLiteral("start_lesson_event")) >= 0
+                         && names.indexOf(QStringLiteral("start_lesson_event"))
+                                < names.indexOf(QStringLiteral("pause_lesson_event")),
+                     qPrintable(names.join(QLatin1Char(' '))));
+            QVERIFY(w->privateData()->pauseTimer->isActive());
+            QTRY_VERIFY(!media->isPublishing());
+        }
+        QCOMPARE(ok.answered, 1);
+    }
+
+    // The start's two answers out of order: call 4 fails before call 1 succeeds.
+    // Nothing reaches the room before the start; the lesson starts with the time of
+    // the button, then pauses through the service; the pause time runs only then.
+    void lifeCycleOutOfOrder()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"), classAnswer(QStringLiteral("SUCCESS"), 2500)));
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/finStartLive"), classAnswer(QStringLiteral("FAIL"))));
+        const int mark = logMark();
+        QSignalSpy answers(KyNetworkRequest::instance(), &KyNetworkRequest::signalProRs);
+        BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+        w->on_pushButtonStart_clicked();
+        const QString clicked = d->start_time;
+        // Call 4 has answered (the window took the answer before the spy), call 1 not yet:
+        // nothing has moved.
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.isEmpty(), 10000);
+        QCOMPARE(answers.first().at(0).toInt(), 4);
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(w->roomStates(), int(RoomReady));
+        QVERIFY(!d->pauseTimer->isActive());
+        QCOMPARE(ok.answered, 0);
+        QVERIFY(sentEventNames(mark).isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(ok.answered, 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->roomStates(), int(RoomPaused), 15000);
+        QCOMPARE(calls(mark, QStringLiteral("prePauseLive")), 1);
+        QCOMPARE(calls(mark, QStringLiteral("finPauseLive")), 1);
+        const auto events = sentEvents(mark);
+        QStringList names;
+        for (const auto &e : events)
+            names << e.first;
+        const int started = names.indexOf(QStringLiteral("start_lesson_event"));
+        const int pausedAt = names.indexOf(QStringLiteral("pause_lesson_event"));
+        QVERIFY2(started >= 0 && started < pausedAt, qPrintable(names.join(QLatin1Char(' '))));
+        // The room learns the start time of the button, not one moved on by a pause.
+        QCOMPARE(events.at(started).second.value(QStringLiteral("startTime")).toVariant().toLongLong(),
+                 clicked.toLongLong());
+        QCOMPARE(events.at(pausedAt).second.value(QStringLiteral("startTime")).toVariant().toLongLong(),
+                 clicked.toLongLong());
+        QVERIFY(d->pauseTimer->isActive());
+        QVERIFY(kyReportPoint::finishPending(10000));
+        const QStringList reported = analyticsSince(mark);
+        QVERIFY2(reported.indexOf(QStringLiteral("tekoclient_class_start")) >= 0
+                     && reported.indexOf(QStringLiteral("tekoclient_class_start"))
+                            < reported.indexOf(QStringLiteral("tekoclient_class_end")),
+                 qPrintable(reported.join(QLatin1Char(' '))));
+    }
+
+    // Answers for a step the lesson is not at change nothing.
+    void lifeCycleStrayAnswers()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyNetworkRequest *api = KyNetworkRequest::instance();
+        BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+        const int mark = logMark();
+        for (int type : {1, 2, 3, 4, 9, 10, 11})
+            emit api->signalProRs(type, type == 9 || type == 1 ? 0 : 1);
+        QCOMPARE(w->roomStates(), int(RoomReady));
+        QCOMPARE(ok.answered, 0);
+        QVERIFY(!w->privateData()->pauseTimer->isActive());
+        QVERIFY(!KyMainWindowPrivate::media()->isPublishing());
+        QVERIFY(sentEventNames(mark).isEmpty());
+    }
+
+    // Start or resume without a microphone or a loudspeaker: the box, no call.
+    void lessonDevicesMissing_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<bool>("microphones");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("start without microphone") << false << false << "Please insert microphone, then click";
+        QTest::addRow("start without loudspeaker") << false << true << "Please insert audio, then click";
+        QTest::addRow("resume without microphone") << true << false << "Please insert microphone, then click";
+        QTest::addRow("resume without loudspeaker") << true << true << "Please insert audio, then click";
+    }
+    void lessonDevicesMissing()
+    {
+        QFETCH(bool, resume);
+        QFETCH(bool, microphones);
+        QFETCH(QString, text);
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        if (resume) {
+            QVERIFY(teacherStarts(w.data()));
+            QVERIFY(teacherPauses(w.data()));
+        }
+        const std::vector<agora::sim::Device> one{{"dev-1", "Device 1"}};
+        agora::sim::setRecordingDevices(microphones ? one : std::vector<agora::sim::Device>());
+        agora::sim::setPlaybackDevices(std::vector<agora::sim::Device>());
+        const int mark = logMark();
+        BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+        bool clicked = false;
+        QTimer::singleShot(0, w.data(), [&] {
+            if (resume)
+                w->on_pushButtonRecover_clicked();
+            else
+                w->on_pushButtonStart_clicked();
+            clicked = true;
+        });
+        QTRY_VERIFY(clicked);
+        agora::sim::setRecordingDevices(one);
+        agora::sim::setPlaybackDevices(one);
+        QCOMPARE(ok.answered, 1);
+        QVERIFY2(ok.texts.join(QString()).contains(text), qPrintable(ok.texts.join(QString())));
+        QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 0);
+        QCOMPARE(calls(mark, QStringLiteral("preRecoverLive")), 0);
+        QCOMPARE(w->roomStates(), int(resume ? RoomPaused : RoomReady));
+    }
+
+    // The recording follows publishing: its start (with names) goes to the service
+    // and the room, its stop at the pause too; a resume announces a start time later
+    // by the pause's length, so the students' clocks leave the pause out.
+    void recordingAndResume()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        const int mark = logMark();
+        QVERIFY(teacherStarts(w.data()));
+        QTRY_COMPARE(calls(mark, QStringLiteral("startRecord")), 1);
+        QTRY_COMPARE(calls(mark, QStringLiteral("updateLiveInfo")), 1);
+        QTRY_VERIFY(sentEventNames(mark).contains(QStringLiteral("open_record_event")));
+        QVERIFY(KyUserInfo::instance()->recordInfo.fileName.endsWith(QStringLiteral(".mp4")));
+        QCOMPARE(KyUserInfo::instance()->recordInfo.vender, QStringLiteral("AGORA"));
+        const qlonglong started = d->start_time.toLongLong();
+
+        QVERIFY(teacherPauses(w.data()));
+        QTRY_COMPARE(calls(mark, QStringLiteral("stopRecord")), 1);
+        QTRY_VERIFY(sentEventNames(mark).contains(QStringLiteral("stop_record_event")));
+        // Ninety seconds of pause, quickly.
+        d->pauseTimer->setInterval(5);
+        QTRY_VERIFY_WITH_TIMEOUT(d->start_time.toLongLong() >= started + 90, 10000);
+        const int resumeMark = logMark();
+        w->on_pushButtonRecover_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(w->roomStates(), int(RoomInClass), 15000);
+        QVERIFY(!d->pauseTimer->isActive());
+        QCOMPARE(calls(resumeMark, QStringLiteral("preRecoverLive")), 1);
+        QCOMPARE(calls(resumeMark, QStringLiteral("finRecoverLive")), 1);
+        QTRY_VERIFY(sentEventNames(resumeMark).contains(QStringLiteral("recover_lesson_event")));
+        qlonglong announced = 0;
+        for (const auto &e : sentEvents(resumeMark))
+            if (e.first == QLatin1String("recover_lesson_event"))
+                announced = e.second.value(QStringLiteral("startTime")).toVariant().toLongLong();
+        QVERIFY2(announced >= started + 90, qPrintable(QString::number(announced - started)));
+        QCOMPARE(QString::number(announced), d->start_time);
+        QTRY_VERIFY_WITH_TIMEOUT(KyMainWindowPrivate::media()->isPublishing(), 10000);
+    }
+
+    // The start button from the click until the chain ends: three clicks, one start.
+    void startClickedOnce()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"), classAnswer(QStringLiteral("SUCCESS"), 1500)));
+        const int mark = logMark();
+        QPushButton *start = titleButton(w.data(), "pushButtonStart");
+        QVERIFY(start->isEnabled());
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(start, Qt::LeftButton);
+            QVERIFY(!start->isEnabled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT((w->roomStates() & RoomInClass) && KyMainWindowPrivate::media()->isPublishing(),
+                                 15000);
+        QTRY_COMPARE(calls(mark, QStringLiteral("startRecord")), 1);
+        QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 1);
+        QCOMPARE(calls(mark, QStringLiteral("finStartLive")), 1);
+        QCOMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
+    }
+
+    // A life-cycle call without an answer: the box; the user closing it gives the
+    // request up (a late answer then changes nothing), a late answer closes it and
+    // goes on. A pause without answer ends with the same box, the lesson running.
+    void requestWithoutAnswer_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addRow("start, no answer") << "start";
+        QTest::addRow("start, late answer") << "late start";
+        QTest::addRow("pause, no answer") << "pause";
+    }
+    void requestWithoutAnswer()
+    {
+        QFETCH(QString, what);
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        const QString timeoutText = QStringLiteral("网络异常，稍后再试!");
+        if (what == QLatin1String("pause")) {
+            QVERIFY(teacherStarts(w.data()));
+            QVERIFY(svc.script(QStringLiteral("POST /classApi/prePauseLive"),
+                               QJsonObject{{QStringLiteral("noAnswer"), true}}));
+            d->pauseRequestTimer->setInterval(200);
+            BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+            w->onLeaveTempoararily();
+            QTRY_COMPARE_WITH_TIMEOUT(ok.answered, 1, 10000);
+            QVERIFY(ok.texts.join(QString()).contains(timeoutText));
+            QCOMPARE(d->pauseAwaiting, 0);
+            QCOMPARE(w->roomStates(), int(RoomInClass));
+            QVERIFY(KyMainWindowPrivate::media()->isPublishing());
+            return;
+        }
+        const bool late = what == QLatin1String("late start");
+        // The service's client gives a start 5 s before it reports no answer.
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"),
+                           late ? classAnswer(QStringLiteral("SUCCESS"), 6500)
+                                : QJsonObject{{QStringLiteral("noAnswer"), true}}));
+        const int mark = logMark();
+        QStringList seen;
+        bool closeBox = !late;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            const QString text = labelTexts(modal);
+            if (!seen.contains(text))
+                seen << text;
+            if (closeBox)
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+        });
+        poll.start();
+        w->on_pushButtonStart_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 15000);
+        QVERIFY(seen.first().contains(timeoutText));
+        if (late) {
+            QVERIFY(!titleButton(w.data(), "pushButtonStart")->isEnabled());
+            // The late answer closes the box and the lesson starts.
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() & RoomInClass, 15000);
+            QTRY_VERIFY(sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
+        } else {
+            QTRY_VERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
+            QCOMPARE(w->roomStates(), int(RoomReady));
+            QVERIFY(!d->startPending);
+        }
+        QCOMPARE(seen.size(), 1);
+    }
+
+    // A start right after a refused one: the service client's time-out for the first
+    // call comes while the second waits, and is not taken for the second's.
+    void startAfterRefusedStart()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"),
+                           QJsonArray{classAnswer(QStringLiteral("FAIL"), 2000),
+                                      classAnswer(QStringLiteral("SUCCESS"), 4000)}));
+        const int mark = logMark();
+        BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+        w->on_pushButtonStart_clicked();
+        QTRY_COMPARE_WITH_TIMEOUT(ok.answered, 1, 10000);
+        QVERIFY(ok.texts.join(QString()).contains(QStringLiteral("The current live broadcast failed to start")));
+        QTRY_VERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
+        QSignalSpy timeouts(KyNetworkRequest::instance(), &KyNetworkRequest::signalStartClassTimeout);
+        w->on_pushButtonStart_clicked();
+        QTRY_VERIFY_WITH_TIMEOUT((w->roomStates() & RoomInClass) && KyMainWindowPrivate::media()->isPublishing(),
+                                 15000);
+        // The first call's time-out came (and maybe earlier tests' calls'), and showed nothing.
+        QVERIFY(!timeouts.isEmpty());
+        QCOMPARE(ok.answered, 1);
+        QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 2);
+        QCOMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
+    }
+
+    // The teacher's window runs the lesson: room statuses it did not cause (a
+    // pause, a start on another line, a resume, an end, sent to it by the server)
+    // leave its running lesson as it is.
+    void foreignLessonStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("line");
+        QTest::addRow("pause") << 2 << "2";
+        QTest::addRow("start on another line") << 1 << "4";
+        QTest::addRow("resume") << 3 << "2";
+        QTest::addRow("end") << 4 << "2";
+    }
+    void foreignLessonStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, line);
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        QVERIFY(teacherStarts(w.data()));
+        const QString startTime = d->start_time;
+        QSignalSpy statuses(KySignalHandle::instance(), &KySignalHandle::sigUpdateLessonStatus);
+        const qlonglong other = KyServerTime::instance()->getServerTime() - 1000;
+        svc.control(QStringLiteral("signal/emit"),
+                    QJsonObject{{QStringLiteral("event"), QStringLiteral("lesson_status_event")},
+                                {QStringLiteral("args"),
+                                 QJsonArray{QJsonObject{{QStringLiteral("status"), 0},
+                                                        {QStringLiteral("sysTime"), other * 1000},
+                                                        {QStringLiteral("content"),
+                                                         QJsonObject{{QStringLiteral("lessonStatus"), status},
+                                                                     {QStringLiteral("startTime"), other},
+                                                                     {QStringLiteral("vendorLine"), line}}}}}}});
+        QTRY_COMPARE(statuses.size(), 1);
+        // The window's queued delivery was posted before the spy saw the signal.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(w->roomStates(), int(RoomInClass));
+        QCOMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QCOMPARE(d->start_time, startTime);
+        QVERIFY(KyMainWindowPrivate::media()->isPublishing());
+        QVERIFY(!d->pauseTimer->isActive());
+        QVERIFY(titleButton(w.data(), "pushButtonStop")->isEnabled());
+    }
+
+    // The same from another member of the room: a raw client with the student's
+    // role joins and sends a pause, a start on another line, a resume and an end.
+    // Whatever the room passes on, the teacher's running lesson stays as it is.
+    void lessonEventsFromAStudent()
+    {
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        QVERIFY(teacherStarts(w.data()));
+        const QString startTime = d->start_time;
+        const qlonglong other = KyServerTime::instance()->getServerTime() - 1000;
+        const QJsonArray events{
+            QJsonArray{QStringLiteral("pause_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("liveDuration"), 0}}},
+            QJsonArray{QStringLiteral("start_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("endTime"), other + 3600},
+                                   {QStringLiteral("liveDuration"), 0}, {QStringLiteral("vendorLine"), "4"}}},
+            QJsonArray{QStringLiteral("recover_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("endTime"), other + 3600},
+                                   {QStringLiteral("liveDuration"), 0}}},
+            QJsonArray{QStringLiteral("stop_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other * 1000}, {QStringLiteral("liveDuration"), 0}}},
+            // Last, a chat line: the room passes it on after everything before it.
+            QJsonArray{QStringLiteral("chat_event"),
+                       QJsonObject{{QStringLiteral("from"), QStringLiteral("s-intruder")},
+                                   {QStringLiteral("content"), QStringLiteral("after the lesson events")},
+                                   {QStringLiteral("createTime"), other * 1000}}},
+        };
+        QSignalSpy chats(KySignalHandle::instance(), &KySignalHandle::sigReceivedChatMessage);
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("node"),
+                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
+                    svc.caFile(), QStringLiteral("4242"), QStringLiteral("s-intruder"), QStringLiteral("2"),
+                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact))});
+        QVERIFY(peer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
+        QCOMPARE(peer.exitCode(), 0);
+        QVERIFY(peer.readAllStandardOutput().contains("done"));
+        // The chat line reached this client after everything the peer sent before it.
+        QTRY_VERIFY_WITH_TIMEOUT(!chats.isEmpty(), 10000);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(w->roomStates(), int(RoomInClass));
+        QCOMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QCOMPARE(d->start_time, startTime);
+        QVERIFY(KyMainWindowPrivate::media()->isPublishing());
+        QVERIFY(titleButton(w.data(), "pushButtonStop")->isEnabled());
     }
 };
 
