@@ -53,7 +53,9 @@ private:
         return w;
     }
 
-    // The window in class and publishing, as after the lesson status of the room.
+    // The window in class and publishing: a student's as after the lesson status of
+    // the room, a teacher's (which takes no status it did not cause) as after its own
+    // start came back from the room.
     static void startLesson(KyMainWindow *w)
     {
         // The line is shared by the windows of this process: it starts unpublished.
@@ -62,7 +64,10 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(!media->isPublishing(), 10000);
         }
         const QString start = QString::number(KyServerTime::instance()->getServerTime() - 10);
-        emit KySignalHandle::instance()->sigUpdateLessonStatus(1, start, 2, 1);
+        if (KyUserInfo::instance()->loginInfo.userRole == Global::Teacher)
+            w->onStartClass(1, start, 2);
+        else
+            emit KySignalHandle::instance()->sigUpdateLessonStatus(1, start, 2, 1);
         QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() & RoomInClass, 10000);
         KyMediaManager *media = KyMainWindowPrivate::media();
         QTRY_VERIFY_WITH_TIMEOUT(media && media->isPublishing(), 10000);
