@@ -182,6 +182,7 @@ private:
     void disableLessonButtons();
 
     // signaling
+    // reason: what the failure box says (the text that fits the result).
     void onJoinRoomResult(bool ok, const QString &reason);
 
     // switching
