@@ -257,7 +257,7 @@
 <context>
     <name>KyNetworkStatusWindow</name>
     <message><source>Please shut down other computer and mobile applications that occupy the network</source><translation>请关闭其他占用网络的电脑和手机应用</translation></message>
-    <message><source>Poor! Maybe jammed, delayed, courseware loaded slowly</source><translation>较差！可能出现卡顿、延迟，课件加载缓慢</translation></message>
+    <message><source>Poor! Maybe jammed, delayed, courseware loaded slowly</source><translation>较差！可能卡顿、延迟，课件加载慢</translation></message>
     <message><source>The network is great</source><translation>网络状况很好</translation></message>
     <message><source>Too bad! Network instability</source><translation>太糟了！网络不稳定</translation></message>
 </context>
