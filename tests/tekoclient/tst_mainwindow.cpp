@@ -810,6 +810,8 @@ private slots:
             QTRY_COMPARE(leaving.size(), 1);
         QCOMPARE(leaving.size(), leaves ? 1 : 0);
         QCOMPARE(w->isleaving(), leaves);
+        // The two calls go out together; either may be logged first.
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/preStopLive"), preStops + (endsLesson ? 1 : 0)));
         QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/finStopLive"), finStops + (endsLesson ? 1 : 0)));
         QCOMPARE(svc.requests(QStringLiteral("/classApi/preStopLive")).size(), preStops + (endsLesson ? 1 : 0));
         QCOMPARE(svc.requests(QStringLiteral("/classApi/finStopLive")).size(), finStops + (endsLesson ? 1 : 0));
