@@ -676,10 +676,19 @@ void KyMainWindow::onSignalResponse(KySignalEventType eventType, QString strValu
         d->titleWidget->setUploadBtnEnabled(false);
         d->connectionTip->showText(tr("The server is reconnecting..."), this, false);
         break;
-    case SIGNAL_JOIN_GROUP:
-        qDebug() << "join group result" << nValue;
-        onJoinRoomResult(nValue == 0, strValue);
+    case SIGNAL_JOIN_GROUP: {
+        qDebug() << "join group result" << nValue << strValue;
+        // 0 joined, 1 the join failed, 2 no permission, any other value: the lesson is over.
+        QString reason;
+        if (nValue == 1)
+            reason = tr("join room failed,Please check the network!");
+        else if (nValue == 2)
+            reason = tr("You have no permission to enter this classroom");
+        else if (nValue != 0)
+            reason = tr("This lesson is over, its classroom cannot be entered any more");
+        onJoinRoomResult(nValue == 0, reason);
         break;
+    }
     case RPC_VENDOR_STUDENT_SWITCH:
     case RPC_VENDOR_TEACHER_SWITCH:
     case RPC_VENDOR_STUDENT_RESULT:
@@ -714,7 +723,6 @@ void KyMainWindow::onSignalResponse(KySignalEventType eventType, QString strValu
 
 void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
 {
-    Q_UNUSED(reason)
     if (ok) {
         d->loginConflictShown = false;
         d->joined = true;
@@ -740,8 +748,7 @@ void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
             d->signalHandle->getGroupMembers();
     } else if (d->firstJoinFailure) {
         d->firstJoinFailure = false;
-        KYSelectMsgBox *box = questionBox(tr("join room failed,Please check the network!"), tr("Exit course"),
-                                          QString(), false);
+        KYSelectMsgBox *box = questionBox(reason, tr("Exit course"), QString(), false);
         connect(box, &KYSelectMsgBox::sigLeftBtClicked, this, &KyMainWindow::emitLeaving);
         runBox(box);
     }

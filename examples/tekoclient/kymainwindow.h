@@ -190,6 +190,7 @@ private:
     void enableButtonsAfterRefresh();
 
     // signaling
+    // reason: what the failure box says (the text that fits the result).
     void onJoinRoomResult(bool ok, const QString &reason);
 
     // switching

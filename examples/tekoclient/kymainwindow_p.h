@@ -109,6 +109,8 @@ public:
     bool loginConflictPending = false;
     QPointer<KyNetworkStatusWindow> networkStatusWindow;
     bool signalState = true;
+    // The last network state shown; the network pop-up opens with it.
+    Global::NetworkState networkState = Global::NetworkGreat;
     KyBreakManager *breakManager = nullptr;
     bool startRequested = false;
     KyMessageTip *connectionTip = nullptr;

@@ -296,6 +296,7 @@ void KyMainWindow::onNetworkState(Global::NetworkState state)
         showMessageTip(tr("The lack of power in the network may affect the quality of documents and calls"),
                 MessageTipBar::Warning);
     }
+    d->networkState = state;
     d->titleWidget->updateNetworkState(state);
     if (d->networkStatusWindow)
         d->networkStatusWindow->updateNetworkStatus(state);
@@ -313,7 +314,8 @@ void KyMainWindow::onNetworkStatusAction(QPoint point, bool show)
                 popup->deleteLater();
             });
         }
-        onNetworkState(d->signalState ? Global::NetworkGreat : Global::NetworkBad);
+        // The pop-up opens with what the title bar shows, not a state of its own.
+        onNetworkState(d->networkState);
         KyNetworkStatusWindow *popup = d->networkStatusWindow;
         popup->move(point.x() - popup->width() / 2, point.y());
         popup->show();

@@ -1061,7 +1061,13 @@ void KyNetworkRequest::ProRq_1(const ENUM_PROCOMRQ_TYPE &type)
     reply->setProperty(kPropIType, static_cast<int>(type));
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnProRq_1);
     if (isWatchedType(type)) {
-        QTimer::singleShot(kStartClassWatchdogMs, this, &KyNetworkRequest::StartClassTimeOut);
+        // An earlier call's watchdog must not time out this one, which may have been
+        // sent a moment ago.
+        const int watch = ++startClassWatch;
+        QTimer::singleShot(kStartClassWatchdogMs, this, [this, watch] {
+            if (watch == startClassWatch)
+                StartClassTimeOut();
+        });
         startClassAnswered = false;
         lastProType = type;
     }

@@ -145,4 +145,6 @@ private:
     bool loginAnswered = false;
     bool startClassAnswered = true;
     int lastProType = 0;
+    // Counts the watched calls; only the latest one's watchdog may report a timeout.
+    int startClassWatch = 0;
 };

@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QSharedPointer>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
@@ -27,15 +31,21 @@
 #include "room/document/kythumbnaillist.h"
 #include "room/document/kydocumenttoolbar.h"
 #include "room/kyaudiomanagewidget.h"
+#include "room/kynetworkstatuswindow.h"
 #include "room/kytitlewidget.h"
 #include "room/kyvideoareawidget.h"
 #include "room/vendorselectbutton.h"
+#include "room/vendorswitchmessagebox.h"
+#include "room/vendorswitchmessagetips.h"
 #include "room/screenshot/screenshot.h"
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/messagetip.h"
 #include "uicommon/pmmessagebox.h"
+#include "userchat/kychatbrowser.h"
 #include "userchat/kychatwidget.h"
+#include "uicommon/messagetipbar.h"
 #include "vendoragora.h"
+#include "webview/kywebview.h"
 
 namespace {
 
@@ -67,6 +77,8 @@ public:
         m_timer.start();
     }
     QStringList texts;
+    // Per box, its visible buttons joined by "|".
+    QStringList buttons;
     int answered = 0;
 
 private:
@@ -81,6 +93,12 @@ private:
         if (!ours)
             return;
         texts << labelTexts(modal);
+        QStringList shown;
+        for (QPushButton *b : modal->findChildren<QPushButton *>()) {
+            if (b->isVisible() && !b->text().isEmpty())
+                shown << b->text();
+        }
+        buttons << shown.join(QLatin1Char('|'));
         for (QPushButton *b : modal->findChildren<QPushButton *>()) {
             if (b->isVisible() && b->text() == m_button) {
                 ++answered;
@@ -137,6 +155,126 @@ private:
         w->resize(1280, 760);
         w->show();
         return w;
+    }
+
+    static KyMainWindowPrivate *priv(const QScopedPointer<KyMainWindow> &w) { return w->privateData(); }
+
+    // ---- the relay speaks to the real client -----------------------------------------
+    // Each sends one event from the socket.io server to this process's client and
+    // returns once the client's signal for it has been handled on the GUI thread (a
+    // box the window runs for it has been answered by then): the counting connection
+    // is queued after the window's own.
+    bool relaySend(const QString &event, const QJsonObject &data, const int &seen)
+    {
+        svc.control(QStringLiteral("signal/emit"),
+                    QJsonObject{{QStringLiteral("nsp"), QStringLiteral("/teko")},
+                                {QStringLiteral("event"), event},
+                                {QStringLiteral("args"), QJsonArray{data}},
+                                {QStringLiteral("to"), QStringLiteral("all")}});
+        return QTest::qWaitFor([&seen] { return seen > 0; }, 15000);
+    }
+    bool relayJoinResult(int status)
+    {
+        int seen = 0;
+        QObject context;
+        connect(KySignalHandle::instance(), &KySignalHandle::sigSignalResponse, &context,
+                [&seen](KySignalEventType type, QString, int, void *) { seen += type == SIGNAL_JOIN_GROUP; },
+                Qt::QueuedConnection);
+        return relaySend(QStringLiteral("join_group_event"),
+                         QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("content"), QString()}}, seen);
+    }
+    bool relayBroadcast(int code, const QString &text)
+    {
+        int seen = 0;
+        QObject context;
+        connect(KySignalHandle::instance(), &KySignalHandle::sigSignalResponse, &context,
+                [&seen, code, text](KySignalEventType type, QString value, int, void *) {
+                    seen += int(type) == code && value == text;
+                },
+                Qt::QueuedConnection);
+        return relaySend(QStringLiteral("general_event"),
+                         QJsonObject{{QStringLiteral("status"), 0},
+                                     {QStringLiteral("content"), QStringLiteral("%1:%2").arg(code).arg(text)}},
+                         seen);
+    }
+    bool relayLessonStatus(int status, qint64 startTime, int line)
+    {
+        int seen = 0;
+        QObject context;
+        connect(KySignalHandle::instance(), &KySignalHandle::sigUpdateLessonStatus, &context, [&seen] { ++seen; },
+                Qt::QueuedConnection);
+        const QJsonObject content{{QStringLiteral("lessonStatus"), status},
+                                  {QStringLiteral("startTime"), startTime},
+                                  {QStringLiteral("vendorLine"), QString::number(line)}};
+        return relaySend(QStringLiteral("lesson_status_event"),
+                         QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("content"), content}}, seen);
+    }
+    bool relayUserIn(const QString &id, const QString &nick)
+    {
+        int seen = 0;
+        QObject context;
+        connect(KySignalHandle::instance(), &KySignalHandle::otherUserIn, &context, [&seen] { ++seen; },
+                Qt::QueuedConnection);
+        const QJsonObject content{{QStringLiteral("ppId"), id}, {QStringLiteral("nickNameExt"), nick},
+                                  {QStringLiteral("type"), 2}};
+        return relaySend(QStringLiteral("other_join_group_event"),
+                         QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("content"), content}}, seen);
+    }
+
+    // Where the analytics events sent from now on begin (those on their way count before).
+    int analyticsMark()
+    {
+        kyReportPoint::finishPending(10000);
+        return svc.requests(QStringLiteral("/sa")).size();
+    }
+    // The names of the analytics events sent since the first `from` requests.
+    QStringList analyticsEvents(int from)
+    {
+        kyReportPoint::finishPending(10000);
+        QStringList names;
+        const QJsonArray all = svc.requests(QStringLiteral("/sa"));
+        for (int i = from; i < all.size(); ++i) {
+            const QString data = all.at(i).toObject().value(QStringLiteral("query")).toObject()
+                                     .value(QStringLiteral("data")).toString();
+            names << QJsonDocument::fromJson(QByteArray::fromBase64(data.toLatin1())).object()
+                         .value(QStringLiteral("event")).toString();
+        }
+        return names;
+    }
+    // The signaling events this client sent since the first `from`.
+    QStringList sentSignalEvents(int from)
+    {
+        QStringList names;
+        const QJsonArray all = svc.requests(QStringLiteral("/signal/event"));
+        for (int i = from; i < all.size(); ++i)
+            names << all.at(i).toObject().value(QStringLiteral("event")).toString();
+        return names;
+    }
+    // Runs the lesson until publishing runs: the teacher presses the start button,
+    // the others follow the room's report that it runs.
+    bool startLesson(KyMainWindow *w)
+    {
+        if (KyUserInfo::instance()->loginInfo.userRole == 1)
+            QMetaObject::invokeMethod(w->privateData()->titleWidget, "startClicked");
+        else
+            w->onStartClass(1, QString::number(KyServerTime::instance()->getServerTime() - 60), 2);
+        return QTest::qWaitFor([] {
+            KyMediaManager *media = KyMainWindowPrivate::media();
+            return media && media->isPublishing();
+        }, 10000);
+    }
+    // What one test left behind goes, however it ended: publishing and the room's lesson.
+    auto endMediaLater()
+    {
+        return qScopeGuard([this] { endMedia(); });
+    }
+    void endMedia()
+    {
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        if (media && media->isPublishing())
+            media->stopPublish();
+        QTest::qWaitFor([media] { return !media || !media->isPublishing(); }, 10000);
+        svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("resetRooms"), true}});
     }
 
 private slots:
@@ -430,6 +568,457 @@ private slots:
         QCOMPARE(ok.answered, 1);
         QVERIFY(w->isleaving());
         QCOMPARE(leaving.size(), 1);
+    }
+
+    // ---- signaling events not walked above ----------------------------------------------
+
+    // A failed join shows its box only for the window's first join result, with the
+    // text that fits the result; its one button leaves the classroom.
+    void joinFailureBox_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("joinedBefore");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("failed") << 1 << false << "join room failed,Please check the network!";
+        QTest::addRow("no permission") << 2 << false << "You have no permission to enter this classroom";
+        QTest::addRow("lesson over") << 5 << false << "This lesson is over, its classroom cannot be entered any more";
+        QTest::addRow("failure after a join") << 1 << true << QString();
+    }
+    void joinFailureBox()
+    {
+        QFETCH(int, result);
+        QFETCH(bool, joinedBefore);
+        QFETCH(QString, text);
+        QScopedPointer<KyMainWindow> w(makeWindow(2));
+        KyMainWindowPrivate *d = w->privateData();
+        QSignalSpy leaving(w.data(), &KyMainWindow::leaving);
+        BoxAnswerer exitCourse(w.data(), QStringLiteral("Exit course"));
+        if (joinedBefore) {
+            QVERIFY(relayJoinResult(0));
+            QVERIFY(d->joined);
+        }
+        QVERIFY(relayJoinResult(result));
+        if (text.isEmpty()) {
+            QCOMPARE(exitCourse.answered, 0);
+            QCOMPARE(leaving.size(), 0);
+            return;
+        }
+        QCOMPARE(exitCourse.answered, 1);
+        QCOMPARE(exitCourse.buttons, QStringList{QStringLiteral("Exit course")});
+        const QString shown = exitCourse.texts.join(QString());
+        QVERIFY2(shown.contains(text), qPrintable(shown));
+        if (result != 1)
+            QVERIFY2(!shown.contains(QStringLiteral("check the network")), qPrintable(shown));
+        QTRY_COMPARE(leaving.size(), 1);
+    }
+
+    // Room broadcasts 30, 32 and 33 as the relay brings them, per role.
+    void roomBroadcasts_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<bool>("peerLacksLine");
+        QTest::addColumn<bool>("lessonStarts");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("unsupportedTip");
+        const QString start = QString::number(KyServerTime::instance()->getServerTime() - 100);
+        QTest::addRow("30 on the teacher's window") << 1 << 30 << "1#12" << true << true << false << QString() << false;
+        QTest::addRow("30 on a student's window") << 2 << 30 << "1#12" << true << false << false << QString() << false;
+        QTest::addRow("32 to a student") << 2 << 32 << start + "#2" << true << false << true << QString() << false;
+        QTest::addRow("32 to an assistant") << 4 << 32 << start + "#2" << true << false << true << QString() << false;
+        QTest::addRow("32 to a student without microphone")
+            << 2 << 32 << start + "#2" << false << false << false << "no mic, please insert!" << false;
+        QTest::addRow("32 to the teacher") << 1 << 32 << start + "#2" << true << false << false << QString() << false;
+        QTest::addRow("33 to the teacher") << 1 << 33 << QString() << true << false << false << QString() << true;
+        QTest::addRow("33 to a student") << 2 << 33 << QString() << true << false << false << QString() << false;
+    }
+    void roomBroadcasts()
+    {
+        QFETCH(int, role);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(bool, microphone);
+        QFETCH(bool, peerLacksLine);
+        QFETCH(bool, lessonStarts);
+        QFETCH(QString, box);
+        QFETCH(bool, unsupportedTip);
+        const std::vector<agora::sim::Device> one{{"dev-1", "Device 1"}};
+        agora::sim::setRecordingDevices(microphone ? one : std::vector<agora::sim::Device>());
+        const auto devicesBack = qScopeGuard([&one] { agora::sim::setRecordingDevices(one); });
+        QScopedPointer<KyMainWindow> w(makeWindow(role));
+        const auto cleanup = endMediaLater();
+        KyMainWindowPrivate *d = w->privateData();
+        BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+        QVERIFY(relayBroadcast(code, text));
+        QCOMPARE(d->peerLacksLine, peerLacksLine);
+        QCOMPARE(ok.answered, box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty()) {
+            const QString shown = ok.texts.join(QString());
+            QVERIFY2(shown.contains(box) && shown.contains(QStringLiteral("error")), qPrintable(shown));
+        }
+        QCOMPARE(bool(w->roomStates() & RoomInClass), lessonStarts);
+        if (lessonStarts) {
+            QCOMPARE(d->start_time, text.section(QLatin1Char('#'), 0, 0));
+            QTRY_VERIFY(KyMainWindowPrivate::media()->isPublishing());
+        }
+        VendorSwitchMessageTips *tips = w->findChild<VendorSwitchMessageTips *>();
+        QCOMPARE(tips && tips->isVisible(), unsupportedTip);
+        if (unsupportedTip)
+            QVERIFY(labelTexts(tips).contains(QStringLiteral("does not support this line")));
+    }
+
+    // Lesson status from the relay: line 0 changes nothing, not even the line button;
+    // a pause shows the resume button on the windows that are not a student's.
+    void lessonStatus_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("roomState");
+        QTest::addColumn<QString>("page");
+        QTest::addRow("line 0") << 2 << 1 << 0 << int(RoomReady) << "pushButtonStart";
+        QTest::addRow("line 0, teacher") << 1 << 2 << 0 << int(RoomReady) << "pushButtonStart";
+        QTest::addRow("paused, teacher") << 1 << 2 << 4 << int(RoomPaused) << "pushButtonRecover";
+        QTest::addRow("paused, assistant") << 4 << 2 << 4 << int(RoomPaused) << "pushButtonRecover";
+    }
+    void lessonStatus()
+    {
+        QFETCH(int, role);
+        QFETCH(int, status);
+        QFETCH(int, line);
+        QFETCH(int, roomState);
+        QFETCH(QString, page);
+        QScopedPointer<KyMainWindow> w(makeWindow(role));
+        KyMainWindowPrivate *d = w->privateData();
+        d->vendorSelectButton->SetCurrentLine(2);
+        QVERIFY(relayLessonStatus(status, 1700000000, line));
+        QCOMPARE(w->roomStates(), roomState);
+        QCOMPARE(d->vendorSelectButton->currentLine(), line == 0 ? 2 : line);
+        QCOMPARE(child<QStackedWidget>(d->titleWidget, "beginStackedWidget")->currentWidget()->objectName(), page);
+        if (status == 2 && line != 0)
+            QCOMPARE(d->start_time, QStringLiteral("1700000000"));
+        QCOMPARE(w->currentLine(), 2);
+    }
+
+    // Arrivals: the first one plays the arrival sound and writes one notice into the
+    // chat; later ones neither.
+    void arrivalNoticeOnce()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        QVERIFY(QFileInfo::exists(KyOption::getDataPath() + QStringLiteral("/config/online.wav")));
+        KyChatBrowser *browser = w->findChild<KyChatBrowser *>();
+        QVERIFY(browser);
+        const QPointer<KyWebView> chat = browser->webView();
+        // The page's text; the answer may come after the wait gave up, so it lands in
+        // storage of its own.
+        auto chatText = [chat] {
+            auto answer = QSharedPointer<QString>::create();
+            auto done = QSharedPointer<bool>::create(false);
+            if (!chat)
+                return QString();
+            chat->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                        [answer, done](const QVariant &v) {
+                                            *answer = v.toString();
+                                            *done = true;
+                                        });
+            QTest::qWaitFor([done] { return *done; }, 10000);
+            return *answer;
+        };
+        QVERIFY(relayUserIn(QStringLiteral("s-7"), QStringLiteral("Anna")));
+        QTRY_COMPARE_WITH_TIMEOUT(chatText().count(QStringLiteral("Anna: online")), 1, 15000);
+        QVERIFY(relayUserIn(QStringLiteral("s-8"), QStringLiteral("Ben")));
+        QVERIFY(relayUserIn(QStringLiteral("s-7"), QStringLiteral("Anna")));
+        const QString text = chatText();
+        QCOMPARE(text.count(QStringLiteral("online")), 1);
+        QVERIFY(!text.contains(QStringLiteral("Ben")));
+    }
+
+    // ---- every way out ------------------------------------------------------------------
+
+    // Closing the window: the question depends on the role, the lesson and the line
+    // switch; a confirmed answer sends what ends the lesson and leaves.
+    void waysOut_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("inClass");
+        QTest::addColumn<int>("switchState");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("buttons");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("leaves");
+        QTest::addColumn<bool>("endsLesson");
+        QTest::addColumn<bool>("publishingAfter");
+        const QString wait = QStringLiteral("In the switch line, please wait for the handover to complete");
+        const QString quit = QStringLiteral("Are you sure to quit room?");
+        const QString quitButtons = QStringLiteral("Quit|Stay in the classroom");
+        QTest::addRow("teacher switching") << 1 << true << int(SwitchingBySelf) << wait << "Got it" << "Got it"
+                                           << false << false << true;
+        QTest::addRow("student, teacher switching") << 2 << true << int(SwitchingByTeacher) << wait << "Got it"
+                                                    << "Got it" << false << false << true;
+        QTest::addRow("publishing teacher ends") << 1 << true << int(NoSwitchBox) << "Whether to end the course!"
+                                                 << "end the course|Quit temporarily" << "end the course" << true
+                                                 << true << false;
+        for (int failed : {int(TeacherSwitchFailed), int(StudentSwitchFailed), int(SwitchFailed)})
+            QTest::addRow("teacher after failed switch %d", failed)
+                << 1 << true << failed << quit << quitButtons << "Quit" << true << true << false;
+        QTest::addRow("teacher before class") << 1 << false << int(NoSwitchBox) << quit << quitButtons << "Quit"
+                                              << true << false << false;
+        QTest::addRow("student in class") << 2 << true << int(NoSwitchBox) << quit << quitButtons << "Quit" << true
+                                          << false << false;
+        QTest::addRow("assistant in class") << 4 << true << int(NoSwitchBox) << quit << quitButtons << "Quit"
+                                            << true << false << true;
+        QTest::addRow("student stays") << 2 << true << int(NoSwitchBox) << quit << quitButtons
+                                       << "Stay in the classroom" << false << false << true;
+    }
+    void waysOut()
+    {
+        QFETCH(int, role);
+        QFETCH(bool, inClass);
+        QFETCH(int, switchState);
+        QFETCH(QString, question);
+        QFETCH(QString, buttons);
+        QFETCH(QString, press);
+        QFETCH(bool, leaves);
+        QFETCH(bool, endsLesson);
+        QFETCH(bool, publishingAfter);
+        QScopedPointer<KyMainWindow> w(makeWindow(role));
+        const auto cleanup = endMediaLater();
+        if (inClass) {
+            QVERIFY(startLesson(w.data()));
+            QVERIFY(w->roomStates() & RoomInClass);
+        }
+        if (switchState != NoSwitchBox) {
+            bool created = false;
+            GetSwitchMessBox(created, VendorSwitchState(switchState), 4, w.data())
+                ->SetSwitchState(VendorSwitchState(switchState), 4);
+            QCOMPARE(GetSwitchMessBoxState(), VendorSwitchState(switchState));
+        }
+        const int analytics = analyticsMark();
+        const int signalEvents = svc.requests(QStringLiteral("/signal/event")).size();
+        const int preStops = svc.requests(QStringLiteral("/classApi/preStopLive")).size();
+        const int finStops = svc.requests(QStringLiteral("/classApi/finStopLive")).size();
+        QSignalSpy leaving(w.data(), &KyMainWindow::leaving);
+        BoxAnswerer answer(w.data(), press);
+        QMetaObject::invokeMethod(priv(w)->titleWidget, "sig_close", Qt::QueuedConnection);
+        QTRY_COMPARE(answer.answered, 1);
+        QVERIFY2(answer.texts.join(QString()).contains(question), qPrintable(answer.texts.join(QString())));
+        QCOMPARE(answer.buttons.value(0), buttons);
+        // The quitting answers arrive queued, after the box's own loop.
+        QCoreApplication::sendPostedEvents();
+        if (leaves)
+            QTRY_COMPARE(leaving.size(), 1);
+        QCOMPARE(leaving.size(), leaves ? 1 : 0);
+        QCOMPARE(w->isleaving(), leaves);
+        // The two calls go out together; either may be logged first.
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/preStopLive"), preStops + (endsLesson ? 1 : 0)));
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/finStopLive"), finStops + (endsLesson ? 1 : 0)));
+        QCOMPARE(svc.requests(QStringLiteral("/classApi/preStopLive")).size(), preStops + (endsLesson ? 1 : 0));
+        QCOMPARE(svc.requests(QStringLiteral("/classApi/finStopLive")).size(), finStops + (endsLesson ? 1 : 0));
+        QCOMPARE(analyticsEvents(analytics).count(QStringLiteral("tekoclient_class_end")), endsLesson ? 1 : 0);
+        QTRY_COMPARE(sentSignalEvents(signalEvents).count(QStringLiteral("stop_lesson_event")), endsLesson ? 1 : 0);
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        QTRY_COMPARE(media->isPublishing(), publishingAfter);
+        if (!publishingAfter)
+            QVERIFY(!media->isPlaying());
+        // A second close of a window being left asks nothing.
+        if (leaves) {
+            w->handleClose();
+            QCOMPARE(answer.answered, 1);
+        }
+    }
+
+    // A publishing teacher leaves for a while (the lesson pauses, the window stays);
+    // closing the paused window can only end the lesson: 5, the room's stop and 7
+    // go out, no class-end event (the pause sent it), no publishing to stop.
+    void pausedTeacherEnds()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        const auto cleanup = endMediaLater();
+        QVERIFY(startLesson(w.data()));
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        {
+            BoxAnswerer later(w.data(), QStringLiteral("Quit temporarily"));
+            QMetaObject::invokeMethod(priv(w)->titleWidget, "sig_close", Qt::QueuedConnection);
+            QTRY_COMPARE(later.answered, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() & RoomPaused, 10000);
+            QTRY_VERIFY(!media->isPublishing());
+        }
+        QVERIFY(!w->isleaving());
+        QCOMPARE(child<QStackedWidget>(priv(w)->titleWidget, "beginStackedWidget")->currentWidget()->objectName(),
+                 QStringLiteral("pushButtonRecover"));
+        const int analytics = analyticsMark();
+        const int signalEvents = svc.requests(QStringLiteral("/signal/event")).size();
+        const int finStops = svc.requests(QStringLiteral("/classApi/finStopLive")).size();
+        QSignalSpy leaving(w.data(), &KyMainWindow::leaving);
+        BoxAnswerer end(w.data(), QStringLiteral("end the course"));
+        QMetaObject::invokeMethod(priv(w)->titleWidget, "sig_close", Qt::QueuedConnection);
+        QTRY_COMPARE(end.answered, 1);
+        QVERIFY(end.texts.join(QString()).contains(QStringLiteral("Whether to end the course!")));
+        QVERIFY(end.texts.join(QString()).contains(QStringLiteral("you will not be able to re-enter")));
+        QCOMPARE(end.buttons.value(0), QStringLiteral("end the course"));
+        QTRY_COMPARE(leaving.size(), 1);
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/finStopLive"), finStops + 1));
+        QTRY_COMPARE(sentSignalEvents(signalEvents).count(QStringLiteral("stop_lesson_event")), 1);
+        QVERIFY(!analyticsEvents(analytics).contains(QStringLiteral("tekoclient_class_end")));
+        QVERIFY(!media->isPublishing());
+    }
+
+    // A login elsewhere during class: one class-end event, publishing stops, the box
+    // says so, and while it is up a reconnected namespace does not join again.
+    void loginConflictInClass()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        const auto cleanup = endMediaLater();
+        QVERIFY(startLesson(w.data()));
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        const int analytics = analyticsMark();
+        QSignalSpy leaving(w.data(), &KyMainWindow::leaving);
+        int namespaceOpened = 0;
+        connect(KySignalHandle::instance(), &KySignalHandle::sigSignalResponse, w.data(),
+                [&namespaceOpened](KySignalEventType type, const QString &nsp, int, void *) {
+                    if (type == SIGNAL_NSP_CONNECTED && nsp == QLatin1String("/teko"))
+                        ++namespaceOpened;
+                },
+                Qt::QueuedConnection);
+        // From inside the box's loop: what runs meanwhile, then its button.
+        bool publishingWhileBox = true;
+        int signalEvents = -1;
+        QStringList sentWhileBox;
+        QString boxText;
+        QString boxButtons;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            if (signalEvents < 0) {
+                boxText = labelTexts(box);
+                for (QPushButton *b : box->findChildren<QPushButton *>())
+                    boxButtons += b->isVisible() ? b->text() : QString();
+                signalEvents = svc.requests(QStringLiteral("/signal/event")).size();
+                namespaceOpened = 0;
+                svc.control(QStringLiteral("signal/drop"),
+                            QJsonObject{{QStringLiteral("to"), QStringLiteral("all")},
+                                        {QStringLiteral("mode"), QStringLiteral("destroy")}});
+                return;
+            }
+            if (namespaceOpened == 0 || media->isPublishing())
+                return;
+            publishingWhileBox = media->isPublishing();
+            // The namespace's own packets are logged by the double as they arrive.
+            sentWhileBox = sentSignalEvents(signalEvents);
+            poll.stop();
+            for (QPushButton *b : box->findChildren<QPushButton *>()) {
+                if (b->isVisible() && b->text() == QLatin1String("OK"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        poll.start();
+        QTimer::singleShot(0, w.data(), [&] { w->handleLoginConflict(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive(), 40000);
+        QTRY_COMPARE(leaving.size(), 1);
+        QVERIFY2(boxText.contains(QStringLiteral("Your account is being used")), qPrintable(boxText));
+        QCOMPARE(boxButtons, QStringLiteral("OK"));
+        QVERIFY(!publishingWhileBox);
+        QVERIFY2(!sentWhileBox.contains(QStringLiteral("join_group_event")), qPrintable(sentWhileBox.join(',')));
+        QCOMPARE(analyticsEvents(analytics).count(QStringLiteral("tekoclient_class_end")), 1);
+        QVERIFY(w->isleaving());
+    }
+
+    // ---- network state ----------------------------------------------------------------
+
+    // The media line's network quality in the title bar and in the pop-up, which opens
+    // with the state last shown; while the media connection is down every report is
+    // bad; the weak-network tip shows once per window.
+    void networkStates_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("mediaDown");
+        QTest::addColumn<QString>("titleRow");
+        QTest::addColumn<QString>("popupText");
+        QTest::addColumn<bool>("weakTip");
+        const QString bad = QStringLiteral("Too bad! Network instability");
+        QTest::addRow("great") << 1 << false << "60 0 0 0" << "The network is great" << false;
+        QTest::addRow("fine") << 2 << false << "20 0 40 0" << "Poor! Maybe jammed" << false;
+        QTest::addRow("bad") << 4 << false << "0 0 60 0" << bad << true;
+        QTest::addRow("unknown") << 0 << false << "60 0 0 0" << bad << false;
+        QTest::addRow("great while the media line is down") << 1 << true << "0 0 60 0" << bad << true;
+    }
+    void networkStates()
+    {
+        QFETCH(int, quality);
+        QFETCH(bool, mediaDown);
+        QFETCH(QString, titleRow);
+        QFETCH(QString, popupText);
+        QFETCH(bool, weakTip);
+        QScopedPointer<KyMainWindow> w(makeWindow(2));
+        KyMainWindowPrivate *d = w->privateData();
+        KyMediaManager *media = KyMainWindowPrivate::media();
+        QSignalSpy reported(media, &KyMediaManager::meidaNetworkState);
+        if (mediaDown) {
+            QSignalSpy down(media, &KyMediaManager::mediaDisconnect);
+            agora::sim::reportConnectionState(agora::rtc::CONNECTION_STATE_TYPE(4),
+                                              agora::rtc::CONNECTION_CHANGED_REASON_TYPE(0));
+            QTRY_COMPARE(down.size(), 1);
+            QTRY_VERIFY(!d->signalState);
+            d->messageTipBar->hide();
+            d->weakNetworkTipShown = false;
+        }
+        QWidget *icon = child<QWidget>(d->titleWidget, "btnNetState");
+        agora::sim::reportNetworkQuality(0, quality, quality);
+        QTRY_VERIFY(reported.size() >= 1);
+        QTRY_VERIFY2(icon->styleSheet().contains(titleRow), qPrintable(icon->styleSheet()));
+        QCOMPARE(d->messageTipBar->isVisible(), weakTip);
+        auto popupShows = [d](const QString &text) {
+            KyNetworkStatusWindow *popup = d->networkStatusWindow;
+            if (!popup || !popup->isVisible())
+                return false;
+            for (QLabel *l : popup->findChildren<QLabel *>()) {
+                if (l->isVisible() && l->text().startsWith(text))
+                    return true;
+            }
+            return false;
+        };
+        const QPoint at = icon->mapToGlobal(QPoint(icon->width() / 2, icon->height()));
+        w->onNetworkStatusAction(at, true);
+        QVERIFY2(popupShows(popupText), qPrintable(labelTexts(d->networkStatusWindow)));
+        QVERIFY(icon->styleSheet().contains(titleRow));
+        for (QLabel *l : d->networkStatusWindow->findChildren<QLabel *>()) {
+            if (l->text().endsWith(QLatin1String("KB/s")))
+                QCOMPARE(l->text(), QStringLiteral("0KB/s"));
+        }
+        // Out and in again: a new pop-up with the same state.
+        w->onNetworkStatusAction(at, false);
+        QVERIFY(!d->networkStatusWindow);
+        w->onNetworkStatusAction(at, true);
+        QVERIFY(popupShows(popupText));
+        // The tip once per window: a second bad report shows none.
+        d->messageTipBar->hide();
+        agora::sim::reportNetworkQuality(0, 5, 5);
+        QTRY_VERIFY(reported.size() >= 2);
+        QTRY_VERIFY(popupShows(QStringLiteral("Too bad!")));
+        QCOMPARE(d->messageTipBar->isVisible(), !weakTip);
+        w->onNetworkStatusAction(at, false);
+    }
+
+    // A media error gives the lesson buttons back and shows what went wrong.
+    void mediaErrorGivesButtonsBack()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        const auto cleanup = endMediaLater();
+        KyMainWindowPrivate *d = w->privateData();
+        agora::sim::setJoinChannelResult(-17);
+        w->onStartClass(1, QString::number(KyServerTime::instance()->getServerTime()), 2);
+        agora::sim::setJoinChannelResult(0);
+        // The start took the buttons; the error gives them back.
+        QTRY_VERIFY(d->messageBox->isVisible());
+        for (const char *name : {"btnSysSet", "btnRefresh", "pushButtonStart", "pushButtonStop"})
+            QVERIFY2(child<QPushButton>(d->titleWidget, name)->isEnabled(), name);
+        QVERIFY(labelTexts(d->messageBox).contains(QStringLiteral("joinChannel failed")));
+        d->messageBox->hide();
     }
 
     // A box open when the window is taken down ends first, so it never outlives it.

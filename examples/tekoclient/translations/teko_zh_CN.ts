@@ -265,7 +265,7 @@
 <context>
     <name>KyNetworkStatusWindow</name>
     <message><source>Please shut down other computer and mobile applications that occupy the network</source><translation>请关闭其他占用网络的电脑和手机应用</translation></message>
-    <message><source>Poor! Maybe jammed, delayed, courseware loaded slowly</source><translation>较差！可能出现卡顿、延迟，课件加载缓慢</translation></message>
+    <message><source>Poor! Maybe jammed, delayed, courseware loaded slowly</source><translation>较差！可能卡顿、延迟，课件加载慢</translation></message>
     <message><source>The network is great</source><translation>网络状况很好</translation></message>
     <message><source>Too bad! Network instability</source><translation>太糟了！网络不稳定</translation></message>
 </context>
@@ -411,6 +411,8 @@
     <message><source>no mic, please insert!</source><translation>没有麦克风，请插入！</translation></message>
     <message><source>Refresh the success</source><translation>刷新成功</translation></message>
     <message><source>join room failed,Please check the network!</source><translation>进入教室失败，请检查网络！</translation></message>
+    <message><source>You have no permission to enter this classroom</source><translation>您没有进入本教室的权限</translation></message>
+    <message><source>This lesson is over, its classroom cannot be entered any more</source><translation>本节课已结束，无法再进入教室</translation></message>
     <message><source>%1: online</source><translation>%1：已上线</translation></message>
     <message><source>in class 00:00:00</source><translation>上课中 00:00:00</translation></message>
     <message><source>Refresh, please wait...</source><translation>正在刷新，请稍候...</translation></message>

@@ -997,6 +997,20 @@ private slots:
         QCOMPARE(proRs.first(), qMakePair(11, 1));
         QTRY_COMPARE_WITH_TIMEOUT(timeouts.size(), 1, 6000);
         QCOMPARE(timeouts.first(), 11);
+
+        // Type 1 answered at once, type 10 sent 4000 ms later and answered after
+        // 2000 ms: the first call's watchdog does not time out the second one.
+        timeouts.clear();
+        proRs.clear();
+        api->ProComRq(PROCOMRQ_PRE_START_LIVE);
+        QTRY_COMPARE(proRs.size(), 1);
+        QTest::qWait(4000);
+        svc.script("POST /classApi/preRecoverLive",
+                   QJsonObject{{"delayMs", 2000}, {"json", classAnswer("SUCCESS").value("json")}});
+        api->ProComRq(PROCOMRQ_PRE_RECOVER_LIVE);
+        QTRY_COMPARE_WITH_TIMEOUT(proRs.size(), 2, 5000);
+        QTest::qWait(500);
+        QVERIFY(timeouts.isEmpty());
     }
 
     // The 10 s watchdog, a login mode that sends nothing, and a late answer. Runs

@@ -8,8 +8,10 @@
 #include <kyvendormanager.h>
 #include <vendoragora.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
+#include <QTranslator>
 #include <QtTest>
 
 namespace sim = agora::sim;
@@ -50,6 +52,7 @@ private slots:
     void laterStateReplacesEarlier();
     void hiddenReportsClosed();
     void ratesFromMediaLine();
+    void shippedTextsFit();
 };
 
 void TestNetworkStatus::lookPerState_data()
@@ -127,6 +130,28 @@ void TestNetworkStatus::ratesFromMediaLine()
     QVERIFY(bandwidth.wait(3000));
     QVERIFY(labelWithText(&window, QStringLiteral("12KB/s")));
     QVERIFY(labelWithText(&window, QStringLiteral("100KB/s")));
+}
+
+// The texts as the client shows them (its Chinese translation) fit in the pop-up's
+// body, in every state.
+void TestNetworkStatus::shippedTextsFit()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/translations/teko.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    for (int state = 0; state <= 3; ++state) {
+        KyNetworkStatusWindow window;
+        window.updateNetworkStatus(Global::NetworkState(state));
+        for (QLabel *label : window.findChildren<QLabel *>()) {
+            if (label->isHidden() || label->text().isEmpty())
+                continue;
+            label->ensurePolished();
+            const int advance = QFontMetrics(label->font()).horizontalAdvance(label->text());
+            const int room = qMin(label->width(), label->parentWidget()->width() - label->x());
+            QVERIFY2(advance <= room, qPrintable(QStringLiteral("%1: %2 > %3").arg(label->text()).arg(advance).arg(room)));
+        }
+    }
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 QTEST_MAIN(TestNetworkStatus)
