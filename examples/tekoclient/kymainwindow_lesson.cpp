@@ -28,11 +28,6 @@ namespace {
 
 // A student whose publishing already runs checks the buttons again this much later.
 constexpr int kAlreadyPublishingCheckMs = 2000;
-// The service client reports a start or resume call without answer 5000 ms after it
-// was sent, but its timers share one flag: a report that comes much sooner after
-// the awaited call was sent belongs to an earlier call (coarse timers may fire up
-// to 5 % early).
-constexpr qint64 kRequestTimeoutEarliestMs = 4500;
 
 void reportClassStart(int line)
 {
@@ -122,7 +117,6 @@ void KyMainWindow::teacherStartClass()
     d->startPending = true;
     d->finStartPending = true;
     d->finStartFailed = false;
-    d->requestClock.start();
     KyNetworkRequest::instance()->ProComRq(PROCOMRQ_PRE_START_LIVE);
     KyNetworkRequest::instance()->ProComRq(PROCOMRQ_FIN_START_LIVE);
 }
@@ -222,7 +216,6 @@ void KyMainWindow::OnsignalProRs(int type, int result)
         closeRequestTimeoutBox();
         if (result == 0) {
             d->resumeAwaiting = PROCOMRQ_FIN_RECOVER_LIVE;
-            d->requestClock.start();
             api->ProComRq(PROCOMRQ_FIN_RECOVER_LIVE);
         } else {
             d->resumeAwaiting = 0;
@@ -375,7 +368,6 @@ void KyMainWindow::on_pushButtonRecover_clicked()
     qDebug() << "resume the lesson on line" << d->nCurrentLine;
     d->lessonStatusExpected = false;
     d->resumeAwaiting = PROCOMRQ_PRE_RECOVER_LIVE;
-    d->requestClock.start();
     KyNetworkRequest::instance()->ProComRq(PROCOMRQ_PRE_RECOVER_LIVE);
 }
 
@@ -609,10 +601,6 @@ void KyMainWindow::OnSignalStartClassTimeout(int type)
     const bool resume = type != PROCOMRQ_PRE_START_LIVE && d->resumeAwaiting == type;
     if ((!start && !resume) || d->requestTimeoutBox) {
         qDebug() << "time-out of call" << type << "that no longer waits: ignored";
-        return;
-    }
-    if (d->requestClock.elapsed() < kRequestTimeoutEarliestMs) {
-        qDebug() << "time-out" << d->requestClock.elapsed() << "ms after call" << type << "was sent: an earlier call's";
         return;
     }
     runRequestTimeoutBox();

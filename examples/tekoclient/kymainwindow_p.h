@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -132,8 +131,6 @@ public:
     QTimer *pauseRequestTimer = nullptr;
     // The box that says a life-cycle request got no answer; a late answer closes it.
     QPointer<QDialog> requestTimeoutBox;
-    // Since the awaited start or resume call (1, 10 or 11) was sent.
-    QElapsedTimer requestClock;
     // The teacher's window takes the room's lesson status only as the answer to its
     // own join: any other status was caused by someone else.
     bool lessonStatusExpected = false;

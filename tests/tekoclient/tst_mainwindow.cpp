@@ -624,7 +624,8 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("unsupportedTip");
         const QString start = QString::number(KyServerTime::instance()->getServerTime() - 100);
-        QTest::addRow("30 on the teacher's window") << 1 << 30 << "1#12" << true << true << false << QString() << false;
+        // A student's result for a switch the teacher is not running changes nothing.
+        QTest::addRow("30 on the teacher's window") << 1 << 30 << "1#12" << true << false << false << QString() << false;
         QTest::addRow("30 on a student's window") << 2 << 30 << "1#12" << true << false << false << QString() << false;
         QTest::addRow("32 to a student") << 2 << 32 << start + "#2" << true << false << true << QString() << false;
         QTest::addRow("32 to an assistant") << 4 << 32 << start + "#2" << true << false << true << QString() << false;
@@ -693,6 +694,8 @@ private slots:
         QScopedPointer<KyMainWindow> w(makeWindow(role));
         KyMainWindowPrivate *d = w->privateData();
         d->vendorSelectButton->SetCurrentLine(2);
+        // A teacher's window takes the room's status as the answer to its own join.
+        d->lessonStatusExpected = role == 1;
         QVERIFY(relayLessonStatus(status, 1700000000, line));
         QCOMPARE(w->roomStates(), roomState);
         QCOMPARE(d->vendorSelectButton->currentLine(), line == 0 ? 2 : line);
@@ -729,7 +732,19 @@ private slots:
         QVERIFY(relayUserIn(QStringLiteral("s-7"), QStringLiteral("Anna")));
         QTRY_COMPARE_WITH_TIMEOUT(chatText().count(QStringLiteral("Anna: online")), 1, 15000);
         QVERIFY(relayUserIn(QStringLiteral("s-8"), QStringLiteral("Ben")));
-        QVERIFY(relayUserIn(QStringLiteral("s-7"), QStringLiteral("Anna")));
+        // Anna's second join report: she is in the room already and does not arrive
+        // again (the signaling client says nothing); a new member's arrival behind it
+        // shows that the report has been read.
+        svc.control(QStringLiteral("signal/emit"),
+                    QJsonObject{{QStringLiteral("nsp"), QStringLiteral("/teko")},
+                                {QStringLiteral("event"), QStringLiteral("other_join_group_event")},
+                                {QStringLiteral("args"), QJsonArray{QJsonObject{
+                                     {QStringLiteral("status"), 0},
+                                     {QStringLiteral("content"), QJsonObject{{QStringLiteral("ppId"), QStringLiteral("s-7")},
+                                                                             {QStringLiteral("nickNameExt"), QStringLiteral("Anna")},
+                                                                             {QStringLiteral("type"), 2}}}}}},
+                                {QStringLiteral("to"), QStringLiteral("all")}});
+        QVERIFY(relayUserIn(QStringLiteral("s-9"), QStringLiteral("Carl")));
         const QString text = chatText();
         QCOMPARE(text.count(QStringLiteral("online")), 1);
         QVERIFY(!text.contains(QStringLiteral("Ben")));
@@ -1712,8 +1727,8 @@ private slots:
         QCOMPARE(seen.size(), 1);
     }
 
-    // A start right after a refused one: the service client's time-out for the first
-    // call comes while the second waits, and is not taken for the second's.
+    // A start right after a refused one: the first call's watchdog, still running while
+    // the second waits, reports no time-out for it.
     void startAfterRefusedStart()
     {
         QScopedPointer<KyMainWindow> w(joinedWindow(1));
@@ -1731,8 +1746,7 @@ private slots:
         w->on_pushButtonStart_clicked();
         QTRY_VERIFY_WITH_TIMEOUT((w->roomStates() & RoomInClass) && KyMainWindowPrivate::media()->isPublishing(),
                                  15000);
-        // The first call's time-out came (and maybe earlier tests' calls'), and showed nothing.
-        QVERIFY(!timeouts.isEmpty());
+        QVERIFY(timeouts.isEmpty());
         QCOMPARE(ok.answered, 1);
         QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 2);
         QCOMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
