@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -131,6 +132,8 @@ public:
     QTimer *pauseRequestTimer = nullptr;
     // The box that says a life-cycle request got no answer; a late answer closes it.
     QPointer<QDialog> requestTimeoutBox;
+    // Documents whose page went to the room since they were shared.
+    QSet<QString> pageSentSinceShare;
     // The teacher's window takes the room's lesson status only as the answer to its
     // own join: any other status was caused by someone else.
     bool lessonStatusExpected = false;

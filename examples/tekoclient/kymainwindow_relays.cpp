@@ -72,12 +72,16 @@ void KyMainWindow::OnSendOpenDoc(QVariantMap aoVariantMap)
     qDebug() << "share document" << id << "with" << links.size() << "page links";
     const int type = white ? 0 : (ppt ? 1 : 2);
     d->signalHandle->whiteboardCreateDoc(id, QString(), QString(), QString(), url, size, type, links);
+    // The share's page follows, unless a page of the document went out meanwhile: a
+    // turn made in the meantime stands.
+    d->pageSentSinceShare.remove(id);
     QTimer *timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    connect(timer, &QTimer::timeout, this, [this, timer, aoVariantMap] {
+    connect(timer, &QTimer::timeout, this, [this, timer, id, aoVariantMap] {
         timer->deleteLater();
-        OnSendPageChanged(aoVariantMap);
+        if (!d->pageSentSinceShare.contains(id))
+            OnSendPageChanged(aoVariantMap);
     });
     timer->start(kPageAfterShareMs);
 }
@@ -89,7 +93,9 @@ void KyMainWindow::OnSendPageChanged(QVariantMap aoVariantMap)
     int page = aoVariantMap.value(QStringLiteral("page")).toInt();
     if (page == 0)
         page = 1;
-    d->signalHandle->whiteboardPaint(QString(), aoVariantMap.value(QStringLiteral("id")).toString(), page, 2, 0);
+    const QString id = aoVariantMap.value(QStringLiteral("id")).toString();
+    d->pageSentSinceShare.insert(id);
+    d->signalHandle->whiteboardPaint(QString(), id, page, 2, 0);
 }
 
 void KyMainWindow::OnsendPenActionLiveChanged(QString id, QString data, int iCurrPage)

@@ -165,6 +165,33 @@ private slots:
         QCOMPARE(turn.value("interval").toInt(), 0);
     }
 
+    // A page turned before the share's own page message is due: the turn stands, the
+    // share's page does not follow it and take the others back.
+    void turnSoonAfterShare()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        const int from = eventCount();
+        const QString base = svc.httpUrl() + QStringLiteral("/docs/d8/");
+        const QVariantMap record{{"id", "doc-8"}, {"url", QString(base + "index.html")}, {"iSize", 2},
+                                 {"white", false}, {"ppt", true},
+                                 {"jsonArry", QVariantList{QString(base + "1.html"), QString(base + "2.html")}}};
+        w->OnSendOpenDoc(record);
+        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), 1);
+        QVariantMap turn = record;
+        turn.insert("page", 2);
+        w->OnSendPageChanged(turn);
+        QTRY_COMPARE(sent(QStringLiteral("whiteboard_paint_event"), from).size(), 1);
+        // Past the share's delay, a second share's page message marks the time.
+        QVariantMap other = record;
+        other.insert("id", "doc-9");
+        w->OnSendOpenDoc(other);
+        QTRY_VERIFY_WITH_TIMEOUT(sent(QStringLiteral("whiteboard_paint_event"), from).size() >= 2, 5000);
+        const QList<QJsonObject> pages = sent(QStringLiteral("whiteboard_paint_event"), from);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).value("currentPage").toInt(), 2);
+        QCOMPARE(pages.at(1).value("currentDoc").toString(), QStringLiteral("doc-9"));
+    }
+
     // Live pen data goes to the room with its page; coming back from the room it
     // reaches the student's page of that document, and a page jump turns it.
     void livePenData()
