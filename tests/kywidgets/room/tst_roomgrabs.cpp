@@ -132,6 +132,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addRow("1920x1080") << QSize(1920, 1080);
         QTest::addRow("1280x720") << QSize(1280, 720);
+        QTest::addRow("1080x720") << QSize(1080, 720);
     }
     void classroom()
     {
@@ -174,6 +175,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QTest::qWait(300);
         save(&frame, frame.grab(), QStringLiteral("classroom") + suffix);
+        // The product name beside the logo keeps its room, also in a window as narrow
+        // as the classroom's restored size.
+        auto *product = title->findChild<QLabel *>(QStringLiteral("versionLabel"));
+        QVERIFY2(product->width() >= product->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(product->width()).arg(product->sizeHint().width())));
 
         // The enlarge toggle over the video shows its picture, off and on.
         auto *toggle = video->findChild<QPushButton *>(QStringLiteral("BtnVideoChange"));
