@@ -176,6 +176,7 @@
 </context>
 <context>
     <name>KyAudioManageWidget</name>
+    <message><source>Files (%1)</source><translation>音频文件 (%1)</translation></message>
     <message><source>Select a file</source><translation>选择文件</translation></message>
     <message><source>Selected files have been added</source><translation>所选文件已添加</translation></message>
     <message><source>Warning</source><translation>警告</translation></message>

@@ -41,6 +41,9 @@ public:
         horizontalLayout->addWidget(labelFileName, 1);
         verticalLayout = new QVBoxLayout();
         verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
+        // Its own spacing: inherited from the row (30) it would push the two buttons
+        // against the row's top and bottom lines.
+        verticalLayout->setSpacing(4);
         verticalLayout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
         pushButtonOpen = flatButton(KyAudioItemWidget, "pushButtonOpen");
         verticalLayout->addWidget(pushButtonOpen);

@@ -82,7 +82,7 @@ void KyAudioManageWidget::onPushButtonAdd()
 {
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QStringList chosen = QFileDialog::getOpenFileNames(this, tr("Select a file"), desktop,
-                                                             QStringLiteral("Files (%1)").arg(
+                                                             tr("Files (%1)").arg(
                                                                  QStringLiteral("*.mp3 *.aac *.ogg *.wav ")));
     bool added = false;
     for (const QString &path : chosen) {

@@ -52,7 +52,9 @@ public:
         KyMainWindowFramework->resize(1080, 720);
         KyMainWindowFramework->setStyleSheet(QString::fromUtf8(
             "#line, #line_2, #verticalLine { background: #e6e6e6; }\n"
-            "#splitter::handle { background: #01c386; }\n"));
+            // Only the frame's own splitter: Qt's file dialog, opened over the
+            // classroom, names its splitter "splitter" too.
+            "#centralwidget > #splitter::handle { background: #01c386; }\n"));
 
         centralwidget = new QWidget(KyMainWindowFramework);
         centralwidget->setObjectName(QString::fromUtf8("centralwidget"));

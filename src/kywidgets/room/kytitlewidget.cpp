@@ -24,6 +24,13 @@ MessageTip *makeTip(QWidget *parent, const QSize &size, const QString &text, con
     tip->hide();
     return tip;
 }
+// The logo column is at least 100 pixels wide, and never narrower than the logo with
+// the product name and version beside it: on a narrow window the name is not cut.
+void keepRoomForProductName(Ui_KyTitleWidget *ui)
+{
+    ui->versionLabel->ensurePolished();
+    ui->widgetLogo->setMinimumWidth(qMax(100, ui->horizontalLayout_4->minimumSize().width()));
+}
 } // namespace
 
 KyTitleWidget::KyTitleWidget(bool layout1280, const QString &courseName, QWidget *parent)
@@ -70,6 +77,7 @@ KyTitleWidget::KyTitleWidget(bool layout1280, const QString &courseName, QWidget
         text.replace(QLatin1String("16"), QLatin1String("14"));
         ui->versionLabel->setText(text);
     }
+    keepRoomForProductName(ui);
 
     ui->btnSysHelp->installEventFilter(this);
     setStyleSheetOnHelpButton();
@@ -85,6 +93,7 @@ void KyTitleWidget::setVersion(const QString &version)
     QString text = ui->versionLabel->text();
     text.replace(QLatin1String("%1"), version);
     ui->versionLabel->setText(text);
+    keepRoomForProductName(ui);
 }
 
 void KyTitleWidget::setUploadBtnEnabled(bool enabled) { ui->UpLoadBtn->setEnabled(enabled); }

@@ -8,6 +8,7 @@
 #include <kyoption.h>
 #include <kyuserinfo.h>
 
+#include "grabcheck.h"
 #include "kytest.h"
 
 #include <QFileDialog>
@@ -105,6 +106,7 @@ private slots:
     void duplicatesWarnOthersAdded();
     void deleteAndPick();
     void vanishedFilesDropped();
+    void chineseFilterNamesTheFiles();  // last: leaves the translation installed
 };
 
 void TestAudioList::addKeepsPerRoomList()
@@ -187,6 +189,21 @@ void TestAudioList::vanishedFilesDropped()
     QSignalSpy plays(&dialog, &KyAudioManageWidget::playAudio);
     row(&dialog, 0)->findChild<QPushButton *>(QStringLiteral("pushButtonOpen"))->click();
     QCOMPARE(plays.first().at(0).toString(), kept);
+}
+
+// Under the program's translation the file dialog names what it offers in Chinese and
+// still offers only the four kinds of audio file.
+void TestAudioList::chineseFilterNamesTheFiles()
+{
+    QVERIFY(KyGrab::loadChinese(KyTest::buildBundleDir() + QStringLiteral("/Resources")));
+    setRoom(4321);
+    KyAudioManageWidget dialog;
+    dialog.show();
+    Chooser chooser;
+    chooser.files = QStringList{ file(QStringLiteral("tune.ogg")) };
+    addThroughDialog(&dialog, &chooser);
+    QCOMPARE(chooser.filters, QStringList{ QStringLiteral("音频文件 (*.mp3 *.aac *.ogg *.wav )") });
+    QCOMPARE(shownNames(&dialog), QStringList{ "tune" });
 }
 
 QTEST_MAIN(TestAudioList)

@@ -5,6 +5,7 @@
 #include "uicommon/ciconbutton.h"
 
 #include <QBoxLayout>
+#include <QFileDialog>
 #include <QPointer>
 #include <QShowEvent>
 #include <QSplitter>
@@ -57,6 +58,7 @@ private slots:
     void whiteboardButtonOpensPage();
     void framelessMinimiseRoundTrip_data();
     void framelessMinimiseRoundTrip();
+    void splitterColourStaysInFrame();
 };
 
 void TestRoomFrame::videoHeldAtAspectRatio_data()
@@ -303,6 +305,28 @@ void TestRoomFrame::framelessMinimiseRoundTrip()
         QCOMPARE(frame.windowFlags(), initial);
         QVERIFY(frame.isMinimized());
     }
+}
+
+// The green handle belongs to the frame's splitter; Qt's file dialog opened over the
+// classroom keeps its own plain handle.
+void TestRoomFrame::splitterColourStaysInFrame()
+{
+    KyMainWindowFramework frame;
+    frame.resize(1080, 720);
+    QSplitter *own = splitter(&frame);
+    QFileDialog files(&frame);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    frame.show();
+    files.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&files));
+    auto *inDialog = files.findChild<QSplitter *>(QStringLiteral("splitter"));
+    QVERIFY(inDialog && inDialog != own);
+    const auto middle = [](QSplitterHandle *handle) {
+        const QImage shot = handle->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    };
+    QCOMPARE(middle(own->handle(1)), QColor(0x01, 0xc3, 0x86));
+    QVERIFY(middle(inDialog->handle(1)) != QColor(0x01, 0xc3, 0x86));
 }
 
 QTEST_MAIN(TestRoomFrame)

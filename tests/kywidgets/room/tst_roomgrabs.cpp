@@ -1,8 +1,10 @@
 // Grabs of the classroom frame with its title bar, video area and user list, and of
-// the pop-ups around it, under the program's Chinese translation, saved as PNG files
-// for a look; each is checked for what it must show: its size, Chinese texts only
-// (apart from the names the test gives) and no text clipped.
+// the pop-ups around it, under the program's Chinese translation and style sheet,
+// saved as PNG files for a look; each is checked for what it must show: its size,
+// Chinese texts only (apart from the names the test gives) and no text clipped.
 #include "room/breakwidget/kybreakwidget.h"
+#include "room/kyaudioitemwidget.h"
+#include "room/kyaudiomanagewidget.h"
 #include "room/kymainwindowframework.h"
 #include "room/kynetworkstatuswindow.h"
 #include "room/kytitlewidget.h"
@@ -14,6 +16,7 @@
 #include "room/vendorselectbutton.h"
 #include "room/vendorswitchmessagebox.h"
 
+#include <kyoption.h>
 #include <kyuserinfo.h>
 
 #include "grabcheck.h"
@@ -23,7 +26,9 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -49,6 +54,40 @@ private:
         painter.drawEllipse(QPoint(160, 110), 55, 65);
         painter.drawRoundedRect(QRect(80, 180, 160, 80), 40, 40);
         return image;
+    }
+    // The program's style sheet as it applies it: the small-screen rules follow on
+    // screens at most 1280 pixels wide.
+    static QString appStyleSheet(bool small)
+    {
+        QString text;
+        for (const char *name : {"kyclient.qss", "kyclient_1280.qss"}) {
+            QFile file(QStringLiteral(KY_SOURCE_DIR "/examples/tekoclient/qss/") + QLatin1String(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll()) + QLatin1Char('\n');
+            if (!small)
+                break;
+        }
+        return text;
+    }
+    // A picture drawn over the video: light glyph strokes on a darker plate, not one
+    // flat square.
+    static void verifyDrawnButton(const QImage &shot, const QRect &rect, const char *what)
+    {
+        int light = 0;
+        int dark = 0;
+        QSet<QRgb> colours;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                colours.insert(c.rgb());
+                light += c.lightness() > 225 ? 1 : 0;
+                dark += c.lightness() < 150 ? 1 : 0;
+            }
+        }
+        const int area = rect.width() * rect.height();
+        QVERIFY2(colours.size() >= 8, what);
+        QVERIFY2(light >= area / 20, what);
+        QVERIFY2(dark >= area / 3, what);
     }
     void save(QWidget *widget, const QPixmap &shot, const QString &name)
     {
@@ -83,16 +122,26 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir));
         if (QFontDatabase().families().contains(QStringLiteral("WenQuanYi Micro Hei")))
             QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
-        QFile style(QStringLiteral(SRCDIR "/data/room.qss"));
-        QVERIFY(style.open(QIODevice::ReadOnly));
-        qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
+        QVERIFY(!appStyleSheet(false).isEmpty());
+        qApp->setStyleSheet(appStyleSheet(false));
         KyUserInfo::instance()->courseInfo.roomType = 1;
     }
 
+    void classroom_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("1920x1080") << QSize(1920, 1080);
+        QTest::addRow("1280x720") << QSize(1280, 720);
+        QTest::addRow("1080x720") << QSize(1080, 720);
+    }
     void classroom()
     {
+        QFETCH(QSize, size);
+        const bool small = size.width() <= 1280;
+        qApp->setStyleSheet(appStyleSheet(small));
+        const QString suffix = QLatin1Char('_') + QString::fromLatin1(QTest::currentDataTag());
         KyMainWindowFramework frame;
-        auto *title = new KyTitleWidget(false, QStringLiteral("物理 · 第三课 力与运动"), &frame);
+        auto *title = new KyTitleWidget(small, QStringLiteral("物理 · 第三课 力与运动"), &frame);
         title->setVersion(QStringLiteral("3.2.0"));
         title->setStackedToStart();
         auto *line = new VendorSelectButton(true, 2, title);
@@ -121,11 +170,29 @@ private slots:
         list->onLocalPCMChanged(20000);
         list->onRemotePCMChanged(9000);
 
-        frame.resize(1280, 720);
+        frame.resize(size);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         QTest::qWait(300);
-        save(&frame, frame.grab(), QStringLiteral("classroom"));
+        save(&frame, frame.grab(), QStringLiteral("classroom") + suffix);
+        // The product name beside the logo keeps its room, also in a window as narrow
+        // as the classroom's restored size.
+        auto *product = title->findChild<QLabel *>(QStringLiteral("versionLabel"));
+        QVERIFY2(product->width() >= product->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(product->width()).arg(product->sizeHint().width())));
+
+        // The enlarge toggle over the video shows its picture, off and on.
+        auto *toggle = video->findChild<QPushButton *>(QStringLiteral("BtnVideoChange"));
+        QVERIFY(toggle && toggle->isVisible());
+        const QRect offRect(toggle->mapTo(&frame, QPoint()), toggle->size());
+        verifyDrawnButton(frame.grab().toImage(), offRect, "toggle off");
+        toggle->click();
+        QCOMPARE(toggle->size(), QSize(39, 33));
+        const QRect onRect(toggle->mapTo(&frame, QPoint()), toggle->size());
+        const QImage on = frame.grab().toImage();
+        verifyDrawnButton(on, onRect, "toggle on");
+        on.copy(onRect.adjusted(-10, -10, 60, 40)).save(m_dir + QStringLiteral("/videotoggle_on") + suffix + QStringLiteral(".png"));
+        toggle->click();
 
         auto *status = new KyNetworkStatusWindow(&frame);
         status->updateNetworkStatus(Global::NetworkGreat);
@@ -165,6 +232,42 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&overlay));
         QTest::qWait(100);
         save(&overlay, overlay.grab(), QStringLiteral("break"));
+    }
+
+    // A list of several files: each row's play and delete buttons sit one above the
+    // other, centred on the row's name, clear of the lines between the rows.
+    void audioList()
+    {
+        qApp->setStyleSheet(appStyleSheet(false));
+        const QString music = KyTest::tempDir() + QStringLiteral("/music");
+        QVERIFY(QDir().mkpath(music));
+        QStringList paths;
+        for (const QString &name : {QStringLiteral("春天在哪里.mp3"), QStringLiteral("小星星伴奏.wav"),
+                                    QStringLiteral("欢乐颂 钢琴伴奏 慢速版 适合初学者跟唱练习 第二遍.ogg"),
+                                    QStringLiteral("Xiaoming.aac")}) {
+            const QString path = music + QLatin1Char('/') + name;
+            QVERIFY(KyTest::writeFile(path, "RIFF"));
+            paths << path;
+        }
+        KyUserInfo::instance()->courseInfo.roomId = 880001;
+        KyOption::settings()->setOption(QStringLiteral("FileList880001"), QStringLiteral("AudioFileList"), paths);
+        KyAudioManageWidget dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(100);
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+        QCOMPARE(list->count(), paths.size());
+        for (int i = 0; i < list->count(); ++i) {
+            QWidget *row = list->itemWidget(list->item(i));
+            const QRect play = row->findChild<QPushButton *>(QStringLiteral("pushButtonOpen"))->geometry();
+            const QRect remove = row->findChild<QPushButton *>(QStringLiteral("pushButtonDelete"))->geometry();
+            const QRect name = row->findChild<QWidget *>(QStringLiteral("labelFileName"))->geometry();
+            QCOMPARE(play.center().x(), remove.center().x());
+            QVERIFY2(play.bottom() < remove.top() && remove.top() - play.bottom() <= 8, qPrintable(QString::number(i)));
+            QVERIFY(qAbs((play.top() + remove.bottom()) / 2 - name.center().y()) <= 1);
+            QVERIFY(play.top() >= 12 && remove.bottom() <= row->height() - 12);
+        }
+        save(&dialog, dialog.grab(), QStringLiteral("audiolist"));
     }
 
     void guide()
