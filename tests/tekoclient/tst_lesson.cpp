@@ -527,9 +527,9 @@ void TestLesson::documentFollowsTheTeachersPage()
     QVERIFY(t.find({{"class", "PmMessageBox"}, {"visible", true}}).isEmpty());
     QVERIFY(m_student.driver.find({{"class", "PmMessageBox"}, {"visible", true}}).isEmpty());
 
-    // The room has heard the document's page twice: from the page once ready, and
-    // from the share itself, whose page follows it 1500 ms later (a turn before that
-    // would be overtaken by it).
+    // The room has heard the document's page from the page once ready (the share's
+    // own page message, due 1500 ms after the share, then no longer goes out and
+    // cannot overtake a turn).
     const auto pageMessages = [&](int page) {
         int n = 0;
         for (const QJsonValue &v : relayed(QStringLiteral("whiteboard_paint_event")))
@@ -538,7 +538,7 @@ void TestLesson::documentFollowsTheTeachersPage()
                  && v.toObject().value(QStringLiteral("currentPage")).toInt() == page;
         return n;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(pageMessages(1) >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(pageMessages(1) >= 1, 20000);
 
     // The teacher's page bar turns to page 2: the room hears it, the student follows.
     const QJsonObject next{{"name", "pushButtonNext"}, {"under", "pagenator"}, {"top", "KyMainWindow"}, {"visible", true}};
