@@ -245,6 +245,8 @@ void TestPmSignalService::leaveAnswerBothSignalForms()
 void TestPmSignalService::selfDisconnectReportedOnce()
 {
     loginAndJoinRoom(m_room);
+    // The own user is listed a moment after the join's answer.
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->userListModel()->rowCount(), 1, 5000);
     QSignalSpy lost(m_service, &KySignalService::selfSignalDisconnect);
     QSignalSpy back(m_service, &KySignalService::selfSignalConnect);
     QSignalSpy rejoined(m_service, &KySignalService::joinRoomResult);
