@@ -24,12 +24,18 @@ void KyUserListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int left = cell.left() + qMax(0, cell.width() - m_microphone.width()) / 2;
     const int top = cell.top() + qMax(0, cell.height() - m_microphone.height()) / 2;
     painter->drawPixmap(left, top, m_microphone);
-    const int level = index.data(Qt::DisplayRole).toBool() ? m_localLevel : m_remoteLevel;
+    const int level = levelFor(index);
+    m_paintedLevels.insert(index.row(), level);
     if (level <= 0)
         return;
     // One pixel row per level step, filling the microphone's capsule upward.
     const QColor green(0x02, 0xC3, 0x86);
     painter->fillRect(QRect(QPoint(left + 7, top + 12 - level), QPoint(left + 11, top + 11)), green);
+}
+
+int KyUserListDelegate::levelFor(const QModelIndex &index) const
+{
+    return index.data(Qt::DisplayRole).toBool() ? m_localLevel : m_remoteLevel;
 }
 
 QSize KyUserListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -2,6 +2,7 @@
 
 #include "kywidgets_export.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -18,6 +19,10 @@ public:
     void setRemoteLevel(int level) { m_remoteLevel = level; }
     int localLevel() const { return m_localLevel; }
     int remoteLevel() const { return m_remoteLevel; }
+    // The level a row's microphone shows now, and the one it showed when last painted
+    // (-1: not painted yet).
+    int levelFor(const QModelIndex &index) const;
+    int paintedLevel(int row) const { return m_paintedLevels.value(row, -1); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -26,4 +31,5 @@ private:
     QPixmap m_microphone;
     int m_localLevel = 0;
     int m_remoteLevel = 0;
+    mutable QHash<int, int> m_paintedLevels; // row -> level
 };

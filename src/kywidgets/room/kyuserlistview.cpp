@@ -8,6 +8,9 @@ int levelOf(int pcm)
 {
     return pcm * 12 / 32768;
 }
+// Ten pictures a second: smooth enough to follow speech.
+constexpr int kLevelRepaintMs = 100;
+const int kLevelColumn = 1;
 } // namespace
 
 KyUserListView::KyUserListView(QWidget *parent)
@@ -20,6 +23,11 @@ KyUserListView::KyUserListView(QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setShowGrid(false);
     setStyleSheet(QStringLiteral("font-size: 14px; background: #ffffff; color: #494949"));
+    m_levelTimer.setParent(this);
+    m_levelTimer.setObjectName(QStringLiteral("levelRepaintTimer"));
+    m_levelTimer.setSingleShot(true);
+    m_levelTimer.setInterval(kLevelRepaintMs);
+    connect(&m_levelTimer, &QTimer::timeout, this, &KyUserListView::repaintChangedLevels);
 }
 
 KyUserListView::~KyUserListView()
@@ -44,11 +52,42 @@ void KyUserListView::setModel(QAbstractItemModel *model)
 void KyUserListView::onLocalPCMChanged(int pcm)
 {
     m_delegate->setLocalLevel(levelOf(pcm));
-    viewport()->repaint();
+    scheduleLevelRepaint();
 }
 
 void KyUserListView::onRemotePCMChanged(int pcm)
 {
     m_delegate->setRemoteLevel(levelOf(pcm));
-    viewport()->repaint();
+    scheduleLevelRepaint();
+}
+
+void KyUserListView::scheduleLevelRepaint()
+{
+    // Nothing is drawn while the list cannot be seen; showing it paints it whole.
+    if (m_levelTimer.isActive() || !isVisible() || window()->isMinimized())
+        return;
+    m_levelTimer.start();
+}
+
+void KyUserListView::repaintChangedLevels()
+{
+    QAbstractItemModel *m = model();
+    if (!m || !isVisible() || window()->isMinimized())
+        return;
+    const int rows = m->rowCount(rootIndex());
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex cell = m->index(row, kLevelColumn, rootIndex());
+        if (m_delegate->levelFor(cell) == m_delegate->paintedLevel(row))
+            continue;
+        const QRect rect = visualRect(cell);
+        if (rect.isValid() && rect.intersects(viewport()->rect()))
+            viewport()->update(rect);
+    }
+}
+
+void KyUserListView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    // Levels that came while hidden or minimised.
+    scheduleLevelRepaint();
 }

@@ -45,6 +45,29 @@ int greenRows(const QImage &shot, const QRect &cell)
     }
     return rows;
 }
+// The regions the viewport was asked to paint.
+class PaintLog : public QObject
+{
+public:
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Row 0 is this computer's user, rows 1 and 2 are others.
+void fillThreeUsers(QStandardItemModel &model)
+{
+    for (int row = 0; row < 3; ++row) {
+        model.setData(model.index(row, 0), QStringLiteral("User %1").arg(row));
+        model.setData(model.index(row, 1), row == 0);
+    }
+}
 } // namespace
 
 class TestUserListView : public QObject
@@ -54,6 +77,8 @@ private slots:
     void levelOfAmplitude_data();
     void levelOfAmplitude();
     void roomModelWithLevels();
+    void levelRepaintsOnlyChangedCells();
+    void noLevelRepaintWhileMinimised();
     void otherModelsKeepDefaults();
     void narrowCellDrawsAtLeftEdge();
 };
@@ -121,6 +146,71 @@ void TestUserListView::roomModelWithLevels()
 
     KySignalHandle::instance()->clearUserList();
     QTRY_COMPARE(rooms->rowCount(), 0);
+}
+
+void TestUserListView::levelRepaintsOnlyChangedCells()
+{
+    QStandardItemModel model(3, 2);
+    fillThreeUsers(model);
+    KyUserListView view;
+    view.setModel(&model);
+    view.resize(240, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The first picture shows every row at level 0.
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(2), 0);
+    PaintLog log;
+    view.viewport()->installEventFilter(&log);
+    const QRect own = view.visualRect(model.index(0, 1));
+    const QRect other1 = view.visualRect(model.index(1, 1));
+    const QRect other2 = view.visualRect(model.index(2, 1));
+
+    // Many reports between two pictures: one repaint, of the others' cells only.
+    for (int pcm = 1000; pcm <= 32000; pcm += 1000)
+        view.onRemotePCMChanged(pcm);
+    QTRY_VERIFY(!log.regions.isEmpty());
+    QCOMPARE(log.regions.size(), 1);
+    QCOMPARE(log.regions.first(), QRegion(other1) + QRegion(other2));
+    QCOMPARE(view.levelDelegate()->paintedLevel(1), 11);
+
+    // A report that leaves the level as it is paints nothing; the next change of
+    // this computer's level paints its cell alone.
+    log.regions.clear();
+    view.onRemotePCMChanged(31000);
+    view.onLocalPCMChanged(16384);
+    QTRY_VERIFY(!log.regions.isEmpty());
+    QCOMPARE(log.regions, QList<QRegion>{QRegion(own)});
+    QCOMPARE(view.levelDelegate()->paintedLevel(0), 6);
+}
+
+void TestUserListView::noLevelRepaintWhileMinimised()
+{
+    QStandardItemModel model(3, 2);
+    fillThreeUsers(model);
+    KyUserListView view;
+    view.setModel(&model);
+    view.resize(240, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(0), 0);
+    auto *timer = view.findChild<QTimer *>(QStringLiteral("levelRepaintTimer"));
+    QVERIFY(timer);
+    view.onLocalPCMChanged(32767);
+    QVERIFY(timer->isActive());
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(0), 11);
+
+    view.showMinimized();
+    QTRY_VERIFY(view.isMinimized());
+    timer->stop();
+    view.onLocalPCMChanged(0);
+    view.onRemotePCMChanged(32767);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(view.levelDelegate()->paintedLevel(0), 11);
+
+    // Shown again, the cells show the levels of now.
+    view.showNormal();
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(0), 0);
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(1), 11);
 }
 
 void TestUserListView::otherModelsKeepDefaults()
