@@ -1,5 +1,6 @@
 #include "kyuserlistview.h"
 #include "kyuserlistdelegate.h"
+#include "uicommon/kyownwindow.h"
 
 #include <QHeaderView>
 
@@ -64,9 +65,12 @@ void KyUserListView::onRemotePCMChanged(int pcm)
 void KyUserListView::scheduleLevelRepaint()
 {
     // Nothing is drawn while the list cannot be seen; showing it paints it whole.
-    if (m_levelTimer.isActive() || !isVisible() || window()->isMinimized())
+    if (!isVisible() || window()->isMinimized())
         return;
-    m_levelTimer.start();
+    // From the first level on the list is a window of its own.
+    kyUseOwnWindow(this);
+    if (!m_levelTimer.isActive())
+        m_levelTimer.start();
 }
 
 void KyUserListView::repaintChangedLevels()
@@ -89,5 +93,6 @@ void KyUserListView::showEvent(QShowEvent *event)
 {
     QTableView::showEvent(event);
     // Levels that came while hidden or minimised.
-    scheduleLevelRepaint();
+    if (!m_levelTimer.isActive() && !window()->isMinimized())
+        m_levelTimer.start();
 }

@@ -8,6 +8,8 @@
 #include <userlistmodel.h>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -79,6 +81,7 @@ private slots:
     void roomModelWithLevels();
     void levelRepaintsOnlyChangedCells();
     void noLevelRepaintWhileMinimised();
+    void levelsRepaintInTheListsOwnWindow();
     void otherModelsKeepDefaults();
     void narrowCellDrawsAtLeftEdge();
 };
@@ -211,6 +214,41 @@ void TestUserListView::noLevelRepaintWhileMinimised()
     view.showNormal();
     QTRY_COMPARE(view.levelDelegate()->paintedLevel(0), 0);
     QTRY_COMPARE(view.levelDelegate()->paintedLevel(1), 11);
+}
+
+void TestUserListView::levelsRepaintInTheListsOwnWindow()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *beside = new QLabel(QStringLiteral("beside"), &window);
+    layout->addWidget(beside);
+    QStandardItemModel model(3, 2);
+    fillThreeUsers(model);
+    auto *view = new KyUserListView(&window);
+    layout->addWidget(view);
+    view->setModel(&model);
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(view->levelDelegate()->paintedLevel(2), 0);
+    // No window of its own until the levels come.
+    QVERIFY(!view->testAttribute(Qt::WA_NativeWindow));
+    view->onRemotePCMChanged(16384);
+    QVERIFY(view->testAttribute(Qt::WA_NativeWindow));
+    QVERIFY(view->windowHandle() && view->windowHandle() != window.windowHandle());
+    QTRY_COMPARE(view->levelDelegate()->paintedLevel(1), 6);
+
+    // From then on a level paints the list's cells, never the window beneath them or
+    // the widgets beside them.
+    PaintLog beneath;
+    window.installEventFilter(&beneath);
+    beside->installEventFilter(&beneath);
+    PaintLog cells;
+    view->viewport()->installEventFilter(&cells);
+    view->onRemotePCMChanged(32767);
+    QTRY_VERIFY(!cells.regions.isEmpty());
+    QCOMPARE(view->levelDelegate()->paintedLevel(1), 11);
+    QVERIFY(beneath.regions.isEmpty());
 }
 
 void TestUserListView::otherModelsKeepDefaults()
