@@ -1,6 +1,7 @@
 #include "kyownwindow.h"
 
 #include <QWidget>
+#include <QWindow>
 
 void kyUseOwnWindow(QWidget *panel)
 {
@@ -11,4 +12,10 @@ void kyUseOwnWindow(QWidget *panel)
     panel->setAutoFillBackground(true);
     panel->setAttribute(Qt::WA_DontCreateNativeAncestors);
     panel->setAttribute(Qt::WA_NativeWindow);
+    // A window made for a widget already laid out starts at the widget's place in its
+    // parent; its place is in the nearest window above it. Later moves place it so.
+    QWindow *own = panel->windowHandle();
+    QWidget *host = panel->nativeParentWidget();
+    if (own && host)
+        own->setGeometry(QRect(panel->mapTo(host, QPoint(0, 0)), panel->size()));
 }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -224,8 +225,13 @@ void TestUserListView::levelsRepaintInTheListsOwnWindow()
     layout->addWidget(beside);
     QStandardItemModel model(3, 2);
     fillThreeUsers(model);
-    auto *view = new KyUserListView(&window);
-    layout->addWidget(view);
+    // The list inside a panel of the window, as in the classroom.
+    auto *panel = new QWidget(&window);
+    layout->addWidget(panel);
+    auto *inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(20, 20, 20, 20);
+    auto *view = new KyUserListView(panel);
+    inner->addWidget(view);
     view->setModel(&model);
     window.resize(300, 300);
     window.show();
@@ -236,6 +242,12 @@ void TestUserListView::levelsRepaintInTheListsOwnWindow()
     view->onRemotePCMChanged(16384);
     QVERIFY(view->testAttribute(Qt::WA_NativeWindow));
     QVERIFY(view->windowHandle() && view->windowHandle() != window.windowHandle());
+    // Its window sits where the list is in the window, before and after the layout
+    // moves the list.
+    QCOMPARE(view->windowHandle()->geometry(), QRect(view->mapTo(&window, QPoint(0, 0)), view->size()));
+    beside->setMinimumHeight(120);
+    QTRY_VERIFY(view->mapTo(&window, QPoint(0, 0)).y() >= 120);
+    QTRY_COMPARE(view->windowHandle()->geometry(), QRect(view->mapTo(&window, QPoint(0, 0)), view->size()));
     QTRY_COMPARE(view->levelDelegate()->paintedLevel(1), 6);
 
     // From then on a level paints the list's cells, never the window beneath them or
