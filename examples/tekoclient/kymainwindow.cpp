@@ -107,6 +107,32 @@ int KyMainWindowPrivate::vendorIndex()
     return v ? v->vendorName() : 0;
 }
 
+KyAudioManageWidget *KyMainWindowPrivate::audioBox()
+{
+    if (!audioManageWidget && q->role() == Global::Teacher) {
+        audioManageWidget = new KyAudioManageWidget(q);
+        QObject::connect(audioManageWidget, &KyAudioManageWidget::playAudio, q, &KyMainWindow::onPlayAudio);
+    }
+    return audioManageWidget;
+}
+
+KyDocumentManageWidget *KyMainWindowPrivate::documentBox()
+{
+    if (!documentManageWidget && q->role() == Global::Teacher) {
+        documentManageWidget = new KyDocumentManageWidget(q);
+        QObject::connect(documentManageWidget, &KyDocumentManageWidget::docAdd, q, &KyMainWindow::onHtmlAdd);
+    }
+    return documentManageWidget;
+}
+
+void KyMainWindowPrivate::afterFirstPaint()
+{
+    // The web engine starts with the first page made: the window is on the screen
+    // by then.
+    if (!q->isleaving())
+        documentWidget->addTips();
+}
+
 // ---- construction -----------------------------------------------------------------
 
 KyMainWindow::KyMainWindow(KySignalHandle *signalHandle, const QString &version, QWidget *parent)
@@ -176,11 +202,8 @@ void KyMainWindow::initPanels(const QString &version)
     const bool teacher = role() == Global::Teacher;
     const bool compact = d->screenWidth <= 1280;
 
+    // The teacher's accompaniment and document boxes are made when first opened.
     setLeftPanelVisible(teacher);
-    if (teacher) {
-        d->audioManageWidget = new KyAudioManageWidget(this);
-        d->documentManageWidget = new KyDocumentManageWidget(this);
-    }
 
     d->audioPlayerBar = new KyAudioPlayerBar(this);
     if (KyDeviceManager *dev = KyMainWindowPrivate::devices())
@@ -212,7 +235,7 @@ void KyMainWindow::initPanels(const QString &version)
     d->documentWidget->setIsTeacher(teacher);
     d->documentWidget->setWhiteboardUrl(KyServerAddress::instance()->PPTUrl);
     d->documentWidget->setTipsUrl(KyServerAddress::instance()->BeforeclassTipsUrl);
-    d->documentWidget->addTips();
+    // The tips page comes after the first paint (see event()).
     d->documentWidget->setUserId(user->loginInfo.userId);
 
     d->videoAreaWidget = new KyVideoAreaWidget;
@@ -277,8 +300,6 @@ void KyMainWindow::initConnections()
         connect(api, &KyNetworkRequest::signalStopRecord, this, &KyMainWindow::OnsignalStopRecord);
         connect(api, &KyNetworkRequest::sigServerRecordRequestReturn, this,
                 &KyMainWindow::onServerRecordRequestReturn);
-        connect(d->audioManageWidget, &KyAudioManageWidget::playAudio, this, &KyMainWindow::onPlayAudio);
-        connect(d->documentManageWidget, &KyDocumentManageWidget::docAdd, this, &KyMainWindow::onHtmlAdd);
     }
     connect(this, &KyMainWindowFramework::audioClicked, this, &KyMainWindow::onShowAudio);
     connect(this, &KyMainWindowFramework::documentClicked, this, &KyMainWindow::openDocumentDialog);
@@ -532,6 +553,11 @@ int KyMainWindow::lessonSeconds() const { return d->startSeconds; }
 
 bool KyMainWindow::event(QEvent *event)
 {
+    // What the first picture does not show is made one turn after it.
+    if (event->type() == QEvent::Paint && d && !d->firstPaintSeen) {
+        d->firstPaintSeen = true;
+        QTimer::singleShot(0, this, [this] { d->afterFirstPaint(); });
+    }
     if (event->type() == QEvent::WindowActivate && d) {
         ShowSwitchMessBox();
         if (d->breakManager)

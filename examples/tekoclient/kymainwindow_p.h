@@ -45,6 +45,11 @@ public:
     static KyMediaManager *media();
     static KyDeviceManager *devices();
     static int vendorIndex();
+    // The teacher's boxes, made when first asked for (null for the other roles).
+    KyAudioManageWidget *audioBox();
+    KyDocumentManageWidget *documentBox();
+    // One turn after the window's first paint.
+    void afterFirstPaint();
 
     KyMainWindow *q = nullptr;
     QAbstractItemModel *roomUserModel = nullptr;
@@ -101,6 +106,7 @@ public:
     bool leavingEmitted = false;
     // Disconnected from every outside sender; nothing reaches the window any more.
     bool disconnected = false;
+    bool firstPaintSeen = false;
 };
 
 // Lines a classroom can run on.

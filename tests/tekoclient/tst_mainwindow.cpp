@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -32,7 +33,10 @@
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/messagetip.h"
 #include "uicommon/pmmessagebox.h"
+#include "room/document/kydocumentwidget.h"
+#include "userchat/kychatbrowser.h"
 #include "userchat/kychatwidget.h"
+#include "webview/kywebview.h"
 #include "vendoragora.h"
 
 namespace {
@@ -186,6 +190,20 @@ private slots:
         KyMainWindowPrivate *d = w->privateData();
         const bool teacher = role == 1;
         QCOMPARE(d->thumbnailList->isVisible(), teacher);
+        // The web pages come one turn after the window's first paint: the tips page
+        // in the document area, the chat's page.
+        QStackedWidget *pages = d->documentWidget->getStackedWidget();
+        const int pagesBefore = pages->count();
+        auto *chat = d->chatWidget->findChild<KyChatBrowser *>(QStringLiteral("textBrowser"));
+        QVERIFY(chat);
+        QVERIFY(!chat->webView());
+        QTRY_COMPARE(pages->count(), pagesBefore + 1);
+        QVERIFY(pages->currentWidget()->findChild<KyWebView *>());
+        QTRY_VERIFY(chat->webView());
+        // The teacher's boxes are made when first opened; the others never have them.
+        QVERIFY(!d->audioManageWidget && !d->documentManageWidget);
+        QCOMPARE(d->audioBox() != nullptr, teacher);
+        QCOMPARE(d->documentBox() != nullptr, teacher);
         QCOMPARE(d->audioManageWidget != nullptr, teacher);
         QCOMPARE(d->documentManageWidget != nullptr, teacher);
         QCOMPARE(child<QWidget>(d->titleWidget, "beginStackedWidget")->isVisible(), teacher);

@@ -9,7 +9,10 @@
 class KyWebView;
 
 // The chat's message list: the local page "/chatroom/chat-room.html", fed one JSON
-// object per message through its function pomiChat.
+// object per message through its function pomiChat. Its web view is made one turn
+// after the browser is first painted, so that the window around it shows before the
+// web engine starts; lines given before then wait with those given before the page
+// has loaded.
 class KYWIDGETS_EXPORT KyChatBrowser : public QWidget
 {
     Q_OBJECT
@@ -19,15 +22,23 @@ public:
     void setMyselfSessionId(const QString &id);
     void setIsLayout1280(bool compact);
     void showMessage(const KyChatInfo &info);
+    // Null until the browser has been painted once.
     KyWebView *webView() const { return m_view; }
+    bool isPageReady() const { return m_pageReady; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void onLoadFinished();
 
 private:
+    void createView();
+
     QString m_myselfId;
     bool m_isLayout1280 = false;
     KyWebView *m_view = nullptr;
+    bool m_viewRequested = false;
     // Lines that came before the page was ready; they go in once it is.
     bool m_pageReady = false;
     QStringList m_waiting;
