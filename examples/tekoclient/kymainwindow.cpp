@@ -57,6 +57,15 @@ constexpr int kGuideMarkMs = 3000;
 // A user's exit is followed by a re-join this much later while a refresh runs.
 constexpr int kRejoinDelayMs = 2000;
 
+// The widget that holds the form's placeholder of that name. A panel made with it as
+// its parent takes the placeholder's place without a change of parent (which would
+// polish the panel and all its children once more).
+QWidget *holderOf(QWidget *window, const char *placeholder)
+{
+    QWidget *p = window->findChild<QWidget *>(QLatin1String(placeholder));
+    return p && p->parentWidget() ? p->parentWidget() : window;
+}
+
 QString roomStateText(int state)
 {
     QStringList names;
@@ -210,14 +219,14 @@ void KyMainWindow::initPanels(const QString &version)
         d->audioPlayerBar->setMicrophoneMute(dev->microphoneMute());
     d->audioPlayerBar->hide();
 
-    d->documentToolBar = new KyDocumentToolBar(compact, teacher, this);
+    d->documentToolBar = new KyDocumentToolBar(compact, teacher, holderOf(this, "docToolBar"));
     setDocToolBarWidget(d->documentToolBar);
     d->documentToolBar->show();
     d->documentToolBar->setEnabled(role() != Global::Assistant);
 
     d->vendorSelectButton = new VendorSelectButton(teacher, d->nCurrentLine, this);
 
-    d->titleWidget = new KyTitleWidget(compact, user->courseInfo.roomName, this);
+    d->titleWidget = new KyTitleWidget(compact, user->courseInfo.roomName, holderOf(this, "titleBar"));
     setTitleWidget(d->titleWidget);
     d->titleWidget->setStartEnabled(false);
     d->titleWidget->setStackedToStart();
@@ -226,11 +235,11 @@ void KyMainWindow::initPanels(const QString &version)
     if (!teacher)
         d->titleWidget->hideStacked();
 
-    d->thumbnailList = new KyThumbnailList;
+    d->thumbnailList = new KyThumbnailList(holderOf(this, "widgetThumbnailList"));
     setThumbnailListWidget(d->thumbnailList);
     d->thumbnailList->setVisible(teacher);
 
-    d->documentWidget = new KyDocumentWidget;
+    d->documentWidget = new KyDocumentWidget(holderOf(this, "widgetDocArea"));
     setDocWidget(d->documentWidget);
     d->documentWidget->setIsTeacher(teacher);
     d->documentWidget->setWhiteboardUrl(KyServerAddress::instance()->PPTUrl);
@@ -238,25 +247,25 @@ void KyMainWindow::initPanels(const QString &version)
     // The tips page comes after the first paint (see event()).
     d->documentWidget->setUserId(user->loginInfo.userId);
 
-    d->videoAreaWidget = new KyVideoAreaWidget;
+    d->videoAreaWidget = new KyVideoAreaWidget(holderOf(this, "widgetVideoArea"));
     setVideoWidget(d->videoAreaWidget);
     d->videoAreaWidget->setUserRole(role());
     d->videoAreaWidget->setVisible(user->courseInfo.roomType == 1);
 
-    d->userListView = new KyUserListView;
+    d->userListView = new KyUserListView(holderOf(this, "userList"));
     setUserListWidget(d->userListView);
     if (d->roomUserModel)
         d->userListView->setModel(d->roomUserModel);
     d->userListView->show();
 
-    d->chatWidget = new KyChatWidget;
+    d->chatWidget = new KyChatWidget(holderOf(this, "userChat"));
     setChatWidget(d->chatWidget);
     d->chatWidget->show();
     d->chatWidget->setTitleVisible(!teacher);
     d->chatWidget->setFocus(Qt::OtherFocusReason);
 
+    // A tool window without a frame, as the bar makes itself.
     d->messageTipBar = new MessageTipBar(d->documentWidget);
-    d->messageTipBar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     d->messageTipBar->setFixedHeight(60);
     d->messageTipBar->hide();
     d->documentWidget->installEventFilter(d->messageTipBar);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QtTest>
@@ -28,6 +29,7 @@
 #include "room/document/kydocumenttoolbar.h"
 #include "room/kyaudiomanagewidget.h"
 #include "room/kytitlewidget.h"
+#include "room/kyuserlistview.h"
 #include "room/kyvideoareawidget.h"
 #include "room/screenshot/screenshot.h"
 #include "uicommon/kyselectmsgbox.h"
@@ -209,6 +211,13 @@ private slots:
         QCOMPARE(child<QWidget>(d->titleWidget, "beginStackedWidget")->isVisible(), teacher);
         QCOMPARE(d->documentToolBar->isEnabled(), role != 4);
         QCOMPARE(d->videoAreaWidget->isVisible(), roomType == 1);
+        // The right column holds video, user list and chat in that order, and nothing else.
+        auto *column = w->findChild<QSplitter *>(QStringLiteral("splitter"));
+        QVERIFY(column);
+        QCOMPARE(column->count(), 3);
+        QCOMPARE(column->widget(0), static_cast<QWidget *>(d->videoAreaWidget));
+        QCOMPARE(column->widget(1), static_cast<QWidget *>(d->userListView));
+        QCOMPARE(column->widget(2), static_cast<QWidget *>(d->chatWidget));
         QVERIFY(!child<QPushButton>(d->titleWidget, "pushButtonStart")->isEnabled());
         QCOMPARE(w->currentLine(), 2);
         QCOMPARE(w->roomStates(), int(RoomReady));
