@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "kyapplicationsupport.h"
 #include "kymainwindow.h"
 #include "kysignalhandle.h"
 #include "kyuserinfo.h"
@@ -147,6 +148,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    KyApplicationSupport().setTimeZoneReadOnce();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 7;
     const qint64 self = QCoreApplication::applicationPid();
