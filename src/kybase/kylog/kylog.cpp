@@ -39,6 +39,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -263,8 +264,14 @@ void pruneRegistryText(const QString &path, const QString &logDir)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray text = file.readAll();
-    file.close();
+    // Mapped, not read: an old registry is megabytes, and a copy of it would be
+    // made, touched and freed again only to be looked at once.
+    const qint64 size = file.size();
+    if (size <= 0 || size > std::numeric_limits<int>::max())
+        return;
+    const uchar *mapped = file.map(0, size);
+    const QByteArray text = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size))
+                                   : file.readAll();
     if (text.isEmpty())
         return;
     const ExistingFiles present(logDir);
@@ -298,8 +305,8 @@ void pruneRegistryText(const QString &path, const QString &logDir)
         }
     };
 
-    // The sections (a header line and the lines up to the next header), which of
-    // them stay, and the rooms the staying ones name.
+    // The sections that stay (a header line and the lines up to the next header),
+    // and the rooms they name.
     struct Section
     {
         const char *begin;
@@ -345,12 +352,12 @@ void pruneRegistryText(const QString &path, const QString &logDir)
         } else {
             changed = true;
         }
-        sections.push_back(s);
+        if (s.keep)
+            sections.push_back(s);
         section = sectionEnd;
     }
 
     QByteArray out;
-    out.reserve(text.size());
     for (const Section &s : sections) {
         if (!s.keep)
             continue;
