@@ -252,6 +252,15 @@ bool plainValue(const char *begin, const char *end, const char *key, const char 
     return !memchr(value, '"', size_t(valueEnd - value)) && !memchr(value, '\\', size_t(valueEnd - value));
 }
 
+// Whether [begin, end) starts with text after spaces and tabs.
+bool startsWith(const char *begin, const char *end, const char *text)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    const size_t length = strlen(text);
+    return size_t(end - begin) >= length && memcmp(begin, text, length) == 0;
+}
+
 // The registry of an earlier version holds every run it ever saw; reading it
 // through a settings object costs about 0.4 s per 3000 runs. This pass drops the
 // groups and "logfiles" entries of log files that are gone, and the [room] entries
@@ -341,7 +350,7 @@ void pruneRegistryText(const QString &path, const QString &logDir)
                 s.keep = false;
             if (plainValue(line, e, "rooms", v, vEnd))
                 rooms.append(qMakePair(v, vEnd));
-            else if (QByteArray::fromRawData(line, int(e - line)).trimmed().startsWith("rooms"))
+            else if (startsWith(line, e, "rooms"))
                 roomsKnown = false;
             line = next;
         }
