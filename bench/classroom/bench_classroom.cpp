@@ -23,6 +23,7 @@
 #include <functional>
 #include <vector>
 
+#include "kyapplicationsupport.h"
 #include "kymainwindow.h"
 #include "kysignalhandle.h"
 #include "kyuserinfo.h"
@@ -147,6 +148,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    KyApplicationSupport().setTimeZoneReadOnce();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 7;
     const qint64 self = QCoreApplication::applicationPid();
@@ -173,8 +175,11 @@ int main(int argc, char **argv)
         room.push_back(timeToFirstPaintMs(classroom));
     }
     std::printf("first paint, median of %d: bare window with one web view %.1f ms\n", rounds, median(bare));
-    if (median(room) < 0)
-        std::printf("first paint: the classroom window was not painted within 15 s (not mapped?)\n");
+    // Every round painted both windows, or the ratio means nothing.
+    const bool allPainted = std::all_of(bare.begin(), bare.end(), [](double ms) { return ms > 0; })
+        && std::all_of(room.begin(), room.end(), [](double ms) { return ms > 0; });
+    if (!allPainted)
+        std::printf("first paint: a window was not painted within 15 s (not mapped?)\n");
     std::printf("first paint, median of %d: classroom window %.1f ms\n", rounds, median(room));
     std::printf("ratio classroom / bare: %.2f (goal <= 1.50)\n", median(room) / median(bare));
 
@@ -191,5 +196,5 @@ int main(int argc, char **argv)
     delete roomIdle;
     std::printf("PSS at start: %lld KiB\n", basePss);
     std::fflush(stdout);
-    std::_Exit(0);
+    std::_Exit(allPainted ? 0 : 1);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // The reference of bench_kysignal: socket.io-client 2.5.0 (Node) against the same
-// server, the same measurements. Prints one JSON line {"throughput":..,"p50Ms":..}.
+// server, the same measurements. Prints one JSON line {"throughput":..,"p50Ms":..,
+// "cpuUs":..}, cpuUs being the client's CPU time (user and system) over both parts.
 //   node node-client.js URL CA_FILE MESSAGES ROUNDTRIPS
 'use strict';
 const path = require('path');
@@ -16,6 +17,7 @@ const socket = io(url + '/teko', { transports: ['websocket'], ca: fs.readFileSyn
 socket.on('connect', async () => {
   // Throughput: every event comes back from the server as the same event.
   let got = 0;
+  const cpu0 = process.cpuUsage();
   const t0 = process.hrtime.bigint();
   const done = new Promise((resolve) => socket.on('echo', () => { if (++got === messages) resolve(); }));
   for (let i = 0; i < messages; i++) socket.emit('echo', payload);
@@ -28,8 +30,10 @@ socket.on('connect', async () => {
     await new Promise((resolve) => socket.emit('echo', payload, resolve));
     times.push(Number(process.hrtime.bigint() - s) / 1e6);
   }
+  const cpu = process.cpuUsage(cpu0);
   times.sort((a, b) => a - b);
-  process.stdout.write(JSON.stringify({ throughput: messages / seconds, p50Ms: times[Math.floor(times.length / 2)] }) + '\n');
+  process.stdout.write(JSON.stringify({ throughput: messages / seconds, p50Ms: times[Math.floor(times.length / 2)],
+    cpuUs: cpu.user + cpu.system }) + '\n');
   socket.close();
   process.exit(0);
 });

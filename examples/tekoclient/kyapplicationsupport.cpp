@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <time.h>
+
 void KyApplicationSupport::setHighDpiSupport(const QString &programPath)
 {
     Q_UNUSED(programPath)
@@ -17,4 +19,13 @@ void KyApplicationSupport::setCheckWifi(bool check)
 void KyApplicationSupport::setUseSoftwareOpenGL()
 {
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+}
+
+void KyApplicationSupport::setTimeZoneReadOnce()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    // The same zone the C library uses without TZ: local times stay as they were.
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }

@@ -58,6 +58,15 @@ constexpr int kRejoinDelayMs = 2000;
 // How long the teacher's pause waits for each of its two calls.
 constexpr int kPauseRequestTimeoutMs = 5000;
 
+// The widget that holds the form's placeholder of that name. A panel made with it as
+// its parent takes the placeholder's place without a change of parent (which would
+// polish the panel and all its children once more).
+QWidget *holderOf(QWidget *window, const char *placeholder)
+{
+    QWidget *p = window->findChild<QWidget *>(QLatin1String(placeholder));
+    return p && p->parentWidget() ? p->parentWidget() : window;
+}
+
 QString roomStateText(int state)
 {
     QStringList names;
@@ -106,6 +115,32 @@ int KyMainWindowPrivate::vendorIndex()
 {
     Vendor *v = vendor();
     return v ? v->vendorName() : 0;
+}
+
+KyAudioManageWidget *KyMainWindowPrivate::audioBox()
+{
+    if (!audioManageWidget && q->role() == Global::Teacher) {
+        audioManageWidget = new KyAudioManageWidget(q);
+        QObject::connect(audioManageWidget, &KyAudioManageWidget::playAudio, q, &KyMainWindow::onPlayAudio);
+    }
+    return audioManageWidget;
+}
+
+KyDocumentManageWidget *KyMainWindowPrivate::documentBox()
+{
+    if (!documentManageWidget && q->role() == Global::Teacher) {
+        documentManageWidget = new KyDocumentManageWidget(q);
+        QObject::connect(documentManageWidget, &KyDocumentManageWidget::docAdd, q, &KyMainWindow::onHtmlAdd);
+    }
+    return documentManageWidget;
+}
+
+void KyMainWindowPrivate::afterFirstPaint()
+{
+    // The web engine starts with the first page made: the window is on the screen
+    // by then.
+    if (!q->isleaving())
+        documentWidget->addTips();
 }
 
 // ---- construction -----------------------------------------------------------------
@@ -183,25 +218,22 @@ void KyMainWindow::initPanels(const QString &version)
     const bool teacher = role() == Global::Teacher;
     const bool compact = d->screenWidth <= 1280;
 
+    // The teacher's accompaniment and document boxes are made when first opened.
     setLeftPanelVisible(teacher);
-    if (teacher) {
-        d->audioManageWidget = new KyAudioManageWidget(this);
-        d->documentManageWidget = new KyDocumentManageWidget(this);
-    }
 
     d->audioPlayerBar = new KyAudioPlayerBar(this);
     if (KyDeviceManager *dev = KyMainWindowPrivate::devices())
         d->audioPlayerBar->setMicrophoneMute(dev->microphoneMute());
     d->audioPlayerBar->hide();
 
-    d->documentToolBar = new KyDocumentToolBar(compact, teacher, this);
+    d->documentToolBar = new KyDocumentToolBar(compact, teacher, holderOf(this, "docToolBar"));
     setDocToolBarWidget(d->documentToolBar);
     d->documentToolBar->show();
     d->documentToolBar->setEnabled(role() != Global::Assistant);
 
     d->vendorSelectButton = new VendorSelectButton(teacher, d->nCurrentLine, this);
 
-    d->titleWidget = new KyTitleWidget(compact, user->courseInfo.roomName, this);
+    d->titleWidget = new KyTitleWidget(compact, user->courseInfo.roomName, holderOf(this, "titleBar"));
     setTitleWidget(d->titleWidget);
     d->titleWidget->setStartEnabled(false);
     d->titleWidget->setStackedToStart();
@@ -210,37 +242,37 @@ void KyMainWindow::initPanels(const QString &version)
     if (!teacher)
         d->titleWidget->hideStacked();
 
-    d->thumbnailList = new KyThumbnailList;
+    d->thumbnailList = new KyThumbnailList(holderOf(this, "widgetThumbnailList"));
     setThumbnailListWidget(d->thumbnailList);
     d->thumbnailList->setVisible(teacher);
 
-    d->documentWidget = new KyDocumentWidget;
+    d->documentWidget = new KyDocumentWidget(holderOf(this, "widgetDocArea"));
     setDocWidget(d->documentWidget);
     d->documentWidget->setIsTeacher(teacher);
     d->documentWidget->setWhiteboardUrl(KyServerAddress::instance()->PPTUrl);
     d->documentWidget->setTipsUrl(KyServerAddress::instance()->BeforeclassTipsUrl);
-    d->documentWidget->addTips();
+    // The tips page comes after the first paint (see event()).
     d->documentWidget->setUserId(user->loginInfo.userId);
 
-    d->videoAreaWidget = new KyVideoAreaWidget;
+    d->videoAreaWidget = new KyVideoAreaWidget(holderOf(this, "widgetVideoArea"));
     setVideoWidget(d->videoAreaWidget);
     d->videoAreaWidget->setUserRole(role());
     d->videoAreaWidget->setVisible(user->courseInfo.roomType == 1);
 
-    d->userListView = new KyUserListView;
+    d->userListView = new KyUserListView(holderOf(this, "userList"));
     setUserListWidget(d->userListView);
     if (d->roomUserModel)
         d->userListView->setModel(d->roomUserModel);
     d->userListView->show();
 
-    d->chatWidget = new KyChatWidget;
+    d->chatWidget = new KyChatWidget(holderOf(this, "userChat"));
     setChatWidget(d->chatWidget);
     d->chatWidget->show();
     d->chatWidget->setTitleVisible(!teacher);
     d->chatWidget->setFocus(Qt::OtherFocusReason);
 
+    // A tool window without a frame, as the bar makes itself.
     d->messageTipBar = new MessageTipBar(d->documentWidget);
-    d->messageTipBar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     d->messageTipBar->setFixedHeight(60);
     d->messageTipBar->hide();
     d->documentWidget->installEventFilter(d->messageTipBar);
@@ -285,8 +317,6 @@ void KyMainWindow::initConnections()
         connect(api, &KyNetworkRequest::signalStopRecord, this, &KyMainWindow::OnsignalStopRecord);
         connect(api, &KyNetworkRequest::sigServerRecordRequestReturn, this,
                 &KyMainWindow::onServerRecordRequestReturn);
-        connect(d->audioManageWidget, &KyAudioManageWidget::playAudio, this, &KyMainWindow::onPlayAudio);
-        connect(d->documentManageWidget, &KyDocumentManageWidget::docAdd, this, &KyMainWindow::onHtmlAdd);
     }
     connect(this, &KyMainWindowFramework::audioClicked, this, &KyMainWindow::onShowAudio);
     connect(this, &KyMainWindowFramework::documentClicked, this, &KyMainWindow::openDocumentDialog);
@@ -543,6 +573,11 @@ int KyMainWindow::lessonSeconds() const { return d->startSeconds; }
 
 bool KyMainWindow::event(QEvent *event)
 {
+    // What the first picture does not show is made one turn after it.
+    if (event->type() == QEvent::Paint && d && !d->firstPaintSeen) {
+        d->firstPaintSeen = true;
+        QTimer::singleShot(0, this, [this] { d->afterFirstPaint(); });
+    }
     if (event->type() == QEvent::WindowActivate && d) {
         ShowSwitchMessBox();
         if (d->breakManager)

@@ -47,6 +47,11 @@ public:
     static KyMediaManager *media();
     static KyDeviceManager *devices();
     static int vendorIndex();
+    // The teacher's boxes, made when first asked for (null for the other roles).
+    KyAudioManageWidget *audioBox();
+    KyDocumentManageWidget *documentBox();
+    // One turn after the window's first paint.
+    void afterFirstPaint();
 
     // Line switch: both sides' results forgotten as a switch begins here; whether this
     // side's own request waits to come back from the room; whether a student result
@@ -142,6 +147,7 @@ public:
     bool leavingEmitted = false;
     // Disconnected from every outside sender; nothing reaches the window any more.
     bool disconnected = false;
+    bool firstPaintSeen = false;
 };
 
 // Lines a classroom can run on.

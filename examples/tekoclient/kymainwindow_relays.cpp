@@ -129,14 +129,18 @@ void KyMainWindow::onHtmlAdd(QString url, bool isPpt, QString docId, QVariantLis
 
 void KyMainWindow::openDocumentDialog()
 {
-    if (d->documentManageWidget && !isleaving())
-        runBox(d->documentManageWidget);
+    if (isleaving())
+        return;
+    if (KyDocumentManageWidget *box = d->documentBox())
+        runBox(box);
 }
 
 void KyMainWindow::onShowAudio()
 {
-    if (d->audioManageWidget && !isleaving())
-        runBox(d->audioManageWidget);
+    if (isleaving())
+        return;
+    if (KyAudioManageWidget *box = d->audioBox())
+        runBox(box);
 }
 
 // ---- accompaniment ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@ int main(int argc, char *argv[])
     support.setHighDpiSupport(QString::fromLocal8Bit(argv[0]));
     support.setCheckWifi(false);
     support.setUseSoftwareOpenGL();
+    support.setTimeZoneReadOnce();
 
     QtSingleApplication app(argc, argv, true);
     int result = 0;

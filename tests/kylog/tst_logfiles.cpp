@@ -96,6 +96,7 @@ private slots:
     void retention();
     void registryAfterTwoStarts();
     void registryDropsLogsThatAreGone();
+    void registryDropsRoomsNoKeptLogNames();
     void registryCutsLongNames();
     void logsAndRegistryArePrivate();
     void httpAndTelemetryLines();
@@ -458,6 +459,41 @@ void TestLogFiles::registryDropsLogsThatAreGone()
                                   QStringLiteral("http_2026_03_04_09_00_00"), QStringLiteral("http_2026_03_05_09_00_00"),
                                   QStringLiteral("sdk-error_2026_03_01_10_00_00"), QStringLiteral("sdk-error_2026_03_04_09_00_00"), QStringLiteral("sdk-error_2026_03_05_09_00_00"),
                                   QStringLiteral("sdk_2026_03_05_09_00_00"), QStringLiteral("system")}));
+}
+
+void TestLogFiles::registryDropsRoomsNoKeptLogNames()
+{
+    const QString registry = KyTest::resourcesDir() + QStringLiteral("/config/upload.ini");
+    {
+        // Rooms an earlier version recorded (it named no room in a log's group); one
+        // key is written with escapes, which only the settings object reads.
+        QSettings reg(registry, QSettings::IniFormat);
+        reg.setValue(QStringLiteral("room/5"), QStringLiteral("Old room"));
+        reg.setValue(QStringLiteral("room/6,7"), QStringLiteral("Old room 2"));
+    }
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 08:00:00"), {QStringLiteral("rooms"), QStringLiteral("11")}).code, 0);
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 09:00:00"),
+                   {QStringLiteral("rooms"), QStringLiteral("22"), QStringLiteral("23"), QStringLiteral("22")}).code, 0);
+    {
+        QSettings reg(registry, QSettings::IniFormat);
+        QCOMPARE(reg.value(QStringLiteral("2026_03_04_09_00_00/rooms")).toStringList(),
+                 (QStringList{QStringLiteral("22"), QStringLiteral("23")}));
+        QCOMPARE(reg.value(QStringLiteral("http_2026_03_04_08_00_00/rooms")).toStringList(), QStringList{QStringLiteral("11")});
+        reg.beginGroup(QStringLiteral("room"));
+        QStringList rooms = reg.childKeys();
+        rooms.sort();
+        QCOMPARE(rooms, (QStringList{QStringLiteral("11"), QStringLiteral("22"), QStringLiteral("23")}));
+    }
+    // The first run's logs go; room 11 was only in that run.
+    for (const QString &name : QDir(logsDir()).entryList({QStringLiteral("*2026_03_04_08_00_00.log")}, QDir::Files))
+        QVERIFY(QFile::remove(logsDir() + QLatin1Char('/') + name));
+    QCOMPARE(runAt(QStringLiteral("2026-03-04 10:00:00"), {QStringLiteral("init")}).code, 0);
+    QSettings reg(registry, QSettings::IniFormat);
+    reg.beginGroup(QStringLiteral("room"));
+    QStringList rooms = reg.childKeys();
+    rooms.sort();
+    QCOMPARE(rooms, (QStringList{QStringLiteral("22"), QStringLiteral("23")}));
+    QCOMPARE(reg.value(QStringLiteral("22")).toString(), QStringLiteral("Room 22"));
 }
 
 void TestLogFiles::registryCutsLongNames()

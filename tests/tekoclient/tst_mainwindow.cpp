@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QStackedWidget>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -33,6 +35,7 @@
 #include "room/kyaudiomanagewidget.h"
 #include "room/kynetworkstatuswindow.h"
 #include "room/kytitlewidget.h"
+#include "room/kyuserlistview.h"
 #include "room/kyvideoareawidget.h"
 #include "room/vendorselectbutton.h"
 #include "room/vendorswitchmessagebox.h"
@@ -44,8 +47,9 @@
 #include "userchat/kychatbrowser.h"
 #include "userchat/kychatwidget.h"
 #include "uicommon/messagetipbar.h"
-#include "vendoragora.h"
+#include "room/document/kydocumentwidget.h"
 #include "webview/kywebview.h"
+#include "vendoragora.h"
 
 namespace {
 
@@ -326,11 +330,32 @@ private slots:
         KyMainWindowPrivate *d = w->privateData();
         const bool teacher = role == 1;
         QCOMPARE(d->thumbnailList->isVisible(), teacher);
+        // The web pages come one turn after the window's first paint: the tips page
+        // in the document area, the chat's page.
+        QStackedWidget *pages = d->documentWidget->getStackedWidget();
+        const int pagesBefore = pages->count();
+        auto *chat = d->chatWidget->findChild<KyChatBrowser *>(QStringLiteral("textBrowser"));
+        QVERIFY(chat);
+        QVERIFY(!chat->webView());
+        QTRY_COMPARE(pages->count(), pagesBefore + 1);
+        QVERIFY(pages->currentWidget()->findChild<KyWebView *>());
+        QTRY_VERIFY(chat->webView());
+        // The teacher's boxes are made when first opened; the others never have them.
+        QVERIFY(!d->audioManageWidget && !d->documentManageWidget);
+        QCOMPARE(d->audioBox() != nullptr, teacher);
+        QCOMPARE(d->documentBox() != nullptr, teacher);
         QCOMPARE(d->audioManageWidget != nullptr, teacher);
         QCOMPARE(d->documentManageWidget != nullptr, teacher);
         QCOMPARE(child<QWidget>(d->titleWidget, "beginStackedWidget")->isVisible(), teacher);
         QCOMPARE(d->documentToolBar->isEnabled(), role != 4);
         QCOMPARE(d->videoAreaWidget->isVisible(), roomType == 1);
+        // The right column holds video, user list and chat in that order, and nothing else.
+        auto *column = w->findChild<QSplitter *>(QStringLiteral("splitter"));
+        QVERIFY(column);
+        QCOMPARE(column->count(), 3);
+        QCOMPARE(column->widget(0), static_cast<QWidget *>(d->videoAreaWidget));
+        QCOMPARE(column->widget(1), static_cast<QWidget *>(d->userListView));
+        QCOMPARE(column->widget(2), static_cast<QWidget *>(d->chatWidget));
         QVERIFY(!child<QPushButton>(d->titleWidget, "pushButtonStart")->isEnabled());
         QCOMPARE(w->currentLine(), 2);
         QCOMPARE(w->roomStates(), int(RoomReady));

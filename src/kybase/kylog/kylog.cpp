@@ -39,6 +39,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <limits>
+#include <vector>
+
 namespace {
 
 QAtomicInt g_crashHandling;
@@ -266,19 +269,35 @@ bool plainValue(const char *begin, const char *end, const char *key, const char 
     return !memchr(value, '"', size_t(valueEnd - value)) && !memchr(value, '\\', size_t(valueEnd - value));
 }
 
+// Whether [begin, end) starts with text after spaces and tabs.
+bool startsWith(const char *begin, const char *end, const char *text)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    const size_t length = strlen(text);
+    return size_t(end - begin) >= length && memcmp(begin, text, length) == 0;
+}
+
 // The registry of an earlier version holds every run it ever saw; reading it
 // through a settings object costs about 0.4 s per 3000 runs. This pass drops the
-// groups and "logfiles" entries of log files that are gone straight from the text,
-// before the settings object reads it. Only values written without quoting or
-// escapes (every path the client writes) are looked at; anything else is left to
+// groups and "logfiles" entries of log files that are gone, and the [room] entries
+// that no kept log's group names in its "rooms", straight from the text, before the
+// settings object reads it. Only values written without quoting or escapes (every
+// path and lesson id the client writes) are looked at; anything else is left to
 // the settings object.
 void pruneRegistryText(const QString &path, const QString &logDir)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray text = file.readAll();
-    file.close();
+    // Mapped, not read: an old registry is megabytes, and a copy of it would be
+    // made, touched and freed again only to be looked at once.
+    const qint64 size = file.size();
+    if (size <= 0 || size > std::numeric_limits<int>::max())
+        return;
+    const uchar *mapped = file.map(0, size);
+    const QByteArray text = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size))
+                                   : file.readAll();
     if (text.isEmpty())
         return;
     const ExistingFiles present(logDir);
@@ -288,64 +307,110 @@ void pruneRegistryText(const QString &path, const QString &logDir)
         const char *nl = static_cast<const char *>(memchr(from, '\n', size_t(allEnd - from)));
         return nl ? nl + 1 : allEnd;
     };
+    // A line without its line break.
+    auto contentEnd = [](const char *line, const char *next) {
+        while (next > line && (next[-1] == '\n' || next[-1] == '\r'))
+            --next;
+        return next;
+    };
     auto isHeader = [](const char *line, const char *end) {
         while (line < end && (*line == ' ' || *line == '\t'))
             ++line;
         return line < end && *line == '[';
     };
+    // Calls f(item, itemEnd) for each item of a plain list value "a, b, c".
+    auto forEachItem = [](const char *v, const char *vEnd, const auto &f) {
+        for (const char *item = v; item < vEnd;) {
+            const char *comma = static_cast<const char *>(memchr(item, ',', size_t(vEnd - item)));
+            const char *itemEnd = comma ? comma : vEnd;
+            const char *b = item;
+            const char *ie = itemEnd;
+            trim(b, ie);
+            f(b, ie);
+            item = comma ? comma + 1 : vEnd;
+        }
+    };
 
-    QByteArray out;
-    out.reserve(text.size());
+    // The sections that stay (a header line and the lines up to the next header),
+    // and the rooms they name.
+    struct Section
+    {
+        const char *begin;
+        const char *body;
+        const char *end;
+        enum Kind { Other, System, Room } kind;
+        bool keep;
+    };
+    std::vector<Section> sections;
+    QSet<QByteArray> namedRooms;
+    bool roomsKnown = true; // every kept "rooms" value could be read here
     bool changed = false;
-    const char *section = all;
-    while (section < allEnd) {
-        // One section: its header line and the lines up to the next header.
-        const char *sectionBody = lineEnd(section);
-        const char *sectionEnd = sectionBody;
+    for (const char *section = all; section < allEnd;) {
+        const char *body = lineEnd(section);
+        const char *sectionEnd = body;
         while (sectionEnd < allEnd && !isHeader(sectionEnd, lineEnd(sectionEnd)))
             sectionEnd = lineEnd(sectionEnd);
         const char *h = section;
-        const char *hEnd = sectionBody;
+        const char *hEnd = contentEnd(section, body);
         trim(h, hEnd);
-        while (hEnd > h && (hEnd[-1] == '\n' || hEnd[-1] == '\r'))
-            --hEnd;
-        const bool system = QByteArray::fromRawData(h, int(hEnd - h)) == "[system]";
+        const QByteArray header = QByteArray::fromRawData(h, int(hEnd - h));
         const bool isSection = h < hEnd && *h == '[';
-        bool keep = true;
-        for (const char *line = sectionBody; isSection && !system && keep && line < sectionEnd;) {
+        Section s{section, body, sectionEnd,
+                  header == "[system]" ? Section::System : header == "[room]" ? Section::Room : Section::Other, true};
+        QList<QPair<const char *, const char *>> rooms;
+        for (const char *line = body; isSection && s.kind == Section::Other && s.keep && line < sectionEnd;) {
             const char *next = lineEnd(line);
+            const char *e = contentEnd(line, next);
             const char *v = nullptr;
             const char *vEnd = nullptr;
-            const char *e = next;
-            while (e > line && (e[-1] == '\n' || e[-1] == '\r'))
-                --e;
             if (plainValue(line, e, "path", v, vEnd) && vEnd > v && !present.contains(v, int(vEnd - v)))
-                keep = false;
+                s.keep = false;
+            if (plainValue(line, e, "rooms", v, vEnd))
+                rooms.append(qMakePair(v, vEnd));
+            else if (startsWith(line, e, "rooms"))
+                roomsKnown = false;
             line = next;
         }
-        if (!keep) {
+        if (s.keep) {
+            for (const auto &r : rooms)
+                forEachItem(r.first, r.second,
+                            [&](const char *b, const char *ie) { namedRooms.insert(QByteArray(b, int(ie - b))); });
+        } else {
             changed = true;
-            section = sectionEnd;
-            continue;
         }
-        out.append(section, int(sectionBody - section));
-        for (const char *line = sectionBody; line < sectionEnd;) {
+        if (s.keep)
+            sections.push_back(s);
+        section = sectionEnd;
+    }
+
+    QByteArray out;
+    for (const Section &s : sections) {
+        if (!s.keep)
+            continue;
+        out.append(s.begin, int(s.body - s.begin));
+        for (const char *line = s.body; line < s.end;) {
             const char *next = lineEnd(line);
-            const char *e = next;
-            while (e > line && (e[-1] == '\n' || e[-1] == '\r'))
-                --e;
+            const char *e = contentEnd(line, next);
             const char *v = nullptr;
             const char *vEnd = nullptr;
-            if (system && plainValue(line, e, "logfiles", v, vEnd)) {
+            if (s.kind == Section::Room && roomsKnown) {
+                // "lesson id=room name"; a key with escapes is left to the settings object.
+                const char *eq = static_cast<const char *>(memchr(line, '=', size_t(e - line)));
+                const char *k = line;
+                const char *kEnd = eq ? eq : line;
+                trim(k, kEnd);
+                if (kEnd > k && !memchr(k, '%', size_t(kEnd - k)) && !memchr(k, '"', size_t(kEnd - k))
+                    && !namedRooms.contains(QByteArray::fromRawData(k, int(kEnd - k)))) {
+                    changed = true;
+                    line = next;
+                    continue;
+                }
+            }
+            if (s.kind == Section::System && plainValue(line, e, "logfiles", v, vEnd)) {
                 QByteArray rebuilt("logfiles=");
                 bool any = false;
                 bool dropped = false;
-                for (const char *item = v; item < vEnd;) {
-                    const char *comma = static_cast<const char *>(memchr(item, ',', size_t(vEnd - item)));
-                    const char *itemEnd = comma ? comma : vEnd;
-                    const char *b = item;
-                    const char *ie = itemEnd;
-                    trim(b, ie);
+                forEachItem(v, vEnd, [&](const char *b, const char *ie) {
                     if (ie > b && present.contains(b, int(ie - b))) {
                         if (any)
                             rebuilt += ", ";
@@ -354,8 +419,7 @@ void pruneRegistryText(const QString &path, const QString &logDir)
                     } else {
                         dropped = true;
                     }
-                    item = comma ? comma + 1 : vEnd;
-                }
+                });
                 if (dropped) {
                     changed = true;
                     if (any)
@@ -367,7 +431,6 @@ void pruneRegistryText(const QString &path, const QString &logDir)
             out.append(line, int(next - line));
             line = next;
         }
-        section = sectionEnd;
     }
     if (!changed)
         return;
@@ -520,11 +583,25 @@ void KyLog::pruneRegistry(const QString &dir)
         uploadSettings->setValue(listKey, kept);
 
     const QString pathKey = QStringLiteral("/path");
+    const QString roomsKey = QStringLiteral("/rooms");
+    const QString roomGroup = QStringLiteral("room");
+    const QString systemGroup = QStringLiteral("system");
+    QSet<QString> namedRooms;
     for (const QString &group : uploadSettings->childGroups()) {
         const QString path = uploadSettings->value(group + pathKey).toString();
         if (!path.isEmpty() && !exists(path))
             uploadSettings->remove(group);
+        else if (group != roomGroup && group != systemGroup)
+            for (const QString &room : uploadSettings->value(group + roomsKey).toStringList())
+                namedRooms.insert(room);
     }
+    // A room stays while a kept log's group names it.
+    uploadSettings->beginGroup(roomGroup);
+    for (const QString &room : uploadSettings->childKeys()) {
+        if (!namedRooms.contains(room))
+            uploadSettings->remove(room);
+    }
+    uploadSettings->endGroup();
 }
 
 void KyLog::install_log(const QString &dir)
@@ -864,7 +941,24 @@ void KyLog::setRoomInfo(const QString &lessonId, const QString &roomName, const 
         peerTrueName.clear();
         peerName.clear();
     }
-    writeIniInfo(QStringLiteral("room"), registryText(lessonId), registryText(roomName));
+    if (!uploadSettings)
+        return;
+    const QString room = registryText(lessonId);
+    ++registryBatch;
+    // The run's log groups name the rooms chosen in it: the registry keeps a room
+    // for as long as one of those logs is kept.
+    const QString roomsKey = QStringLiteral("rooms");
+    QStringList rooms = uploadSettings->value(baseName(logFilePath) + QLatin1Char('/') + roomsKey).toStringList();
+    if (!logFilePath.isEmpty() && !rooms.contains(room)) {
+        rooms << room;
+        for (const QString &path : {httpLogFilePath, sdkLogFilePath, sdkErrorLogFilePath, logFilePath}) {
+            if (!path.isEmpty())
+                writeIniInfo(baseName(path), roomsKey, rooms);
+        }
+    }
+    writeIniInfo(QStringLiteral("room"), room, registryText(roomName));
+    --registryBatch;
+    syncRegistry();
 }
 
 void KyLog::writeAllInfo(const QString &key, const QVariant &value)

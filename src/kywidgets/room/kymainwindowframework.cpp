@@ -202,7 +202,12 @@ bool KyMainWindowFramework::splitterReplaceWidget(QSplitter *splitter, QWidget *
         qWarning() << kSplitterFailed;
         return false;
     }
-    splitter->replaceWidget(index, to);
+    // A panel made with the splitter as its parent is in it already (at the end): it
+    // moves to the placeholder's place without a change of parent.
+    if (to->parentWidget() == splitter)
+        splitter->insertWidget(index, to);
+    else
+        splitter->replaceWidget(index, to);
     return true;
 }
 

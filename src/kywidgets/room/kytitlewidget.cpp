@@ -1,6 +1,7 @@
 #include "kytitlewidget.h"
 #include "kytitlewidget_form.h"
 
+#include "uicommon/kyownwindow.h"
 #include "uicommon/messagetip.h"
 
 #include <QEvent>
@@ -114,7 +115,13 @@ void KyTitleWidget::showTime()
     ui->beginStackedWidget->setCurrentWidget(ui->timeLabel);
 }
 
-void KyTitleWidget::setTimeText(const QString &text) { ui->timeLabel->setText(text); }
+// The lesson clock changes every second: from its first text on, the bar holding it
+// is a window of its own.
+void KyTitleWidget::setTimeText(const QString &text)
+{
+    kyUseOwnWindow(ui->TitleWidgetBg);
+    ui->timeLabel->setText(text);
+}
 void KyTitleWidget::hideTime() { ui->beginStackedWidget->hide(); }
 void KyTitleWidget::hideStacked() { ui->beginStackedWidget->hide(); }
 
@@ -165,7 +172,11 @@ void KyTitleWidget::setStopEnabled(bool enabled) { ui->pushButtonStop->setEnable
 void KyTitleWidget::setSettingBtnEnable(bool enable) { ui->btnSysSet->setEnabled(enable); }
 void KyTitleWidget::setRefreshBtnEnable(bool enable) { ui->btnRefresh->setEnabled(enable); }
 void KyTitleWidget::setCheckBtnEnable(bool enable) { ui->btnSysCheck->setEnabled(enable); }
-void KyTitleWidget::setStopText(QString text) { ui->pushButtonStop->setText(text); }
+void KyTitleWidget::setStopText(QString text)
+{
+    kyUseOwnWindow(ui->TitleWidgetBg);
+    ui->pushButtonStop->setText(text);
+}
 
 void KyTitleWidget::onDealShowMax()
 {

@@ -29,6 +29,7 @@ void KyUserListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const int top = cell.top() + qMax(0, cell.height() - m_microphone.height()) / 2;
     painter->drawPixmap(left, top, m_microphone);
     const int level = levelOf(index);
+    m_paintedLevels.insert(index.row(), level);
     if (level <= 0)
         return;
     // One pixel row per level step, filling the microphone's capsule upward.

@@ -24,6 +24,8 @@ public:
     void setUserLevel(int uid, int level) { m_userLevels.insert(uid, level); }
     // The level the row of a participant shows.
     int levelOf(const QModelIndex &index) const;
+    // The level a row's microphone showed when last painted (-1: not painted yet).
+    int paintedLevel(int row) const { return m_paintedLevels.value(row, -1); }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -33,4 +35,5 @@ private:
     int m_localLevel = 0;
     int m_remoteLevel = 0;
     QHash<int, int> m_userLevels;
+    mutable QHash<int, int> m_paintedLevels; // row -> level
 };

@@ -1,5 +1,6 @@
 #include "kyuserlistview.h"
 #include "kyuserlistdelegate.h"
+#include "uicommon/kyownwindow.h"
 
 #include <QHeaderView>
 
@@ -8,6 +9,9 @@ int levelOf(int pcm)
 {
     return pcm * 12 / 32768;
 }
+// Ten pictures a second: smooth enough to follow speech.
+constexpr int kLevelRepaintMs = 100;
+const int kLevelColumn = 1;
 } // namespace
 
 KyUserListView::KyUserListView(QWidget *parent)
@@ -20,6 +24,11 @@ KyUserListView::KyUserListView(QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setShowGrid(false);
     setStyleSheet(QStringLiteral("font-size: 14px; background: #ffffff; color: #494949"));
+    m_levelTimer.setParent(this);
+    m_levelTimer.setObjectName(QStringLiteral("levelRepaintTimer"));
+    m_levelTimer.setSingleShot(true);
+    m_levelTimer.setInterval(kLevelRepaintMs);
+    connect(&m_levelTimer, &QTimer::timeout, this, &KyUserListView::repaintChangedLevels);
 }
 
 KyUserListView::~KyUserListView()
@@ -44,17 +53,52 @@ void KyUserListView::setModel(QAbstractItemModel *model)
 void KyUserListView::onLocalPCMChanged(int pcm)
 {
     m_delegate->setLocalLevel(levelOf(pcm));
-    viewport()->repaint();
+    scheduleLevelRepaint();
 }
 
 void KyUserListView::onRemotePCMChanged(int pcm)
 {
     m_delegate->setRemoteLevel(levelOf(pcm));
-    viewport()->repaint();
+    scheduleLevelRepaint();
+}
+
+void KyUserListView::scheduleLevelRepaint()
+{
+    // Nothing is drawn while the list cannot be seen; showing it paints it whole.
+    if (!isVisible() || window()->isMinimized())
+        return;
+    // From the first level on the list is a window of its own.
+    kyUseOwnWindow(this);
+    if (!m_levelTimer.isActive())
+        m_levelTimer.start();
+}
+
+void KyUserListView::repaintChangedLevels()
+{
+    QAbstractItemModel *m = model();
+    if (!m || !isVisible() || window()->isMinimized())
+        return;
+    const int rows = m->rowCount(rootIndex());
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex cell = m->index(row, kLevelColumn, rootIndex());
+        if (m_delegate->levelOf(cell) == m_delegate->paintedLevel(row))
+            continue;
+        const QRect rect = visualRect(cell);
+        if (rect.isValid() && rect.intersects(viewport()->rect()))
+            viewport()->update(rect);
+    }
+}
+
+void KyUserListView::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    // Levels that came while hidden or minimised.
+    if (!m_levelTimer.isActive() && !window()->isMinimized())
+        m_levelTimer.start();
 }
 
 void KyUserListView::onUserPCMChanged(int uid, int pcm)
 {
     m_delegate->setUserLevel(uid, levelOf(pcm));
-    viewport()->repaint();
+    scheduleLevelRepaint();
 }

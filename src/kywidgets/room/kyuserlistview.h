@@ -3,6 +3,7 @@
 #include "kywidgets_export.h"
 
 #include <QTableView>
+#include <QTimer>
 
 class KyUserListDelegate;
 
@@ -26,6 +27,15 @@ public slots:
     // uid: the participant's media uid (the row's role number minus 5).
     void onUserPCMChanged(int uid, int pcm);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Level reports come every 50 ms per side; the microphones follow at a rate a
+    // person can see, and only the cells whose level changed are repainted.
+    void scheduleLevelRepaint();
+    void repaintChangedLevels();
+
     KyUserListDelegate *m_delegate = nullptr;
+    QTimer m_levelTimer;
 };

@@ -1,5 +1,6 @@
 #include "kyvideoareawidget.h"
 #include "kyvideoareawidget_form.h"
+#include "uicommon/kyownwindow.h"
 
 #include "kyuserinfo.h"
 
@@ -68,11 +69,13 @@ KyCameraWidget *KyVideoAreaWidget::cameraWidget() const
 
 void KyVideoAreaWidget::onPlayImageChanged(QImage image)
 {
+    kyUseOwnWindow(this); // from the first frame on
     ui->remoteWidget->onImageChanged(image);
 }
 
 void KyVideoAreaWidget::onAssistantPlayImageChanged(QImage image, Global::Role role)
 {
+    kyUseOwnWindow(this); // from the first frame on
     if (role == Global::Student)
         ui->remoteWidget->onImageChanged(image);
     else if (role == Global::Teacher)
@@ -81,6 +84,7 @@ void KyVideoAreaWidget::onAssistantPlayImageChanged(QImage image, Global::Role r
 
 void KyVideoAreaWidget::onPublishImageChanged(QImage image)
 {
+    kyUseOwnWindow(this); // from the first frame on
     ui->localWidget->onImageChanged(image);
 }
 

@@ -6,17 +6,33 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QVBoxLayout>
 
 KyChatBrowser::KyChatBrowser(QWidget *parent)
     : QWidget(parent)
 {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void KyChatBrowser::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (m_viewRequested)
+        return;
+    m_viewRequested = true;
+    QTimer::singleShot(0, this, &KyChatBrowser::createView);
+}
+
+void KyChatBrowser::createView()
+{
+    if (m_view)
+        return;
     m_view = new KyWebView(this);
     m_view->loadUrl(QUrl::fromLocalFile(KyOption::getDataPath() + QStringLiteral("/chatroom/chat-room.html")));
     connect(m_view, &QWebEngineView::loadFinished, this, &KyChatBrowser::onLoadFinished);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layout()->addWidget(m_view);
 }
 
 void KyChatBrowser::setMyselfSessionId(const QString &id)

@@ -9,7 +9,10 @@
 class KyWebView;
 
 // The chat's message list: the local page "/chatroom/chat-room.html", fed one JSON
-// object per message through its function pomiChat.
+// object per message through its function pomiChat. Its web view is made one turn
+// after the browser is first painted, so that the window around it shows before the
+// web engine starts; lines given before then wait with those given before the page
+// has loaded.
 class KYWIDGETS_EXPORT KyChatBrowser : public QWidget
 {
     Q_OBJECT
@@ -22,17 +25,24 @@ public:
     int showMessage(const KyChatInfo &info);
     // Marks a line of the user's own as not sent.
     void markFailed(int line);
+    // Null until the browser has been painted once.
     KyWebView *webView() const { return m_view; }
+    bool isPageReady() const { return m_pageReady; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void onLoadFinished();
 
 private:
     void run(const QString &script);
+    void createView();
 
     QString m_myselfId;
     bool m_isLayout1280 = false;
     KyWebView *m_view = nullptr;
+    bool m_viewRequested = false;
     // Lines that came before the page was ready; they go in once it is.
     bool m_pageReady = false;
     int m_lines = 0;

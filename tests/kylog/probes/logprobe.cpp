@@ -107,6 +107,12 @@ int main(int argc, char **argv)
         log->setUserInfo(QStringLiteral("u-1"), name(QStringLiteral("login-1")), 2, name(QStringLiteral("Nick")));
         log->setRoomInfo(name(QStringLiteral("42")), name(QStringLiteral("数学 Room")), QStringLiteral("1700000000000"),
                          QStringLiteral("Teacher T"), QStringLiteral("Student S"), QStringLiteral("s-9"));
+    } else if (mode == QLatin1String("rooms")) {
+        // The lessons chosen in this run, one after the other.
+        log->setUserInfo(QStringLiteral("u-1"), QStringLiteral("login-1"), 2, QStringLiteral("Nick"));
+        for (int i = 2; i < argc; ++i)
+            log->setRoomInfo(QString::fromLocal8Bit(argv[i]), QStringLiteral("Room ") + QString::fromLocal8Bit(argv[i]),
+                             QStringLiteral("1700000000000"), QStringLiteral("T"), QStringLiteral("S"), QStringLiteral("s-9"));
     } else if ((mode == QLatin1String("published") || mode == QLatin1String("crash")) && argc > 3) {
         // Never outlive the test that runs it, and never log without bound: a
         // probe left behind would fill the disk.

@@ -8,6 +8,9 @@
 #include <userlistmodel.h>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -45,6 +48,29 @@ int greenRows(const QImage &shot, const QRect &cell)
     }
     return rows;
 }
+// The regions the viewport was asked to paint.
+class PaintLog : public QObject
+{
+public:
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent *>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Row 0 is this computer's user, rows 1 and 2 are others.
+void fillThreeUsers(QStandardItemModel &model)
+{
+    for (int row = 0; row < 3; ++row) {
+        model.setData(model.index(row, 0), QStringLiteral("User %1").arg(row));
+        model.setData(model.index(row, 1), row == 0);
+    }
+}
 } // namespace
 
 class TestUserListView : public QObject
@@ -56,6 +82,9 @@ private slots:
     void roomModelWithLevels();
     void whoSpeaks_data();
     void whoSpeaks();
+    void levelRepaintsOnlyChangedCells();
+    void noLevelRepaintWhileMinimised();
+    void levelsRepaintInTheListsOwnWindow();
     void otherModelsKeepDefaults();
     void narrowCellDrawsAtLeftEdge();
 };
@@ -170,6 +199,117 @@ void TestUserListView::whoSpeaks()
 
     KySignalHandle::instance()->clearUserList();
     QTRY_COMPARE(rooms->rowCount(), 0);
+}
+
+void TestUserListView::levelRepaintsOnlyChangedCells()
+{
+    QStandardItemModel model(3, 2);
+    fillThreeUsers(model);
+    KyUserListView view;
+    view.setModel(&model);
+    view.resize(240, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The first picture shows every row at level 0.
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(2), 0);
+    PaintLog log;
+    view.viewport()->installEventFilter(&log);
+    const QRect own = view.visualRect(model.index(0, 1));
+    const QRect other1 = view.visualRect(model.index(1, 1));
+    const QRect other2 = view.visualRect(model.index(2, 1));
+
+    // Many reports between two pictures: one repaint, of the others' cells only.
+    for (int pcm = 1000; pcm <= 32000; pcm += 1000)
+        view.onRemotePCMChanged(pcm);
+    QTRY_VERIFY(!log.regions.isEmpty());
+    QCOMPARE(log.regions.size(), 1);
+    QCOMPARE(log.regions.first(), QRegion(other1) + QRegion(other2));
+    QCOMPARE(view.levelDelegate()->paintedLevel(1), 11);
+
+    // A report that leaves the level as it is paints nothing; the next change of
+    // this computer's level paints its cell alone.
+    log.regions.clear();
+    view.onRemotePCMChanged(31000);
+    view.onLocalPCMChanged(16384);
+    QTRY_VERIFY(!log.regions.isEmpty());
+    QCOMPARE(log.regions, QList<QRegion>{QRegion(own)});
+    QCOMPARE(view.levelDelegate()->paintedLevel(0), 6);
+}
+
+void TestUserListView::noLevelRepaintWhileMinimised()
+{
+    QStandardItemModel model(3, 2);
+    fillThreeUsers(model);
+    KyUserListView view;
+    view.setModel(&model);
+    view.resize(240, 160);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(0), 0);
+    auto *timer = view.findChild<QTimer *>(QStringLiteral("levelRepaintTimer"));
+    QVERIFY(timer);
+    view.onLocalPCMChanged(32767);
+    QVERIFY(timer->isActive());
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(0), 11);
+
+    view.showMinimized();
+    QTRY_VERIFY(view.isMinimized());
+    timer->stop();
+    view.onLocalPCMChanged(0);
+    view.onRemotePCMChanged(32767);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(view.levelDelegate()->paintedLevel(0), 11);
+
+    // Shown again, the cells show the levels of now.
+    view.showNormal();
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(0), 0);
+    QTRY_COMPARE(view.levelDelegate()->paintedLevel(1), 11);
+}
+
+void TestUserListView::levelsRepaintInTheListsOwnWindow()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *beside = new QLabel(QStringLiteral("beside"), &window);
+    layout->addWidget(beside);
+    QStandardItemModel model(3, 2);
+    fillThreeUsers(model);
+    // The list inside a panel of the window, as in the classroom.
+    auto *panel = new QWidget(&window);
+    layout->addWidget(panel);
+    auto *inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(20, 20, 20, 20);
+    auto *view = new KyUserListView(panel);
+    inner->addWidget(view);
+    view->setModel(&model);
+    window.resize(300, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(view->levelDelegate()->paintedLevel(2), 0);
+    // No window of its own until the levels come.
+    QVERIFY(!view->testAttribute(Qt::WA_NativeWindow));
+    view->onRemotePCMChanged(16384);
+    QVERIFY(view->testAttribute(Qt::WA_NativeWindow));
+    QVERIFY(view->windowHandle() && view->windowHandle() != window.windowHandle());
+    // Its window sits where the list is in the window, before and after the layout
+    // moves the list.
+    QCOMPARE(view->windowHandle()->geometry(), QRect(view->mapTo(&window, QPoint(0, 0)), view->size()));
+    beside->setMinimumHeight(120);
+    QTRY_VERIFY(view->mapTo(&window, QPoint(0, 0)).y() >= 120);
+    QTRY_COMPARE(view->windowHandle()->geometry(), QRect(view->mapTo(&window, QPoint(0, 0)), view->size()));
+    QTRY_COMPARE(view->levelDelegate()->paintedLevel(1), 6);
+
+    // From then on a level paints the list's cells, never the window beneath them or
+    // the widgets beside them.
+    PaintLog beneath;
+    window.installEventFilter(&beneath);
+    beside->installEventFilter(&beneath);
+    PaintLog cells;
+    view->viewport()->installEventFilter(&cells);
+    view->onRemotePCMChanged(32767);
+    QTRY_VERIFY(!cells.regions.isEmpty());
+    QCOMPARE(view->levelDelegate()->paintedLevel(1), 11);
+    QVERIFY(beneath.regions.isEmpty());
 }
 
 void TestUserListView::otherModelsKeepDefaults()

@@ -45,10 +45,11 @@ class TestChatPanel : public QObject
 private:
     KyTest::ServiceDouble m_svc;
 
-    static KyWebView *view(KyChatWidget *panel)
+    static KyChatBrowser *browser(KyChatWidget *panel)
     {
-        return panel->findChild<KyChatBrowser *>(QStringLiteral("textBrowser"))->webView();
+        return panel->findChild<KyChatBrowser *>(QStringLiteral("textBrowser"));
     }
+    static KyWebView *view(KyChatWidget *panel) { return browser(panel)->webView(); }
     static QJsonArray lines(KyChatWidget *panel)
     {
         const QVariant v = WebTest::eval(view(panel), QLatin1String(kReadList));
@@ -88,9 +89,11 @@ private slots:
         early.setType(KyChatInfo::UserEnter);
         early.setMessage(QStringLiteral("Bob entered the room"));
         panel.onReciverMessage(early);
+        // No web view before the panel has shown itself once.
+        QVERIFY(!view(&panel));
         panel.show();
-        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        // The page's web view comes one turn after the first paint, then its page.
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
         QTRY_COMPARE(lines(&panel).size(), 1);
         QCOMPARE(lines(&panel).at(0).toArray(), line("line notice", QString(), "Bob entered the room"));
 
@@ -126,8 +129,8 @@ private slots:
         panel.setMyselfRole(2);
         panel.setMyselfNickName(QStringLiteral("Ann"));
         panel.show();
-        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        // The page's web view comes one turn after the first paint, then its page.
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
         auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
         auto *send = panel.findChild<QToolButton *>(QStringLiteral("sendButton"));
         QVERIFY(input->isEnabled());
@@ -216,8 +219,8 @@ private slots:
         panel.setMyselfRole(1);
         panel.setMyselfNickName(QStringLiteral("Ms Lin"));
         panel.show();
-        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        // The page's web view comes one turn after the first paint, then its page.
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
         int minute = 0;
         auto add = [&](int type, const QString &id, const QString &nick, const QString &text) {
             KyChatInfo info;

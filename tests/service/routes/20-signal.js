@@ -5,7 +5,9 @@
 // scripted events, drop clients, and stop and start the server again.
 //
 // Start arguments (after server.js): --signal-port N, --signal-ping-interval MS,
-// --signal-ping-timeout MS. Start line keys: "signal" (https://localhost:P) and
+// --signal-ping-timeout MS, --signal-no-packet-log (received packets and events are
+// not written to the request log: a benchmark's server that is not the bottleneck;
+// handshakes, connects and relay answers still are). Start line keys: "signal" (https://localhost:P) and
 // "signalPort".
 //
 // Control (POST /__control/signal/<name>, JSON body):
@@ -63,6 +65,7 @@ module.exports = function (app) {
   const pingInterval = parseInt(arg('signal-ping-interval', '25000'), 10);
   const pingTimeout = parseInt(arg('signal-ping-timeout', '5000'), 10);
   let port = parseInt(arg('signal-port', '0'), 10);
+  const packetLog = !argv.includes('--signal-no-packet-log');
 
   const state = { server: null, io: null, sockets: new Set(), relay: false, cert: 'good' };
   const conns = new Map(); // sid -> { conn, query, nsps: Set, nick, type }
@@ -270,7 +273,7 @@ module.exports = function (app) {
       if (c) c.nsps.add(nsp.name);
       rec('/signal/connect', { sid, nsp: nsp.name });
       socket.use((packet, next) => {
-        rec('/signal/event', { sid, nsp: nsp.name, event: packet[0], args: packet.slice(1) });
+        if (packetLog) rec('/signal/event', { sid, nsp: nsp.name, event: packet[0], args: packet.slice(1) });
         if (state.relay && nsp.name === '/teko') relay(nsp, socket, packet[0], packet.slice(1));
         next();
       });
@@ -312,7 +315,7 @@ module.exports = function (app) {
         conns.set(conn.id, c);
         rec('/signal/handshake', { sid: conn.id, pathname: u.pathname, query,
           transport: conn.transport.name });
-        conn.on('packet', (p) => rec('/signal/packet', { sid: conn.id, type: p.type,
+        if (packetLog) conn.on('packet', (p) => rec('/signal/packet', { sid: conn.id, type: p.type,
           data: typeof p.data === 'string' ? p.data : (p.data ? '<binary>' : undefined) }));
         conn.on('close', (reason) => {
           conns.delete(conn.id);

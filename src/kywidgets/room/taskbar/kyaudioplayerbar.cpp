@@ -13,9 +13,11 @@ KyAudioPlayerBar::KyAudioPlayerBar(QWidget *parent)
     : FramelessDialog(parent)
     , ui(new Ui_KyAudioPlayerBar)
 {
+    // The flags before the children: a change of flags moves the widget anew, and
+    // with it every child.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     ui->setupUi(this);
     KyCompositing::setTranslucentWindow(this);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
 
     m_muteTip = new QLabel(this);
     m_muteTip->setFixedSize(70, 42);
