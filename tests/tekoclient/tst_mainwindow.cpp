@@ -738,6 +738,8 @@ private slots:
         QVERIFY(QFileInfo::exists(KyOption::getDataPath() + QStringLiteral("/config/online.wav")));
         KyChatBrowser *browser = w->findChild<KyChatBrowser *>();
         QVERIFY(browser);
+        // The chat page is made once the window has been painted.
+        QTRY_VERIFY_WITH_TIMEOUT(browser->isPageReady(), 20000);
         const QPointer<KyWebView> chat = browser->webView();
         // The page's text; the answer may come after the wait gave up, so it lands in
         // storage of its own.

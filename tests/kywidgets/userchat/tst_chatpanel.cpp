@@ -271,8 +271,7 @@ private slots:
         panel.setMyselfSessionId(QStringLiteral("u1"));
         panel.setMyselfRole(2);
         panel.show();
-        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
         KyChatInfo info;
         info.setId(QStringLiteral("p2"));
         info.setNickName(QStringLiteral("Bob"));
@@ -309,8 +308,7 @@ private slots:
         panel.setMyselfRole(2);
         panel.setMyselfNickName(QStringLiteral("Ann"));
         panel.show();
-        QSignalSpy loaded(view(&panel), &QWebEngineView::loadFinished);
-        QVERIFY(loaded.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
         QVERIFY(SignalTest::stopServer(m_svc));
         QTRY_VERIFY_WITH_TIMEOUT(!KySignalHandle::instance()->isLogin(), 15000);
         auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
