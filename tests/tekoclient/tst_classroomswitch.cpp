@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include "classroomtest.h"
 #include "clientprocess.h"
 #include "kymainwindow.h"
 #include "kymainwindow_p.h"
@@ -209,21 +210,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(svc.start());
-        svc.trustCa();
-        QVERIFY(ClientSetup::pointSettingsAt(svc));
-        svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("relay"), true}});
-        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("kYsignalUrl"), signalUrl());
-        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("nsp"), QStringLiteral("/teko"));
+        QVERIFY(ClassroomTest::pointAtRelay(svc));
         // The window's connection is the teacher's; it joins the room once.
         setRole(1);
-        KyVendorManager::instance()->changeVendor(new VendorAgora(nullptr));
-        KyServerTime::instance()->setServerTime(uint(QDateTime::currentSecsSinceEpoch()));
         KySignalHandle *signal = KySignalHandle::instance();
         connect(signal, &KySignalHandle::sigSignalResponse, this,
                 [this](KySignalEventType type, const QString &text) { handled << QStringLiteral("%1 %2").arg(int(type)).arg(text); });
-        signal->connectServer();
-        QTRY_VERIFY_WITH_TIMEOUT(signal->isLogin(), 20000);
+        QVERIFY(ClassroomTest::logIn());
         signal->joinGroup(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!svc.requests(QStringLiteral("/signal/answer")).isEmpty(), 20000);
     }
@@ -231,8 +224,7 @@ private slots:
     void cleanupTestCase()
     {
         w.reset();
-        KySignalHandle::instance()->quit();
-        KyVendorManager::instance()->deleteCurVendor();
+        ClassroomTest::logOut();
     }
 
     void init()

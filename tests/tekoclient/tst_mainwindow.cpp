@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "agorasimulation.h"
+#include "classroomtest.h"
 #include "clientprocess.h"
 #include "kymainwindow.h"
 #include "kymainwindow_p.h"
@@ -284,25 +285,14 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(svc.start());
-        svc.trustCa();
-        QVERIFY(ClientSetup::pointSettingsAt(svc));
-        svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("relay"), true}});
-        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("kYsignalUrl"),
-                                        svc.info().value(QStringLiteral("signal")).toString());
-        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("nsp"), QStringLiteral("/teko"));
+        QVERIFY(ClassroomTest::pointAtRelay(svc));
         setRole(1);
-        KyVendorManager::instance()->changeVendor(new VendorAgora(nullptr));
-        KyServerTime::instance()->setServerTime(uint(QDateTime::currentSecsSinceEpoch()));
-        KySignalHandle *signal = KySignalHandle::instance();
-        signal->connectServer();
-        QTRY_VERIFY_WITH_TIMEOUT(signal->isLogin(), 20000);
+        QVERIFY(ClassroomTest::logIn());
     }
 
     void cleanupTestCase()
     {
-        KySignalHandle::instance()->quit();
-        KyVendorManager::instance()->deleteCurVendor();
+        ClassroomTest::logOut();
     }
 
     // What each role sees: the teacher's tool column, thumbnails, dialogs and lesson

@@ -11,6 +11,7 @@
 
 #include "../kywidgets/webview/webtest.h"
 #include "agorasimulation.h"
+#include "classroomtest.h"
 #include "clientprocess.h"
 #include "kymainwindow.h"
 #include "kymainwindow_p.h"
@@ -96,26 +97,15 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(svc.start());
-        svc.trustCa();
-        QVERIFY(ClientSetup::pointSettingsAt(svc));
-        svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("relay"), true}});
-        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("kYsignalUrl"),
-                                        svc.info().value(QStringLiteral("signal")).toString());
-        KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("nsp"), QStringLiteral("/teko"));
+        QVERIFY(ClassroomTest::pointAtRelay(svc));
         KyUserInfo::instance()->courseInfo.roomId = 4343;
-        KyVendorManager::instance()->changeVendor(new VendorAgora(nullptr));
-        KyServerTime::instance()->setServerTime(uint(QDateTime::currentSecsSinceEpoch()));
-        KySignalHandle *signal = KySignalHandle::instance();
-        signal->connectServer();
-        QTRY_VERIFY_WITH_TIMEOUT(signal->isLogin(), 20000);
-        signal->joinGroup(QString());
+        QVERIFY(ClassroomTest::logIn());
+        KySignalHandle::instance()->joinGroup(QString());
     }
 
     void cleanupTestCase()
     {
-        KySignalHandle::instance()->quit();
-        KyVendorManager::instance()->deleteCurVendor();
+        ClassroomTest::logOut();
     }
 
     // The document type the room is told: a whiteboard first, then slides, else 2;

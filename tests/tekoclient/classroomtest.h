@@ -1,0 +1,51 @@
+#pragma once
+
+// The classroom window in one process: its settings point at the service double,
+// whose signaling server relays rooms as the lesson service does; the process-wide
+// signaling client logs in over the simulated Agora line.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "clientprocess.h"
+#include "kyoption.h"
+#include "kyservertime.h"
+#include "kysignalhandle.h"
+#include "kyvendormanager.h"
+#include "servicedouble.h"
+#include "vendoragora.h"
+
+namespace ClassroomTest {
+
+// Starts the double and points every address of the client at it; false on failure.
+inline bool pointAtRelay(KyTest::ServiceDouble &svc)
+{
+    if (!svc.start())
+        return false;
+    svc.trustCa();
+    if (!ClientSetup::pointSettingsAt(svc))
+        return false;
+    svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("relay"), true}});
+    KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("kYsignalUrl"),
+                                    svc.info().value(QStringLiteral("signal")).toString());
+    KyOption::settings()->setOption(QStringLiteral("Url"), QStringLiteral("nsp"), QStringLiteral("/teko"));
+    return true;
+}
+
+// The media line and the server clock set, the signaling client logged in.
+inline bool logIn()
+{
+    KyVendorManager::instance()->changeVendor(new VendorAgora(nullptr));
+    KyServerTime::instance()->setServerTime(uint(QDateTime::currentSecsSinceEpoch()));
+    KySignalHandle *signal = KySignalHandle::instance();
+    signal->connectServer();
+    return QTest::qWaitFor([signal] { return signal->isLogin(); }, 20000);
+}
+
+inline void logOut()
+{
+    KySignalHandle::instance()->quit();
+    KyVendorManager::instance()->deleteCurVendor();
+}
+
+} // namespace ClassroomTest
