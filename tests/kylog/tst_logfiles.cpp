@@ -101,6 +101,7 @@ private slots:
     void logsAndRegistryArePrivate();
     void httpAndTelemetryLines();
     void outsizedTextsAreCut();
+    void recordsFromStaticDestructors();
 };
 
 void TestLogFiles::recordsOfARun()
@@ -619,5 +620,29 @@ void TestLogFiles::outsizedTextsAreCut()
     QCOMPARE(lines.first().value(QStringLiteral("nickname")).toString(), QString(256, QLatin1Char('n')));
 }
 
+
+// Holders made after the log (the media and signaling holders) log from their
+// destructors at exit, after the main thread's thread-local objects are gone: every
+// record arrives whole and the process ends normally, without touching freed memory.
+void TestLogFiles::recordsFromStaticDestructors()
+{
+    const int records = 200;
+    for (int run = 0; run < 3; ++run) {
+        clearLogs();
+        const ProbeResult r = runProbe(QLatin1String(kProbe), {QStringLiteral("atexit"), QString::number(records)});
+        QVERIFY(r.finished);
+        QVERIFY2(!r.crashed, r.err.right(2000).constData());
+        QCOMPARE(r.code, 0);
+        const QByteArray log = KyTest::readFile(onlyMainLog());
+        for (const QByteArray &text : {QByteArray("]before exit\r\n\n"), QByteArray("]last record at exit\r\n\n")}) {
+            QVERIFY2(log.contains(text), text.constData());
+            QVERIFY2(r.err.contains(text), text.constData());
+        }
+        for (int i = 0; i < records; ++i) {
+            const QByteArray text = "]at exit " + QByteArray::number(i) + ' ' + QByteArray(i * 7, 'x') + "\r\n\n";
+            QVERIFY2(log.contains(text), text.left(40).constData());
+        }
+    }
+}
 QTEST_GUILESS_MAIN(TestLogFiles)
 #include "tst_logfiles.moc"

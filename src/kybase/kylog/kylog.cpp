@@ -60,6 +60,19 @@ QMap<quint32, int> g_rtcpMap;
 
 // The local time "yyyy-MM-dd hh:mm:ss-z" (z: milliseconds without leading zeros).
 // The date part is formatted once per second and thread.
+// Each thread's buffer for its records. A thread's thread-local objects are
+// destroyed before it ends, and on the main thread before the static objects: the
+// holders made after the log still log from their destructors then. The flag, which
+// has no destructor, outlives the buffer and sends those records through a buffer of
+// their own instead of the freed one.
+thread_local bool t_recordBufferGone = false;
+
+struct RecordBuffer
+{
+    QByteArray bytes;
+    ~RecordBuffer() { t_recordBufferGone = true; }
+};
+
 void appendNow(QByteArray &out)
 {
     thread_local qint64 cachedSecond = -1;
@@ -709,11 +722,17 @@ void outputMessage(QtMsgType type, const QMessageLogContext &context, const QStr
     }
 
     // The common record and the empty line after it, put together in UTF-8 at once
-    // in a buffer the thread keeps.
+    // in a buffer the thread keeps (while it has one).
     const char *file = context.file ? context.file : "";
     const char *function = context.function ? context.function : "";
     QByteArray body = text.toUtf8();
-    thread_local QByteArray record;
+    QByteArray lateRecord;
+    QByteArray *buffer = &lateRecord;
+    if (!t_recordBufferGone) {
+        thread_local RecordBuffer kept;
+        buffer = &kept.bytes;
+    }
+    QByteArray &record = *buffer;
     record.resize(0);
     record.reserve(int(64 + strlen(file) + strlen(function)) + qMin(body.size(), kMaxRecordBytes));
     record.append(levelText(type)).append('[');

@@ -46,21 +46,29 @@ struct alignas(64) WriterSlot
 constexpr int kSlots = 512;
 WriterSlot s_slots[kSlots];
 
+// Set when the thread's holder is gone (on the main thread before the static
+// objects, which may still log): the thread has no slot from then on.
+thread_local bool t_slotGone = false;
+
 struct SlotHolder
 {
     WriterSlot *slot = nullptr;
     bool tried = false;
     ~SlotHolder()
     {
+        t_slotGone = true;
         if (slot)
             slot->owned.store(false, std::memory_order_release);
     }
 };
 thread_local SlotHolder t_slot;
 
-// This thread's slot; null when all are taken (the thread counts in m_writers then).
+// This thread's slot; null when all are taken or the thread gave its slot back (the
+// thread counts in m_writers then).
 WriterSlot *ownSlot()
 {
+    if (t_slotGone)
+        return nullptr;
     SlotHolder &h = t_slot;
     if (h.slot || h.tried)
         return h.slot;

@@ -11,6 +11,9 @@
 //   kylog_logprobe crash <file> <n>      the same, and the process crashes once
 //                                        every thread has logged 2000 records
 //   kylog_logprobe http                  exchange lines and one telemetry line
+//   kylog_logprobe atexit <n>            a holder made after the log (as the client's
+//                                        media holders are) logs n records of growing
+//                                        length from its destructor at process exit
 #include <kylog.h>
 
 #include <QCoreApplication>
@@ -71,6 +74,25 @@ void logTable()
     // A message without any context.
     QMessageLogger(nullptr, 0, nullptr).debug("no context here");
     site("debug", 0, "", QStringLiteral("no context here"), "");
+}
+
+// Made on first use after the log, so destroyed before it at exit, after this
+// thread's own thread-local objects are gone.
+struct ExitLogger
+{
+    int records = 0;
+    ~ExitLogger()
+    {
+        for (int i = 0; i < records; ++i)
+            qDebug().noquote() << QStringLiteral("at exit %1 ").arg(i) + QString(i * 7, QLatin1Char('x'));
+        qDebug("last record at exit");
+    }
+};
+
+ExitLogger &exitLogger()
+{
+    static ExitLogger logger;
+    return logger;
 }
 
 } // namespace
@@ -157,6 +179,9 @@ int main(int argc, char **argv)
         qWarning().noquote() << QStringLiteral("pm_log ") + QString(300000, QLatin1Char('p'));
         log->httpLog(QString(), QStringLiteral("GET"), QStringLiteral("/long"), QString(), 1, 2, 200);
         qDebug("after the long ones");
+    } else if (mode == QLatin1String("atexit") && argc > 2) {
+        qDebug("before exit");
+        exitLogger().records = atoi(argv[2]);
     } else if (mode == QLatin1String("http")) {
         log->setUserInfo(QStringLiteral("u-7"), QStringLiteral("login-7"), 1, QStringLiteral("Teacher Nick"));
         log->setRoomInfo(QStringLiteral("77"), QStringLiteral("room"), QStringLiteral("1"), QStringLiteral("T"),
