@@ -644,7 +644,8 @@ void TestInkScene::drawingScalesLinearly_data()
 }
 
 // Adding ten times the strokes and drawing them once takes about ten times as long
-// (measured against the smaller scene in the same run, best of several rounds).
+// (measured against the smaller scene in the same run, best of several rounds), not
+// the hundred times of work that grows with the square of the count.
 void TestInkScene::drawingScalesLinearly()
 {
     QFETCH(bool, identical);
@@ -672,9 +673,11 @@ void TestInkScene::drawingScalesLinearly()
         return best;
     };
     const qint64 smallUs = bestUs(1000, 5);
-    const qint64 largeUs = bestUs(10000, 2);
+    const qint64 largeUs = bestUs(10000, 3);
     qInfo("1000 lines %lld us, 10000 lines %lld us", smallUs, largeUs);
-    QVERIFY2(largeUs <= 2 * 10 * qMax<qint64>(smallUs, 1000),
+    // Linear is about 10x; the bound leaves room for a loaded machine, while
+    // quadratic work (about 100x) stays far beyond it.
+    QVERIFY2(largeUs <= 3 * 10 * qMax<qint64>(smallUs, 1000),
              qPrintable(QStringLiteral("%1 us against %2 us").arg(largeUs).arg(smallUs)));
 }
 
