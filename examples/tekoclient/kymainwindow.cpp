@@ -265,7 +265,10 @@ void KyMainWindow::initPanels(const QString &version)
         d->userListView->setModel(d->roomUserModel);
     d->userListView->show();
 
-    d->chatWidget = new KyChatWidget(holderOf(this, "userChat"));
+    // The chat panel is made on its own and moved into the splitter: made inside it
+    // (the splitter takes in a child while the child is still being built), its own
+    // style sheet did not take, and its input and buttons lost their look.
+    d->chatWidget = new KyChatWidget;
     setChatWidget(d->chatWidget);
     d->chatWidget->show();
     d->chatWidget->setTitleVisible(!teacher);

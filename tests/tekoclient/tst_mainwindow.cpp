@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTextEdit>
 #include <QtTest>
 
 #include "agorasimulation.h"
@@ -1097,6 +1098,29 @@ private slots:
         delete w;
         qInstallMessageHandler(previous);
         QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char('\n'))));
+    }
+
+    // The chat panel in its place keeps its own look: the input without a frame, the
+    // emoticon and screenshot buttons with their pictures.
+    void chatPanelKeepsItsLook()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(2));
+        QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+        KyChatWidget *chat = w->findChild<KyChatWidget *>();
+        QVERIFY(chat);
+        auto *input = chat->findChild<QTextEdit *>(QStringLiteral("textEdit"));
+        QVERIFY(input);
+        QTRY_VERIFY(input->isVisible());
+        QCOMPARE(input->frameWidth(), 0);
+        auto *face = chat->findChild<QWidget *>(QStringLiteral("faceButton"));
+        QVERIFY(face && face->isVisible());
+        QVERIFY2(chat->styleSheet().contains(QLatin1String("#faceButton")), "the panel's own style");
+        const QImage picture = face->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                dark += QColor(picture.pixel(x, y)).lightness() < 160 ? 1 : 0;
+        QVERIFY2(dark > 10, qPrintable(QString::number(dark)));
     }
 
     // Two screenshots in the same second keep both pictures.
