@@ -163,18 +163,8 @@ public:
 // Past the pre-class check into the classroom.
 bool enter(Side &side)
 {
-    DriverClient &d = side.driver;
-    const QJsonObject direct{{"name", "btEnterClass"}, {"top", "KyDetectionWindow"}, {"visible", true}};
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 90000 && side.process.state() == QProcess::Running) {
-        if (!d.find({{"class", "KyMainWindow"}, {"visible", true}}).isEmpty())
-            return true;
-        const QJsonArray button = d.find(direct);
-        if (!button.isEmpty() && button.at(0).toObject().value(QStringLiteral("enabled")).toBool())
-            d.click(direct);
-        QTest::qWait(300);
-    }
+    if (side.driver.enterClassroom([&side] { return side.process.state() == QProcess::Running; }))
+        return true;
     side.fail("did not reach the classroom");
     return false;
 }

@@ -131,6 +131,26 @@ public:
         return waitFor(sel, [](const QJsonObject &) { return true; }, timeoutMs);
     }
 
+    // Past the pre-class device check, which runs by itself (its "direct access"
+    // button, while it is there, skips the rest), until the classroom window shows.
+    // Gives up when the client ends (running says so) or after the time.
+    template <typename Running>
+    bool enterClassroom(Running running, int timeoutMs = 90000)
+    {
+        const QJsonObject direct{{"name", "btEnterClass"}, {"top", "KyDetectionWindow"}, {"visible", true}};
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs && running()) {
+            if (!find({{"class", "KyMainWindow"}, {"visible", true}}).isEmpty())
+                return true;
+            const QJsonArray button = find(direct);
+            if (!button.isEmpty() && button.at(0).toObject().value(QStringLiteral("enabled")).toBool())
+                click(direct);
+            QTest::qWait(300);
+        }
+        return false;
+    }
+
 private:
     bool action(const QString &cmd, const Sel &sel, QJsonObject extra = {})
     {
