@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QPoint>
 #include <QProcessEnvironment>
+#include <QVector>
 #include <QTest>
 
 // The test's end of the driver plugin (driver/tekodriver.cpp) inside a real client
@@ -83,6 +85,15 @@ public:
     bool type(const Sel &sel, const QString &text) { return action(QStringLiteral("type"), sel, {{QStringLiteral("text"), text}}); }
     bool key(const Sel &sel, const QString &key) { return action(QStringLiteral("key"), sel, {{QStringLiteral("key"), key}}); }
     bool close(const Sel &sel) { return action(QStringLiteral("close"), sel); }
+    // Left button held along the points (the widget's coordinates); true once released.
+    bool drag(const Sel &sel, const QVector<QPoint> &points)
+    {
+        QJsonArray list;
+        for (const QPoint &p : points)
+            list.append(QJsonArray{p.x(), p.y()});
+        return call({{QStringLiteral("cmd"), QStringLiteral("drag")}, {QStringLiteral("sel"), sel}, {QStringLiteral("points"), list}})
+            .value(QStringLiteral("ok")).toBool();
+    }
     bool grab(const Sel &sel, const QString &file)
     {
         return call({{QStringLiteral("cmd"), QStringLiteral("grab")}, {QStringLiteral("sel"), sel}, {QStringLiteral("file"), file}})

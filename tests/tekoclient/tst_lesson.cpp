@@ -199,6 +199,7 @@ private slots:
     void picturesBothWays();
     void chatBothWays();
     void whiteboardReachesTheStudent();
+    void strokeReachesTheStudent();
     void documentFollowsTheTeachersPage();
     void pauseAndResume();
     void lineSwitchToTalAndBack();
@@ -469,6 +470,49 @@ void TestLesson::whiteboardReachesTheStudent()
     QVERIFY(m_student.driver.find({{"class", "PmMessageBox"}, {"visible", true}}).isEmpty());
     m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
     m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("whiteboard"));
+}
+
+// The teacher takes the pen from the tool bar and draws on the whiteboard: the stroke
+// goes out through the room and shows on the student's whiteboard; the tool bar's
+// clear takes it away on both sides.
+void TestLesson::strokeReachesTheStudent()
+{
+    DriverClient &t = m_teacher.driver;
+    const QJsonObject board{{"class", "KyWebView"}, {"under", "KyDocumentWidget"}, {"top", "KyMainWindow"}, {"visible", true}};
+    const QString drawing = QStringLiteral("location.pathname.indexOf('/js/Whiteboard.html') >= 0 && window.board"
+                                           " ? JSON.stringify(board.items[1] || []) : ''");
+    const auto items = [&](LessonSide &side) {
+        return QJsonDocument::fromJson(side.driver.js(board, drawing).toString().toUtf8()).array();
+    };
+    QCOMPARE(items(m_teacher).size(), 0);
+    QVERIFY(t.click({{"name", "btnPaint"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QTRY_COMPARE_WITH_TIMEOUT(t.js(board, QStringLiteral("window.board ? board.tool : ''")).toString(), QStringLiteral("pen"), 10000);
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("pen-chosen"));
+    const int strokesBefore = relayed(QStringLiteral("whiteboard_paint_event")).size();
+    QVERIFY(t.drag(board, {QPoint(120, 120), QPoint(200, 160), QPoint(280, 150), QPoint(360, 200)}));
+
+    QTRY_COMPARE_WITH_TIMEOUT(items(m_teacher).size(), 1, 10000);
+    QCOMPARE(items(m_teacher).at(0).toObject().value(QStringLiteral("tool")).toString(), QStringLiteral("pen"));
+    QCOMPARE(items(m_teacher).at(0).toObject().value(QStringLiteral("user")).toString(), QStringLiteral("10001"));
+    // Through the room as live drawing of the whiteboard's page 1 ...
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QJsonArray paints = relayed(QStringLiteral("whiteboard_paint_event"));
+            for (int i = strokesBefore; i < paints.size(); ++i)
+                if (paints.at(i).toObject().value(QStringLiteral("operationType")).toInt() == 1
+                    && paints.at(i).toObject().value(QStringLiteral("currentPage")).toInt() == 1)
+                    return true;
+            return false;
+        }(),
+        10000);
+    // ... onto the student's page, where it was drawn.
+    QTRY_COMPARE_WITH_TIMEOUT(items(m_student), items(m_teacher), 20000);
+    m_teacher.picture(QStringLiteral("KyMainWindow"), QStringLiteral("stroke"));
+    m_student.picture(QStringLiteral("KyMainWindow"), QStringLiteral("stroke"));
+
+    QVERIFY(t.click({{"name", "btnClear"}, {"top", "KyMainWindow"}, {"visible", true}}));
+    QTRY_COMPARE_WITH_TIMEOUT(items(m_teacher).size(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(items(m_student).size(), 0, 20000);
 }
 
 // The teacher adds a document to the library during the lesson: the double converts

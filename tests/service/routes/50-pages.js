@@ -10,7 +10,14 @@
 //   GET /tekotips/               the tips shown before class (Url/BeforeclassTipsUrl)
 //   GET /docs/<id>/index.html    a converted document of two pages; 1.html and 2.html
 //                                are its page links
-// Every page lists the page functions it was given in window.calls.
+//   GET /js/board.js             the drawing layer every page loads (pages/board.js)
+// Every page lists the page functions it was given in window.calls; its drawing
+// layer draws what the tool functions and the mouse make, and what the others drew.
+
+const fs = require('fs');
+const path = require('path');
+
+const BOARD_SCRIPT = fs.readFileSync(path.join(__dirname, '..', 'pages', 'board.js'));
 
 const PAGE_FUNCTIONS = ['pomiCanvasInit', 'pomiPaging', 'pomiFilp', 'pomiWinResize', 'pomiPageCount', 'pomiPage',
   'pomiPen', 'FluorescentPen', 'pomiPointer', 'pomiLineWidth', 'pomiColor', 'pomiEraser', 'pomiAddfont',
@@ -61,6 +68,7 @@ window.addEventListener('load', function () {
   });
 });
 </script>
+<script src="/js/board.js"></script>
 <style>
 body { margin: 0; font: 28px sans-serif; color: #424242; background: #ffffff; }
 .page { padding: 48px; }
@@ -80,6 +88,11 @@ module.exports = function (app) {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
     res.end(text);
   };
+
+  app.route('GET', '/js/board.js', (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8', 'Cache-Control': 'no-store' });
+    res.end(BOARD_SCRIPT);
+  });
 
   app.route('GET', '/js/Whiteboard.html', (req, res) =>
     html(res, page('whiteboard', '<div class="page" style="color:#bdbdbd">白板</div>', 'pomiPrepared', 1)));

@@ -17,6 +17,10 @@
 //                                                  a slot of the widget with one int, queued
 //                                                  (what a control that this platform does
 //                                                  not show would call)
+//   {"id":12,"cmd":"drag","sel":{...},"points":[[x,y],...]}
+//                                                  left button held along the points (the
+//                                                  widget's coordinates); answers after the
+//                                                  release
 //
 // A selector {"class":"QPushButton","name":"startBtn","top":"KyMainWindow",
 // "under":"remoteWidget","text":"OK","visible":true,"index":0} matches widgets that
@@ -44,6 +48,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
+
+#include "mousedrag.h"
 
 namespace {
 
@@ -225,6 +231,19 @@ private:
                 }
             });
             reply(answer);
+        } else if (name == QLatin1String("drag")) {
+            if (!w->isVisible() || !w->isEnabled()) {
+                reply({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("widget not visible or disabled")}});
+                return;
+            }
+            QVector<QPoint> points;
+            for (const QJsonValue &p : cmd.value(QStringLiteral("points")).toArray())
+                points << QPoint(p.toArray().at(0).toInt(), p.toArray().at(1).toInt());
+            if (points.isEmpty()) {
+                reply({{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no points")}});
+                return;
+            }
+            KyTest::drag(w, points, [reply, answer] { reply(answer); });
         } else if (name == QLatin1String("grab")) {
             const QString file = cmd.value(QStringLiteral("file")).toString();
             answer.insert(QStringLiteral("saved"), w->grab().save(file));
