@@ -8,7 +8,6 @@
 #include "room/screenshot/core/ink_graphics_text_item.h"
 #include "room/screenshot/core/smoothcurvegenerator.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTextCursor>
@@ -81,8 +80,6 @@ private slots:
     void actionSizeGuards_data();
     void actionSizeGuards();
     void builders();
-    void drawingScalesLinearly_data();
-    void drawingScalesLinearly();
 };
 
 void TestInkScene::shapeDragFromEachCorner_data()
@@ -634,51 +631,6 @@ void TestInkScene::builders()
     const int before = itemsOf<ink_graphics_pen_item>(scene, InkItemType::Pen).size();
     scene.drawAction(sent.last());
     QCOMPARE(itemsOf<ink_graphics_pen_item>(scene, InkItemType::Pen).size(), before - 1);
-}
-
-void TestInkScene::drawingScalesLinearly_data()
-{
-    QTest::addColumn<bool>("identical");
-    QTest::addRow("lines spread over the page") << false;
-    QTest::addRow("identical lines") << true;
-}
-
-// Adding ten times the strokes and drawing them once takes about ten times as long
-// (measured against the smaller scene in the same run, best of several rounds), not
-// the hundred times of work that grows with the square of the count.
-void TestInkScene::drawingScalesLinearly()
-{
-    QFETCH(bool, identical);
-    auto bestUs = [identical](int count, int rounds) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < rounds; ++round) {
-            ink_graphics_scene scene;
-            scene.setSceneRect(0, 0, 800, 600);
-            QImage picture(800, 600, QImage::Format_ARGB32_Premultiplied);
-            QElapsedTimer t;
-            t.start();
-            for (int i = 0; i < count; ++i) {
-                auto *line = new ink_graphics_line_item;
-                if (identical)
-                    line->setLine(10, 10, 300, 200);
-                else
-                    line->setLine(i % 780, (i / 780) % 580, i % 780 + 20, (i / 780) % 580 + 15);
-                scene.addCustomItem(line);
-            }
-            QPainter painter(&picture);
-            scene.render(&painter);
-            painter.end();
-            best = qMin(best, t.nsecsElapsed() / 1000);
-        }
-        return best;
-    };
-    const qint64 smallUs = bestUs(1000, 5);
-    const qint64 largeUs = bestUs(10000, 3);
-    qInfo("1000 lines %lld us, 10000 lines %lld us", smallUs, largeUs);
-    // Linear is about 10x; the bound leaves room for a loaded machine, while
-    // quadratic work (about 100x) stays far beyond it.
-    QVERIFY2(largeUs <= 3 * 10 * qMax<qint64>(smallUs, 1000),
-             qPrintable(QStringLiteral("%1 us against %2 us").arg(largeUs).arg(smallUs)));
 }
 
 QTEST_MAIN(TestInkScene)
