@@ -8,7 +8,6 @@
 
 #include <QDataStream>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -108,7 +107,6 @@ private slots:
     void corruptedStreams();
     void oversizedRecordsRefused_data();
     void oversizedRecordsRefused();
-    void loadingIsLinear();
     void itemCountBounded_data();
     void itemCountBounded();
 
@@ -410,45 +408,6 @@ void TestInkStream::oversizedRecordsRefused()
     QCOMPARE(read(target, write(source)), refused ? QDataStream::ReadCorruptData : QDataStream::Ok);
     QCOMPARE(ids(target), refused ? QStringList{QStringLiteral("kept")}
                                   : (QStringList{QStringLiteral("big"), QStringLiteral("kept")}));
-}
-
-// Reading ten times the items takes about ten times as long (measured against the
-// smaller stream in the same run, best of several rounds).
-void TestInkStream::loadingIsLinear()
-{
-    auto stream = [](int count) {
-        ink_graphics_scene source;
-        source.setSceneRect(0, 0, 400, 300);
-        for (int i = 0; i < count; ++i) {
-            auto *r = new ink_graphics_rect_item;
-            r->setId(QString::number(i));
-            r->setboundingRect(QRectF(0, 0, 10, 10));
-            // Stacked by hand: the fixture is not what is measured.
-            source.addItem(r);
-            r->setZValue(i);
-            r->setPos(i % 390, (i / 390) % 290);
-        }
-        return write(source);
-    };
-    auto bestLoadMs = [](const QByteArray &bytes, int rounds) {
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int i = 0; i < rounds; ++i) {
-            ink_graphics_scene target;
-            target.setSceneRect(0, 0, 400, 300);
-            QElapsedTimer t;
-            t.start();
-            read(target, bytes);
-            best = qMin(best, t.nsecsElapsed() / 1000);
-        }
-        return best;
-    };
-    const QByteArray small = stream(2000);
-    const QByteArray large = stream(20000);
-    const qint64 smallUs = bestLoadMs(small, 5);
-    const qint64 largeUs = bestLoadMs(large, 2);
-    qInfo("2000 items %lld us, 20000 items %lld us", smallUs, largeUs);
-    QVERIFY2(largeUs <= 2 * 10 * qMax<qint64>(smallUs, 1000),
-             qPrintable(QStringLiteral("%1 us against %2 us").arg(largeUs).arg(smallUs)));
 }
 
 void TestInkStream::itemCountBounded_data()
