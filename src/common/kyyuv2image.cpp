@@ -193,10 +193,13 @@ void KyYuv2Image::chooseKernel()
 }
 
 namespace {
-// Of every this many frames, one goes through the kernel that is not the faster
-// one at the moment, so that a change of conditions (the stream's frames falling
-// out of the cache) shows.
+// Of every this many frames, two go through the kernel that is not the faster one
+// at the moment, so that a change of conditions (the stream's frames falling out of
+// the cache) shows. The first frame after a change of kernel is not timed: it pays
+// for the cache the other kernel left (the rows-in-turn kernel streams its pictures
+// past the cache, so the frame after it finds its picture there no longer).
 constexpr quint64 kProbeEvery = 32;
+constexpr quint64 kProbeFrames = 2;
 } // namespace
 
 KyYuvKernels::Kernel KyYuv2Image::pickKernel()
@@ -224,13 +227,16 @@ KyYuvKernels::Kernel KyYuv2Image::pickKernel()
     if (recentNs[0] == 0 || recentNs[1] == 0)
         return recentNs[0] == 0 ? pairsKernel : rowsKernel;
     const bool pairsFaster = recentNs[0] <= recentNs[1];
-    const bool probe = n % kProbeEvery == kProbeEvery - 1;
+    const bool probe = n % kProbeEvery >= kProbeEvery - kProbeFrames;
     return pairsFaster != probe ? pairsKernel : rowsKernel;
 }
 
 void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
 {
+    const bool switched = lastKernel != int(kernel);
     lastKernel = int(kernel);
+    if (switched)
+        return;
     int slot = -1;
     if (kernel == KyYuvKernels::Kernel::Avx512Pairs || kernel == KyYuvKernels::Kernel::Avx2Pairs)
         slot = 0;

@@ -86,20 +86,14 @@ inline __m256i pack(const Consts &c, __m256i a, __m256i b)
     return _mm256_packus_epi16(_mm256_mulhi_epi16(a, c.shift6), _mm256_mulhi_epi16(b, c.shift6));
 }
 
-enum class Store { Plain, Stream };
-
-template <Store S>
-inline void put(uint8_t *p, __m256i x)
+// 32 pixels of one row as four vectors of 8 RGBA pixels each, in pixel order.
+struct Pixels
 {
-    if (S == Store::Stream)
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(p), x);
-    else
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), x);
-}
+    __m256i v[4];
+};
 
-// 32 pixels of one row (32 Y bytes) into 128 bytes.
-template <Store S>
-inline void pixels(const Consts &c, const Terms &t, const uint8_t *y, uint8_t *dst)
+// The pixels of 32 Y bytes.
+inline Pixels pixels(const Consts &c, const Terms &t, const uint8_t *y)
 {
     const __m256i l0 = luma(c, y);
     const __m256i l1 = luma(c, y + 16);
@@ -110,10 +104,40 @@ inline void pixels(const Consts &c, const Terms &t, const uint8_t *y, uint8_t *d
     const __m256i rgHi = _mm256_unpackhi_epi8(r, g);
     const __m256i baLo = _mm256_unpacklo_epi8(b, c.alpha);
     const __m256i baHi = _mm256_unpackhi_epi8(b, c.alpha);
-    put<S>(dst, _mm256_unpacklo_epi16(rgLo, baLo));
-    put<S>(dst + 32, _mm256_unpackhi_epi16(rgLo, baLo));
-    put<S>(dst + 64, _mm256_unpacklo_epi16(rgHi, baHi));
-    put<S>(dst + 96, _mm256_unpackhi_epi16(rgHi, baHi));
+    Pixels p;
+    p.v[0] = _mm256_unpacklo_epi16(rgLo, baLo);
+    p.v[1] = _mm256_unpackhi_epi16(rgLo, baLo);
+    p.v[2] = _mm256_unpacklo_epi16(rgHi, baHi);
+    p.v[3] = _mm256_unpackhi_epi16(rgHi, baHi);
+    return p;
+}
+
+inline void store(uint8_t *dst, const Pixels &p)
+{
+    for (int k = 0; k < 4; ++k)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 32 * k), p.v[k]);
+}
+
+// Non-temporal: dst on a 32-byte boundary.
+inline void stream(uint8_t *dst, const Pixels &p)
+{
+    for (int k = 0; k < 4; ++k)
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + 32 * k), p.v[k]);
+}
+
+// Only the pixels first <= i < last of the 32 (dst: where pixel 0 goes), with
+// masked stores: the others are neither written nor touched.
+inline void storeSome(uint8_t *dst, const Pixels &p, int first, int last)
+{
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i below = _mm256_set1_epi32(first - 1), end = _mm256_set1_epi32(last);
+    for (int k = 0; k < 4; ++k) {
+        if (8 * k + 8 <= first || 8 * k >= last)
+            continue;
+        const __m256i i = _mm256_add_epi32(index, _mm256_set1_epi32(8 * k));
+        const __m256i mask = _mm256_and_si256(_mm256_cmpgt_epi32(i, below), _mm256_cmpgt_epi32(end, i));
+        _mm256_maskstore_epi32(reinterpret_cast<int *>(dst + 32 * k), mask, p.v[k]);
+    }
 }
 
 inline void copyBytes(uint8_t *to, const uint8_t *from, int n)
@@ -132,11 +156,11 @@ inline void partial(const Consts &c, const uint8_t *y0, const uint8_t *y1, const
     copyBytes(vb, v, (n + 1) / 2);
     const Terms t = terms(c, ub, vb);
     copyBytes(yb, y0, n);
-    pixels<Store::Plain>(c, t, yb, out);
+    store(out, pixels(c, t, yb));
     copyBytes(dst0, out, 4 * n);
     if (y1) {
         copyBytes(yb, y1, n);
-        pixels<Store::Plain>(c, t, yb, out);
+        store(out, pixels(c, t, yb));
         copyBytes(dst1, out, 4 * n);
     }
 }
@@ -155,6 +179,24 @@ struct Frame
     uint8_t *dstRow(int row) const { return dst + intptr_t(row) * dstStride; }
 };
 
+// The last pixels of one or two rows, from x (fewer than 32). A row of an even width
+// of at least 32 pixels ends with one more step over its last 32 pixels, which
+// writes some of them again with the same values; other rows go through buffers.
+inline void rowEnd(const Consts &c, const Frame &f, const uint8_t *y0, const uint8_t *y1, const uint8_t *u,
+                   const uint8_t *v, uint8_t *d0, uint8_t *d1, int x)
+{
+    if (f.width % 2 == 0 && f.width >= 32) {
+        const int s = f.width - 32;
+        const Terms t = terms(c, u + s / 2, v + s / 2);
+        store(d0 + 4 * s, pixels(c, t, y0 + s));
+        if (y1)
+            store(d1 + 4 * s, pixels(c, t, y1 + s));
+    } else {
+        partial(c, y0 + x, y1 ? y1 + x : nullptr, u + x / 2, v + x / 2, d0 + 4 * x, d1 ? d1 + 4 * x : nullptr,
+                f.width - x);
+    }
+}
+
 // Rows side by side: the chroma terms once for the two rows that share them.
 void convertPairs(const Frame &f)
 {
@@ -168,43 +210,48 @@ void convertPairs(const Frame &f)
         int x = 0;
         for (; x + 32 <= f.width; x += 32) {
             const Terms t = terms(c, u + x / 2, v + x / 2);
-            pixels<Store::Plain>(c, t, y0 + x, d0 + 4 * x);
+            store(d0 + 4 * x, pixels(c, t, y0 + x));
             if (two)
-                pixels<Store::Plain>(c, t, y1 + x, d1 + 4 * x);
+                store(d1 + 4 * x, pixels(c, t, y1 + x));
         }
         if (x < f.width)
-            partial(c, y0 + x, y1 ? y1 + x : nullptr, u + x / 2, v + x / 2, d0 + 4 * x, d1 ? d1 + 4 * x : nullptr,
-                    f.width - x);
+            rowEnd(c, f, y0, y1, u, v, d0, d1, x);
     }
 }
 
 // Rows one after the other with non-temporal stores: a target that is not in the
-// cache is not read for ownership first. The stores need 32-byte-aligned addresses:
-// the first few pixels of a row that does not start on one are written plainly
-// (a row whose alignment needs an odd number of them, or whose pixels are not on
-// 4-byte boundaries, is written plainly throughout).
+// cache is not read for ownership first. The streamed stores fill whole 64-byte
+// lines: the pixels of a row before its first line boundary and after its last full
+// step go in with masked stores. A row whose first line boundary is an odd number of
+// pixels away (or not on a pixel boundary) is written plainly.
 void convertRows(const Frame &f)
 {
     const Consts c;
     for (int row = 0; row < f.height; ++row) {
         const uint8_t *y = f.yRow(row), *u = f.uRow(row), *v = f.vRow(row);
         uint8_t *d = f.dstRow(row);
-        const uintptr_t misaligned = reinterpret_cast<uintptr_t>(d) & 31;
-        const int head = int((32 - misaligned) & 31) / 4;
+        const uintptr_t misaligned = reinterpret_cast<uintptr_t>(d) & 63;
+        const int head = int((64 - misaligned) & 63) / 4;
         int x = 0;
-        if (misaligned % 4 == 0 && head % 2 == 0 && head + 32 <= f.width) {
-            if (head) {
-                partial(c, y, nullptr, u, v, d, nullptr, head);
-                x = head;
-            }
+        if (misaligned % 8 != 0 || head + 32 > f.width) {
             for (; x + 32 <= f.width; x += 32)
-                pixels<Store::Stream>(c, terms(c, u + x / 2, v + x / 2), y + x, d + 4 * x);
-        } else {
-            for (; x + 32 <= f.width; x += 32)
-                pixels<Store::Plain>(c, terms(c, u + x / 2, v + x / 2), y + x, d + 4 * x);
+                store(d + 4 * x, pixels(c, terms(c, u + x / 2, v + x / 2), y + x));
+            if (x < f.width)
+                rowEnd(c, f, y, nullptr, u, v, d, nullptr, x);
+            continue;
         }
-        if (x < f.width)
+        if (head) {
+            storeSome(d, pixels(c, terms(c, u, v), y), 0, head);
+            x = head;
+        }
+        for (; x + 32 <= f.width; x += 32)
+            stream(d + 4 * x, pixels(c, terms(c, u + x / 2, v + x / 2), y + x));
+        if (x < f.width && f.width % 2 == 0) {
+            const int s = f.width - 32;
+            storeSome(d + 4 * s, pixels(c, terms(c, u + s / 2, v + s / 2), y + s), x - s, 32);
+        } else if (x < f.width) {
             partial(c, y + x, nullptr, u + x / 2, v + x / 2, d + 4 * x, nullptr, f.width - x);
+        }
     }
     // The streamed stores are ordered before whatever the caller does next.
     _mm_sfence();
