@@ -9,7 +9,9 @@
 // 1280x719 are off the fast path of the old converter. Every method's output is
 // checked against a floating-point BT.601 reference, and our own kernels against the
 // scalar kernel byte for byte: a fast wrong kernel fails the bench (exit code 1).
-//   bench_yuv2image [rounds]
+// It prints the processor's flags that matter (avx2, avx512bw), the kernels the
+// converter ran in each mode, and at the end each ratio against its goal.
+//   bench_yuv2image [rounds [WIDTHxHEIGHT...]]   (default: 5 rounds, the sizes above)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -19,8 +21,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <random>
 #include <string>
@@ -109,6 +113,81 @@ struct Method
     std::function<std::pair<const uint8_t *, int>(size_t)> output;
 };
 
+void convertFrame(KyYuv2Image &converter, Frame &f, QImage &image)
+{
+    ConvertData d;
+    d.data[0] = f.y();
+    d.data[1] = f.u();
+    d.data[2] = f.v();
+    d.linesize[0] = f.w;
+    d.linesize[1] = d.linesize[2] = f.cw;
+    d.width = f.w;
+    d.height = f.h;
+    if (!converter.convertYuvData(d, image))
+        std::abort();
+}
+
+// The processor flags of /proc/cpuinfo that decide the kernels: avx2, avx512bw.
+std::string processorFlags()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::set<std::string> found;
+    for (std::string word; cpuinfo >> word;)
+        if (word == "avx2" || word == "avx512bw")
+            found.insert(word);
+    std::string flags;
+    for (const std::string &flag : found)
+        flags += (flags.empty() ? "" : " ") + flag;
+    return flags.empty() ? "neither avx2 nor avx512bw" : flags;
+}
+
+// What the converter uses here when left to itself.
+enum class Family { Avx512, Avx2, Libyuv };
+
+Family family()
+{
+    using KyYuvKernels::Kernel;
+    if (KyYuvKernels::usable(Kernel::Avx512Pairs) || KyYuvKernels::usable(Kernel::Avx512Rows))
+        return Family::Avx512;
+    if (KyYuvKernels::usable(Kernel::Avx2Pairs) || KyYuvKernels::usable(Kernel::Avx2Rows))
+        return Family::Avx2;
+    return Family::Libyuv;
+}
+
+// Goals of the converter, by what it uses: hot against libyuv and memcpy, cold and
+// paced against libyuv (0: none).
+struct Goals
+{
+    double hotLibyuv, hotMemcpy, otherLibyuv;
+};
+
+Goals goals()
+{
+    switch (family()) {
+    case Family::Avx512:
+        return {0.6, 1.2, 1.05};
+    case Family::Avx2:
+        return {0.6, 1.25, 0.95};
+    case Family::Libyuv:
+        break;
+    }
+    return {0, 0, 1.05};
+}
+
+struct Result
+{
+    std::string size, mode;
+    double libyuv, memcpy;
+    bool hot, goalSize;
+};
+std::vector<Result> s_results;
+
+// The sizes at which the hot goals hold (the others are off the usual sizes).
+bool hotGoalSize(int w, int h)
+{
+    return (w == 640 && h == 360) || (w == 1280 && h == 720) || (w == 1920 && h == 1080);
+}
+
 bool benchSize(int w, int h, int rounds)
 {
     bool ok = true;
@@ -126,18 +205,12 @@ bool benchSize(int w, int h, int rounds)
     SwsContext *scaler = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
                                         SWS_POINT | (w % 8 ? SWS_ACCURATE_RND : 0), nullptr, nullptr, nullptr);
     std::vector<Method> methods;
+    // The kernels the converter chose, counted per mode.
+    std::map<std::string, int> chosen;
     methods.push_back({"KyYuv2Image",
                        [&](size_t i) {
-                           ConvertData d;
-                           d.data[0] = frames[i].y();
-                           d.data[1] = frames[i].u();
-                           d.data[2] = frames[i].v();
-                           d.linesize[0] = w;
-                           d.linesize[1] = d.linesize[2] = frames[i].cw;
-                           d.width = w;
-                           d.height = h;
-                           if (!converter.convertYuvData(d, images[i]))
-                               std::abort();
+                           convertFrame(converter, frames[i], images[i]);
+                           ++chosen[converter.kernelName()];
                        },
                        [&](size_t i) { return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine())); }});
     // The converter held to each fast kernel usable here (the scalar kernel, the
@@ -145,9 +218,9 @@ bool benchSize(int w, int h, int rounds)
     using KyYuvKernels::Kernel;
     std::vector<std::unique_ptr<KyYuv2Image>> forced;
     std::vector<std::vector<QImage>> forcedImages;
-    forcedImages.reserve(4);
-    for (Kernel k : {Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
-        if (!KyYuvKernels::usable(k))
+    forcedImages.reserve(KyYuvKernels::kKernelCount);
+    for (Kernel k : KyYuvKernels::kAllKernels) {
+        if (k == Kernel::Scalar || !KyYuvKernels::usable(k))
             continue;
         forced.emplace_back(new KyYuv2Image);
         forced.back()->forceKernel(k);
@@ -155,18 +228,7 @@ bool benchSize(int w, int h, int rounds)
         KyYuv2Image *conv = forced.back().get();
         std::vector<QImage> *out = &forcedImages.back();
         methods.push_back({std::string("KyYuv2Image, ") + KyYuvKernels::name(k),
-                           [&, conv, out](size_t i) {
-                               ConvertData d;
-                               d.data[0] = frames[i].y();
-                               d.data[1] = frames[i].u();
-                               d.data[2] = frames[i].v();
-                               d.linesize[0] = w;
-                               d.linesize[1] = d.linesize[2] = frames[i].cw;
-                               d.width = w;
-                               d.height = h;
-                               if (!conv->convertYuvData(d, (*out)[i]))
-                                   std::abort();
-                           },
+                           [&, conv, out](size_t i) { convertFrame(*conv, frames[i], (*out)[i]); },
                            [out](size_t i) {
                                return std::make_pair((*out)[i].constBits(), int((*out)[i].bytesPerLine()));
                            }});
@@ -205,8 +267,11 @@ bool benchSize(int w, int h, int rounds)
     const Mode modes[] = {{"hot", 1, 200, 0}, {"cold", coldFrames, int(coldFrames) * 4, 0}, {"paced", 1, 30, 3}};
     std::printf("\n%dx%d (cold: %zu frames, %.0f MiB rotated; %d rounds)\n", w, h, coldFrames,
                 double(coldFrames * frameBytes) / (1 << 20), rounds);
+    const Goals goal = goals();
+    const std::string sizeName = std::to_string(w) + "x" + std::to_string(h);
     for (const Mode &mode : modes) {
         std::map<std::string, std::vector<double>> perFrameUs;
+        chosen.clear();
         for (int round = 0; round < rounds; ++round) {
             for (size_t k = 0; k < methods.size(); ++k) {
                 Method &m = methods[(k + size_t(round)) % methods.size()];
@@ -230,11 +295,23 @@ bool benchSize(int w, int h, int rounds)
         std::printf("  %-6s", mode.name);
         for (const Method &m : methods)
             std::printf("  %s %.1f us", m.name.c_str(), median(perFrameUs[m.name]));
-        std::printf("\n         KyYuv2Image converted with: %s\n", converter.kernelName());
-        std::printf("         ratio ours/memcpy %.2f (goal <= 1.2 with AVX-512), ours/libyuv %.2f (goal %s), "
-                    "swscale/libyuv %.2f\n",
-                    ours / copy, ours / yuv, mode.pauseMs || mode.framesUsed > 1 ? "<= 1.05" : "<= 0.6 with AVX-512",
-                    median(perFrameUs["swscale, the old flags"]) / yuv);
+        std::string ran;
+        int conversions = 0;
+        for (const auto &k : chosen)
+            conversions += k.second;
+        for (const auto &k : chosen)
+            ran += (ran.empty() ? "" : ", ") + k.first + " " + std::to_string(100 * k.second / conversions) + "%";
+        const bool hot = mode.pauseMs == 0 && mode.framesUsed == 1;
+        char goalText[96];
+        if (hot && goal.hotLibyuv > 0)
+            std::snprintf(goalText, sizeof goalText, "goals <= %.2f x libyuv, <= %.2f x memcpy%s", goal.hotLibyuv,
+                          goal.hotMemcpy, hotGoalSize(w, h) ? "" : " at the usual sizes");
+        else
+            std::snprintf(goalText, sizeof goalText, "goal <= %.2f x libyuv", goal.otherLibyuv);
+        std::printf("\n         KyYuv2Image converted with: %s\n", ran.c_str());
+        std::printf("         ratio ours/libyuv %.2f, ours/memcpy %.2f (%s), swscale/libyuv %.2f\n", ours / yuv,
+                    ours / copy, goalText, median(perFrameUs["swscale, the old flags"]) / yuv);
+        s_results.push_back({sizeName, mode.name, ours / yuv, ours / copy, hot, hotGoalSize(w, h)});
         for (const Method &m : methods)
             if (m.name.rfind("KyYuv2Image, ", 0) == 0)
                 std::printf("         %s: %.2f x memcpy, %.2f x libyuv\n", m.name.c_str(),
@@ -273,8 +350,8 @@ bool benchSize(int w, int h, int rounds)
                     diff > 1 ? "  WRONG" : "");
         ok = ok && diff <= 1;
     }
-    for (Kernel k : {Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
-        if (!KyYuvKernels::usable(k))
+    for (Kernel k : KyYuvKernels::kAllKernels) {
+        if (k == Kernel::Scalar || k == Kernel::Libyuv || !KyYuvKernels::usable(k))
             continue;
         std::vector<uint8_t> got(reference.size());
         f.dst = got.data();
@@ -295,20 +372,46 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     using KyYuvKernels::Kernel;
     std::string usable, notRunnable, refused;
-    for (Kernel k : {Kernel::Scalar, Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
+    for (Kernel k : KyYuvKernels::kAllKernels) {
         std::string &list = !KyYuvKernels::runnable(k) ? notRunnable : KyYuvKernels::usable(k) ? usable : refused;
         list += std::string(list.empty() ? "" : ", ") + KyYuvKernels::name(k);
     }
-    std::printf("AVX-512 F and BW on this processor: %s\nkernels usable here: %s\n",
-                __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? "yes" : "NO", usable.c_str());
+    const std::string flags = processorFlags();
+    std::printf("processor flags: %s\nkernels usable here: %s\n", flags.c_str(), usable.c_str());
     if (!notRunnable.empty())
         std::printf("kernels this processor cannot run: %s\n", notRunnable.c_str());
     if (!refused.empty())
         std::printf("kernels refused by the check against the scalar kernel: %s\n", refused.c_str());
+    std::vector<std::pair<int, int>> sizes;
+    for (int i = 2; i < argc; ++i) {
+        int w = 0, h = 0;
+        if (std::sscanf(argv[i], "%dx%d", &w, &h) == 2 && w > 0 && h > 0)
+            sizes.emplace_back(w, h);
+    }
+    if (sizes.empty())
+        sizes = {{640, 360}, {1280, 720}, {1920, 1080}, {1278, 720}, {1280, 719}};
     bool ok = true;
-    for (const auto &size : {std::make_pair(640, 360), std::make_pair(1280, 720), std::make_pair(1920, 1080),
-                             std::make_pair(1278, 720), std::make_pair(1280, 719)})
+    for (const auto &size : sizes)
         ok = benchSize(size.first, size.second, rounds) && ok;
+    // Every ratio against its goal, on one screen.
+    const Goals goal = goals();
+    std::printf("\nsummary (processor flags: %s)\n", flags.c_str());
+    for (const Result &r : s_results) {
+        const bool hotGoal = r.hot && goal.hotLibyuv > 0;
+        if (hotGoal && !r.goalSize)
+            std::printf("  %-10s %-6s %.2f x libyuv  %.2f x memcpy  (no goal at this size)\n", r.size.c_str(),
+                        r.mode.c_str(), r.libyuv, r.memcpy);
+        else if (hotGoal)
+            std::printf("  %-10s %-6s %.2f x libyuv (goal <= %.2f)  %.2f x memcpy (goal <= %.2f)  %s\n",
+                        r.size.c_str(), r.mode.c_str(), r.libyuv, goal.hotLibyuv, r.memcpy, goal.hotMemcpy,
+                        r.libyuv <= goal.hotLibyuv && r.memcpy <= goal.hotMemcpy ? "met" : "NOT MET");
+        else if (!r.hot)
+            std::printf("  %-10s %-6s %.2f x libyuv (goal <= %.2f)  %s\n", r.size.c_str(), r.mode.c_str(), r.libyuv,
+                        goal.otherLibyuv, r.libyuv <= goal.otherLibyuv ? "met" : "NOT MET");
+        else
+            std::printf("  %-10s %-6s %.2f x libyuv  %.2f x memcpy\n", r.size.c_str(), r.mode.c_str(), r.libyuv,
+                        r.memcpy);
+    }
     if (!ok) {
         std::printf("FAIL: a conversion gave wrong pixels (see above)\n");
         return 1;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <climits>
+#include <cstdlib>
 #include <time.h>
 
 extern "C" {
@@ -44,6 +45,25 @@ void ConvertInfo::ClearData()
         sws_freeContext(scaler);
     init();
 }
+
+namespace {
+
+// A new RGBA8888 picture whose rows start on 64-byte boundaries when its width is
+// a multiple of 16 (and on 32-byte ones when it is a multiple of 8): the pixels lie
+// in memory of our own, freed with the picture's last copy. The kernels that stream
+// their stores past the cache need that alignment.
+QImage alignedPicture(int w, int h)
+{
+    void *pixels = nullptr;
+    if (posix_memalign(&pixels, 64, size_t(w) * size_t(h) * 4) != 0)
+        return QImage();
+    QImage picture(static_cast<uchar *>(pixels), w, h, w * 4, QImage::Format_RGBA8888, free, pixels);
+    if (picture.isNull())
+        free(pixels);
+    return picture;
+}
+
+} // namespace
 
 KyYuv2Image::KyYuv2Image(QObject *parent)
     : QObject(parent)
@@ -104,7 +124,7 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
         && image.isDetached();
     QImage fresh;
     if (!inPlace) {
-        fresh = QImage(w, h, QImage::Format_RGBA8888);
+        fresh = alignedPicture(w, h);
         if (fresh.isNull())
             return false;
     }
@@ -173,10 +193,13 @@ void KyYuv2Image::chooseKernel()
 }
 
 namespace {
-// Of every this many frames, one goes through the kernel that is not the faster
-// one at the moment, so that a change of conditions (the stream's frames falling
-// out of the cache) shows.
+// Of every this many frames, two go through the kernel that is not the faster one
+// at the moment, so that a change of conditions (the stream's frames falling out of
+// the cache) shows. The first frame after a change of kernel is not timed: it pays
+// for the cache the other kernel left (the rows-in-turn kernel streams its pictures
+// past the cache, so the frame after it finds its picture there no longer).
 constexpr quint64 kProbeEvery = 32;
+constexpr quint64 kProbeFrames = 2;
 } // namespace
 
 KyYuvKernels::Kernel KyYuv2Image::pickKernel()
@@ -184,28 +207,40 @@ KyYuvKernels::Kernel KyYuv2Image::pickKernel()
     using KyYuvKernels::Kernel;
     if (forced >= 0)
         return Kernel(forced);
-    const bool pairs = KyYuvKernels::usable(Kernel::Avx512Pairs);
-    const bool rows = KyYuvKernels::usable(Kernel::Avx512Rows);
+    // The widest kernels of our own that this processor has and that agree with the
+    // scalar kernel here, libyuv when there are none.
+    Kernel pairsKernel = Kernel::Avx512Pairs, rowsKernel = Kernel::Avx512Rows;
+    bool pairs = KyYuvKernels::usable(pairsKernel);
+    bool rows = KyYuvKernels::usable(rowsKernel);
+    if (!pairs && !rows) {
+        pairsKernel = Kernel::Avx2Pairs;
+        rowsKernel = Kernel::Avx2Rows;
+        pairs = KyYuvKernels::usable(pairsKernel);
+        rows = KyYuvKernels::usable(rowsKernel);
+    }
     if (pairs != rows)
-        return pairs ? Kernel::Avx512Pairs : Kernel::Avx512Rows;
+        return pairs ? pairsKernel : rowsKernel;
     if (!pairs)
         return Kernel::Libyuv;
     const quint64 n = frames++;
     // Both timed first, then the faster, with the other tried now and then.
     if (recentNs[0] == 0 || recentNs[1] == 0)
-        return recentNs[0] == 0 ? Kernel::Avx512Pairs : Kernel::Avx512Rows;
+        return recentNs[0] == 0 ? pairsKernel : rowsKernel;
     const bool pairsFaster = recentNs[0] <= recentNs[1];
-    const bool probe = n % kProbeEvery == kProbeEvery - 1;
-    return pairsFaster != probe ? Kernel::Avx512Pairs : Kernel::Avx512Rows;
+    const bool probe = n % kProbeEvery >= kProbeEvery - kProbeFrames;
+    return pairsFaster != probe ? pairsKernel : rowsKernel;
 }
 
 void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
 {
+    const bool switched = lastKernel != int(kernel);
     lastKernel = int(kernel);
+    if (switched)
+        return;
     int slot = -1;
-    if (kernel == KyYuvKernels::Kernel::Avx512Pairs)
+    if (kernel == KyYuvKernels::Kernel::Avx512Pairs || kernel == KyYuvKernels::Kernel::Avx2Pairs)
         slot = 0;
-    else if (kernel == KyYuvKernels::Kernel::Avx512Rows)
+    else if (kernel == KyYuvKernels::Kernel::Avx512Rows || kernel == KyYuvKernels::Kernel::Avx2Rows)
         slot = 1;
     if (slot < 0)
         return;

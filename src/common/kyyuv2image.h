@@ -46,11 +46,11 @@ private:
 // I420 -> RGBA8888 conversion of video frames. One converter per frame source: it
 // caches the line sizes of the last frame size and has no lock.
 //
-// With AVX-512 the frames go through our own kernels: one that converts two rows
-// side by side (fastest while the frame is in the cache) and one that converts the
-// rows in turn (fastest when it is not); the converter times the recent frames of
-// its stream with each and uses the faster, trying the other now and then. Without
-// AVX-512, libyuv converts.
+// With AVX-512 or AVX2 the frames go through our own kernels: one that converts two
+// rows side by side (fastest while the frame is in the cache) and one that converts
+// the rows in turn (fastest when it is not); the converter times the recent frames
+// of its stream with each and uses the faster, trying the other now and then.
+// Without either, libyuv converts. New pictures get rows on aligned addresses.
 class KYCOMMON_EXPORT KyYuv2Image : public QObject
 {
     Q_OBJECT
@@ -84,7 +84,8 @@ private:
 
     int forced = -1;
     int lastKernel = -1;
-    // Recent frame times of the two AVX-512 kernels (nanoseconds, moving average).
+    // Recent frame times of the row-pairs and the rows-in-turn kernel (nanoseconds,
+    // moving average).
     qint64 recentNs[2] = {0, 0};
     quint64 frames = 0;
 };

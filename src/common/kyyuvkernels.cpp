@@ -10,11 +10,17 @@
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KY_HAVE_AVX512_KERNELS 1
+#define KY_HAVE_AVX2_KERNELS 1
 // kyyuvkernels_avx512.cpp
 void kyYuvAvx512Pairs(const uint8_t *y, int yStride, const uint8_t *u, int uStride, const uint8_t *v, int vStride,
                       uint8_t *dst, int dstStride, int width, int height);
 void kyYuvAvx512Rows(const uint8_t *y, int yStride, const uint8_t *u, int uStride, const uint8_t *v, int vStride,
                      uint8_t *dst, int dstStride, int width, int height);
+// kyyuvkernels_avx2.cpp
+void kyYuvAvx2Pairs(const uint8_t *y, int yStride, const uint8_t *u, int uStride, const uint8_t *v, int vStride,
+                    uint8_t *dst, int dstStride, int width, int height);
+void kyYuvAvx2Rows(const uint8_t *y, int yStride, const uint8_t *u, int uStride, const uint8_t *v, int vStride,
+                   uint8_t *dst, int dstStride, int width, int height);
 #endif
 
 namespace KyYuvKernels {
@@ -61,13 +67,32 @@ bool processorHasAvx512()
 }
 #endif
 
+#ifdef KY_HAVE_AVX2_KERNELS
+void avx2PairsKernel(const Frame &f)
+{
+    kyYuvAvx2Pairs(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
+}
+
+void avx2RowsKernel(const Frame &f)
+{
+    kyYuvAvx2Rows(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
+}
+
+bool processorHasAvx2()
+{
+    // libgcc also checks that the system saves the 256-bit registers.
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 std::once_flag s_checkOnce;
-bool s_agrees[kKernelCount] = {true, true, false, false};
+bool s_agrees[kKernelCount] = {true, true, false, false, false, false};
 
 void checkKernels()
 {
-    for (Kernel k : {Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
-        if (!runnable(k))
+    for (Kernel k : kAllKernels) {
+        if (k == Kernel::Scalar || k == Kernel::Libyuv || !runnable(k))
             continue;
         s_agrees[int(k)] = agreesWithScalar(function(k));
         if (!s_agrees[int(k)])
@@ -90,6 +115,10 @@ const char *name(Kernel kernel)
         return "AVX-512, row pairs";
     case Kernel::Avx512Rows:
         return "AVX-512, rows in turn";
+    case Kernel::Avx2Pairs:
+        return "AVX2, row pairs";
+    case Kernel::Avx2Rows:
+        return "AVX2, rows in turn";
     }
     return "?";
 }
@@ -104,6 +133,13 @@ bool runnable(Kernel kernel)
     case Kernel::Avx512Rows:
 #ifdef KY_HAVE_AVX512_KERNELS
         return processorHasAvx512();
+#else
+        return false;
+#endif
+    case Kernel::Avx2Pairs:
+    case Kernel::Avx2Rows:
+#ifdef KY_HAVE_AVX2_KERNELS
+        return processorHasAvx2();
 #else
         return false;
 #endif
@@ -131,10 +167,15 @@ KernelFunction function(Kernel kernel)
         return avx512PairsKernel;
     case Kernel::Avx512Rows:
         return avx512RowsKernel;
-#else
+#endif
+#ifdef KY_HAVE_AVX2_KERNELS
+    case Kernel::Avx2Pairs:
+        return avx2PairsKernel;
+    case Kernel::Avx2Rows:
+        return avx2RowsKernel;
+#endif
     default:
         break;
-#endif
     }
     return nullptr;
 }

@@ -8,16 +8,22 @@
 //   Scalar       the reference: defines the fixed-point arithmetic every kernel of
 //                our own reproduces byte for byte
 //   Libyuv       libyuv's I420ToABGR (its own rounding, within 3 levels of BT.601);
-//                the choice on processors without AVX-512
+//                the choice on processors with neither AVX-512 nor AVX2
 //   Avx512Pairs  64 pixels of two rows side by side (fastest while the frame is in
 //                the cache)
 //   Avx512Rows   the same, rows one after the other (faster once it is not)
+//   Avx2Pairs    32 pixels of two rows side by side, the chroma terms once for both
+//   Avx2Rows     rows one after the other with non-temporal stores (for frames that
+//                are not in the cache)
+// A processor with AVX-512 uses its two kernels, one with AVX2 only the AVX2 ones.
 // A fast kernel is only used after it produced the scalar kernel's bytes on a fixed
 // test frame on this machine (checked once, at first use).
 namespace KyYuvKernels {
 
-enum class Kernel { Scalar, Libyuv, Avx512Pairs, Avx512Rows };
-constexpr int kKernelCount = 4;
+enum class Kernel { Scalar, Libyuv, Avx512Pairs, Avx512Rows, Avx2Pairs, Avx2Rows };
+constexpr int kKernelCount = 6;
+constexpr Kernel kAllKernels[kKernelCount] = {Kernel::Scalar,      Kernel::Libyuv,    Kernel::Avx512Pairs,
+                                              Kernel::Avx512Rows, Kernel::Avx2Pairs, Kernel::Avx2Rows};
 
 struct Frame
 {

@@ -16,16 +16,21 @@ struct KernelUnderTest
     const char *name;
     KyYuvKernels::KernelFunction function; // null: not runnable on this machine
     bool exact;                            // must reproduce the scalar kernel byte for byte
+    int step;                              // pixels per vector step (1: not a vector kernel of this machine)
 };
 
 static QVector<KernelUnderTest> kernelsUnderTest()
 {
     QVector<KernelUnderTest> all;
-    for (Kernel k : {Kernel::Scalar, Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows})
+    for (Kernel k : KyYuvKernels::kAllKernels) {
+        const int step = k == Kernel::Avx512Pairs || k == Kernel::Avx512Rows ? 64
+            : k == Kernel::Avx2Pairs || k == Kernel::Avx2Rows                ? 32
+                                                                              : 1;
         all.append({KyYuvKernels::name(k), KyYuvKernels::runnable(k) ? KyYuvKernels::function(k) : nullptr,
-                    k != Kernel::Libyuv});
-    all.append({"model of AVX-512, row pairs", modelPairs, true});
-    all.append({"model of AVX-512, rows in turn", modelRows, true});
+                    k != Kernel::Libyuv, step});
+    }
+    all.append({"model of AVX-512, row pairs", modelPairs, true, 1});
+    all.append({"model of AVX-512, rows in turn", modelRows, true, 1});
     return all;
 }
 
@@ -34,7 +39,14 @@ static KernelUnderTest kernelNamed(const QString &name)
     for (const KernelUnderTest &k : kernelsUnderTest())
         if (name == QLatin1String(k.name))
             return k;
-    return {nullptr, nullptr, false};
+    return {nullptr, nullptr, false, 1};
+}
+
+static QString cannotRun(const QString &kernel)
+{
+    return QStringLiteral("this machine cannot run the %1 kernel (%2)")
+        .arg(kernel, kernel.startsWith(QLatin1String("AVX2")) ? QStringLiteral("no AVX2")
+                                                               : QStringLiteral("no AVX-512 F and BW; its model ran instead"));
 }
 
 // Planes with padded lines and an output whose bytes between the lines are a guard
@@ -62,14 +74,31 @@ struct KernelFrame
         f.u = u.data();
         f.v = v.data();
     }
-    std::vector<uint8_t> run(KyYuvKernels::KernelFunction kernel)
+    // The output's bytes, written at dstOffset bytes past a 64-byte boundary (-1:
+    // wherever the vector puts it); offTarget tells whether a byte before or after
+    // them was written.
+    std::vector<uint8_t> run(KyYuvKernels::KernelFunction kernel, int dstOffset = -1)
     {
-        std::vector<uint8_t> out(size_t(f.dstStride) * f.height, kGuard);
-        f.dst = out.data();
+        const size_t bytes = size_t(f.dstStride) * f.height;
+        if (dstOffset < 0) {
+            std::vector<uint8_t> out(bytes, kGuard);
+            f.dst = out.data();
+            kernel(f);
+            f.dst = nullptr;
+            return out;
+        }
+        std::vector<uint8_t> space(bytes + 256, kGuard);
+        const size_t start = (64 - reinterpret_cast<uintptr_t>(space.data()) % 64) % 64 + size_t(dstOffset);
+        f.dst = space.data() + start;
         kernel(f);
         f.dst = nullptr;
-        return out;
+        offTarget = false;
+        for (size_t i = 0; i < space.size(); ++i)
+            if ((i < start || i >= start + bytes) && space[i] != kGuard)
+                offTarget = true;
+        return std::vector<uint8_t>(space.begin() + std::ptrdiff_t(start), space.begin() + std::ptrdiff_t(start + bytes));
     }
+    bool offTarget = false;
     static constexpr uint8_t kGuard = 0x5a;
     KyYuvKernels::Frame f;
     std::vector<uint8_t> y, u, v;
@@ -296,7 +325,7 @@ private slots:
     }
 
     // Every kernel this machine can run (and the model of the AVX-512 kernel) over
-    // sizes around its 64-pixel step, odd widths and heights and padded lines: the
+    // sizes around its 64- or 32-pixel step, odd widths and heights and padded lines: the
     // bytes of each row, and the guard bytes after it.
     void kernels_data()
     {
@@ -326,8 +355,7 @@ private slots:
         const KernelUnderTest k = kernelNamed(kernel);
         QVERIFY(k.name);
         if (!k.function)
-            QSKIP(qPrintable(QStringLiteral("this machine cannot run the %1 kernel (no AVX-512 F and BW); "
-                                            "its model ran instead").arg(kernel)));
+            QSKIP(qPrintable(cannotRun(kernel)));
         KernelFrame frame(width, height, pad, quint32(width * 7919 + height));
         const std::vector<uint8_t> got = frame.run(k.function);
         const std::vector<uint8_t> want = frame.run(KyYuvKernels::function(Kernel::Scalar));
@@ -361,48 +389,85 @@ private slots:
         }
     }
 
-    // All 2^24 combinations of Y, U and V: the scalar kernel within one level of
-    // BT.601, and every exact kernel (the model included) on the scalar kernel's bytes.
+    // All 2^24 combinations of Y, U and V, kernel by kernel: the scalar kernel within
+    // one level of BT.601, every other exact kernel on the scalar kernel's bytes with
+    // each combination at every position of its vector step (the models of AVX-512,
+    // which are slow, at one).
+    void everyCombination_data()
+    {
+        QTest::addColumn<QString>("kernel");
+        for (const KernelUnderTest &k : kernelsUnderTest())
+            if (k.exact)
+                QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
+    }
+
     void everyCombination()
     {
-        const int w = 512, h = 512;
+        QFETCH(QString, kernel);
+        const KernelUnderTest k = kernelNamed(kernel);
+        QVERIFY(k.name);
+        if (!k.function)
+            QSKIP(qPrintable(cannotRun(kernel)));
+        const KyYuvKernels::KernelFunction scalar = KyYuvKernels::function(Kernel::Scalar);
+        // Each 2x2 block shares one U (its chroma column) and V (its chroma row) and
+        // holds four of the 256 Y values, over 64 passes. The 512 columns of
+        // combinations start at the even column shift, and flip swaps the pixels of
+        // each pair: over the shifts below the step and both flips, every combination
+        // lands on every position of a vector step.
+        const int shifts = k.step > 1 ? k.step / 2 : 1, flips = k.step > 1 ? 2 : 1;
+        const int cols = 512, h = 512, w = cols + 2 * (shifts - 1);
         KernelFrame frame(w, h, 0, 1);
         KyYuvKernels::Frame &f = frame.f;
-        for (int row = 0; row < h / 2; ++row)
-            for (int col = 0; col < w / 2; ++col) {
-                frame.u[size_t(row) * f.uStride + col] = uint8_t(col);
-                frame.v[size_t(row) * f.vStride + col] = uint8_t(row);
+        std::vector<uint8_t> pattern[2]; // the Y values of even and of odd rows
+        auto place = [&](int shift) {
+            for (int row = 0; row < h; ++row) {
+                uint8_t *y = frame.y.data() + size_t(row) * f.yStride;
+                std::memset(y, 16, size_t(w));
+                std::memcpy(y + shift, pattern[row & 1].data(), size_t(cols));
             }
-        QStringList notRun;
-        for (int pass = 0; pass < 64; ++pass) {
-            // Each 2x2 block shares one U, V and holds four of the 256 Y values.
-            for (int row = 0; row < h; ++row)
-                for (int col = 0; col < w; ++col)
-                    frame.y[size_t(row) * f.yStride + col] = uint8_t(4 * pass + (col & 1) + 2 * (row & 1));
-            const std::vector<uint8_t> want = frame.run(KyYuvKernels::function(Kernel::Scalar));
-            if (pass == 0 || pass == 63) {
-                for (int row = 0; row < h; ++row)
-                    for (int col = 0; col < w; ++col) {
-                        const uint8_t *px = want.data() + size_t(row) * f.dstStride + 4 * col;
-                        uint8_t rgb[3];
-                        KyYuvKernels::scalarPixel(f.y[size_t(row) * f.yStride + col], col / 2, row / 2, rgb);
-                        QVERIFY(std::memcmp(px, rgb, 3) == 0 && px[3] == 255);
+            for (int row = 0; row < h / 2; ++row) {
+                uint8_t *u = frame.u.data() + size_t(row) * f.uStride;
+                std::memset(u, 128, size_t(f.uStride));
+                for (int col = 0; col < cols / 2; ++col)
+                    u[shift / 2 + col] = uint8_t(col);
+                std::memset(frame.v.data() + size_t(row) * f.vStride, row, size_t(f.vStride));
+            }
+        };
+        for (int flip = 0; flip < flips; ++flip)
+            for (int pass = 0; pass < 64; ++pass) {
+                for (int odd = 0; odd < 2; ++odd) {
+                    pattern[odd].resize(size_t(cols));
+                    for (int col = 0; col < cols; ++col)
+                        pattern[odd][size_t(col)] = uint8_t(4 * pass + ((col & 1) ^ flip) + 2 * odd);
+                }
+                place(0);
+                const std::vector<uint8_t> want = frame.run(scalar);
+                if (k.function == scalar) {
+                    if (pass == 0 || pass == 63) {
+                        for (int row = 0; row < h; ++row)
+                            for (int col = 0; col < w; ++col) {
+                                const uint8_t *px = want.data() + size_t(row) * f.dstStride + 4 * col;
+                                uint8_t rgb[3];
+                                KyYuvKernels::scalarPixel(f.y[size_t(row) * f.yStride + col], col / 2, row / 2, rgb);
+                                QVERIFY(std::memcmp(px, rgb, 3) == 0 && px[3] == 255);
+                            }
                     }
-            }
-            for (const KernelUnderTest &k : kernelsUnderTest()) {
-                if (!k.exact || k.function == KyYuvKernels::function(Kernel::Scalar))
-                    continue;
-                if (!k.function) {
-                    if (pass == 0)
-                        notRun << QString::fromLatin1(k.name);
                     continue;
                 }
-                if (frame.run(k.function) != want)
-                    QFAIL(qPrintable(QStringLiteral("%1 differs from the scalar kernel in pass %2").arg(k.name).arg(pass)));
+                for (int shift = 0; shift < 2 * shifts; shift += 2) {
+                    place(shift);
+                    const std::vector<uint8_t> got = frame.run(k.function);
+                    for (int row = 0; row < h; ++row)
+                        if (std::memcmp(got.data() + size_t(row) * f.dstStride + 4 * shift,
+                                        want.data() + size_t(row) * f.dstStride, size_t(4 * cols))
+                            != 0)
+                            QFAIL(qPrintable(QStringLiteral("differs from the scalar kernel in pass %1, shift %2, "
+                                                            "flip %3, row %4")
+                                                 .arg(pass).arg(shift).arg(flip).arg(row)));
+                }
             }
-        }
-        if (!notRun.isEmpty())
-            qInfo("this machine cannot run (no AVX-512 F and BW): %s", qPrintable(notRun.join(QStringLiteral(", "))));
+        if (k.function != scalar)
+            return;
         int worst = 0;
         for (int y = 0; y < 256; ++y)
             for (int u = 0; u < 256; ++u)
@@ -416,6 +481,44 @@ private slots:
                         worst = qMax(worst, qAbs(qBound(0, qRound(want[c]), 255) - int(rgb[c])));
                 }
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+    }
+
+    // Every exact kernel over each width up to 200, short heights, padded lines and
+    // targets at every 4-byte offset from a 64-byte boundary (and at an odd one):
+    // the scalar kernel's bytes, and nothing written outside the rows.
+    void sizesAndPaddings_data()
+    {
+        QTest::addColumn<QString>("kernel");
+        for (const KernelUnderTest &k : kernelsUnderTest())
+            if (k.exact && k.function != KyYuvKernels::function(Kernel::Scalar))
+                QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
+    }
+
+    void sizesAndPaddings()
+    {
+        QFETCH(QString, kernel);
+        const KernelUnderTest k = kernelNamed(kernel);
+        QVERIFY(k.name);
+        if (!k.function)
+            QSKIP(qPrintable(cannotRun(kernel)));
+        int cases = 0;
+        for (int width = 1; width <= 200; ++width)
+            for (int height : {1, 2, 3, 5})
+                for (int pad : {0, 3, 32}) {
+                    KernelFrame frame(width, height, pad, quint32(width * 31 + height * 7 + pad));
+                    const std::vector<uint8_t> want = frame.run(KyYuvKernels::function(Kernel::Scalar), 0);
+                    for (int offset : {0, 4, 8, 12, 16, 20, 24, 28, 32, 60, 1}) {
+                        ++cases;
+                        const std::vector<uint8_t> got = frame.run(k.function, offset);
+                        if (got != want || frame.offTarget)
+                            QFAIL(qPrintable(QStringLiteral("%1x%2, padding %3, target %4 bytes past a 64-byte "
+                                                            "boundary: %5")
+                                                 .arg(width).arg(height).arg(pad).arg(offset)
+                                                 .arg(frame.offTarget ? QStringLiteral("wrote outside the target")
+                                                                      : QStringLiteral("other bytes"))));
+                    }
+                }
+        QCOMPARE(cases, 200 * 4 * 3 * 11);
     }
 
     // The check made before a fast kernel is used catches a kernel that is wrong
@@ -443,8 +546,8 @@ private slots:
     }
 
     // The converter uses a usable kernel when told and says which one converted;
-    // left to itself it converts with libyuv without AVX-512 and with our own
-    // kernels with it, each giving the forced kernel's picture.
+    // left to itself it converts with our own kernels (AVX-512 where there is, else
+    // AVX2) and with libyuv without either, each giving the forced kernel's picture.
     void converterKernels()
     {
         const int w = 131, h = 75;
@@ -456,12 +559,18 @@ private slots:
         QImage chosen;
         QCOMPARE(automatic.kernelName(), "none yet");
         QVERIFY(automatic.convertYuvData(data, w, h, chosen));
+        // A new picture's rows start where the streaming stores can write them.
+        QCOMPARE(quintptr(chosen.constBits()) % 64, quintptr(0));
         const bool avx512 = KyYuvKernels::usable(Kernel::Avx512Pairs) || KyYuvKernels::usable(Kernel::Avx512Rows);
-        if (!avx512)
-            QCOMPARE(automatic.kernelName(), KyYuvKernels::name(Kernel::Libyuv));
-        else
+        const bool avx2 = KyYuvKernels::usable(Kernel::Avx2Pairs) || KyYuvKernels::usable(Kernel::Avx2Rows);
+        const bool own = avx512 || avx2;
+        if (avx512)
             QVERIFY(QByteArray(automatic.kernelName()).startsWith("AVX-512"));
-        for (Kernel k : {Kernel::Scalar, Kernel::Libyuv, Kernel::Avx512Pairs, Kernel::Avx512Rows}) {
+        else if (avx2)
+            QVERIFY(QByteArray(automatic.kernelName()).startsWith("AVX2"));
+        else
+            QCOMPARE(automatic.kernelName(), KyYuvKernels::name(Kernel::Libyuv));
+        for (Kernel k : KyYuvKernels::kAllKernels) {
             KyYuv2Image conv;
             QCOMPARE(conv.forceKernel(k), KyYuvKernels::usable(k));
             if (!KyYuvKernels::usable(k))
@@ -469,18 +578,24 @@ private slots:
             QImage img;
             QVERIFY(conv.convertYuvData(data, w, h, img));
             QCOMPARE(conv.kernelName(), KyYuvKernels::name(k));
-            if (k == Kernel::Scalar && avx512)
+            if (k == Kernel::Scalar && own)
                 QCOMPARE(img, chosen);
-            if (k == Kernel::Libyuv && !avx512)
+            if (k == Kernel::Libyuv && !own)
                 QCOMPARE(img, chosen);
         }
-        // With both AVX-512 kernels the converter goes on choosing between them,
+        // With both kernels of our own the converter goes on choosing between them,
         // frame after frame, and the picture stays the same.
         QImage again;
+        QSet<QByteArray> used;
         for (int i = 0; i < 80; ++i) {
             QVERIFY(automatic.convertYuvData(data, w, h, again));
             QCOMPARE(again, chosen);
+            used.insert(automatic.kernelName());
         }
+        const Kernel pairs = avx512 ? Kernel::Avx512Pairs : Kernel::Avx2Pairs;
+        const Kernel rows = avx512 ? Kernel::Avx512Rows : Kernel::Avx2Rows;
+        if (KyYuvKernels::usable(pairs) && KyYuvKernels::usable(rows))
+            QCOMPARE(used, (QSet<QByteArray>{KyYuvKernels::name(pairs), KyYuvKernels::name(rows)}));
     }
 
     void oddSizes_data()
