@@ -94,6 +94,8 @@ private slots:
     void returnedRecordsSurviveTheEnd();
     void secondCopyInTheSameSecondTakesTheNextName();
     void retention();
+    void retentionRule_data();
+    void retentionRule();
     void registryAfterTwoStarts();
     void registryDropsLogsThatAreGone();
     void registryDropsRoomsNoKeptLogNames();
@@ -361,7 +363,7 @@ void TestLogFiles::retention()
                                 QStringLiteral("http_2026_03_01_10_00_00.log"), QStringLiteral("crash_2026_03_01_10_00_00.log")};
     for (const QString &n : opened1st)
         touch(n);
-    touch(QStringLiteral("sdk-error_2026_03_01_10_00_00.log")); // no opening time after the prefixes
+    touch(QStringLiteral("sdk-error_x.log")); // no opening time after the prefixes
     touch(QStringLiteral("readme.txt"));
     touch(QStringLiteral("2026_03_02.dat")); // yesterday's day marker
     QVERIFY(KyTest::writeFile(crashDir() + QStringLiteral("/2026_03_01_10_00_00.dmp"), "x"));
@@ -382,7 +384,7 @@ void TestLogFiles::retention()
     QVERIFY(!dir.exists(QStringLiteral("notes.data")));
     QVERIFY(!dir.exists(QStringLiteral("2026_03_03.dat")));
     QVERIFY(dir.exists(QStringLiteral("2026_03_04.dat")));
-    QVERIFY(dir.exists(QStringLiteral("sdk-error_2026_03_01_10_00_00.log")));
+    QVERIFY(dir.exists(QStringLiteral("sdk-error_x.log")));
     QVERIFY(dir.exists(QStringLiteral("readme.txt")));
     QVERIFY(dir.exists(QStringLiteral("2026_03_03_09_00_00.log"))); // the run of the third is young
     QVERIFY(QFile::exists(crashDir() + QStringLiteral("/2026_03_01_10_00_00.dmp")));
@@ -390,6 +392,38 @@ void TestLogFiles::retention()
     touch(QStringLiteral("2026_02_01_10_00_00.log"));
     QCOMPARE(runAt(QStringLiteral("2026-03-04 18:00:00"), {QStringLiteral("init")}).code, 0);
     QVERIFY(dir.exists(QStringLiteral("2026_02_01_10_00_00.log")));
+}
+
+// The first start of a day deletes each file of the folder whose name carries an
+// opening time three or more calendar days back, whatever log of a run it is.
+void TestLogFiles::retentionRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("kept");
+    const QString twoDays = QStringLiteral("2026-03-03 23:59:00");
+    const QString threeDays = QStringLiteral("2026-03-04 00:01:00");
+    const QString stamp = QStringLiteral("2026_03_01_10_00_00.log");
+    for (const QString &prefix : {QString(), QStringLiteral("sdk_"), QStringLiteral("sdk-error_"), QStringLiteral("http_"),
+                                  QStringLiteral("crash_")}) {
+        const QString what = prefix.isEmpty() ? QStringLiteral("main log") : prefix;
+        QTest::addRow("%s two days back", qPrintable(what)) << prefix + stamp << twoDays << true;
+        QTest::addRow("%s three days back", qPrintable(what)) << prefix + stamp << threeDays << false;
+    }
+    QTest::addRow("SDK error log without a time") << QStringLiteral("sdk-error_x.log") << threeDays << true;
+    QTest::addRow("no opening time") << QStringLiteral("notes.txt") << threeDays << true;
+    QTest::addRow("another prefix") << QStringLiteral("agora_2026_03_01_10_00_00.log") << threeDays << true;
+    QTest::addRow("day marker of an earlier day") << QStringLiteral("2026_03_02.dat") << twoDays << false;
+}
+
+void TestLogFiles::retentionRule()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, start);
+    QFETCH(bool, kept);
+    QVERIFY(KyTest::writeFile(logsDir() + QLatin1Char('/') + name, "x"));
+    QCOMPARE(runAt(start, {QStringLiteral("init")}).code, 0);
+    QCOMPARE(QFile::exists(logsDir() + QLatin1Char('/') + name), kept);
 }
 
 void TestLogFiles::registryAfterTwoStarts()
@@ -450,15 +484,15 @@ void TestLogFiles::registryDropsLogsThatAreGone()
     QStringList names;
     for (const QString &path : reg.value(QStringLiteral("system/logfiles")).toStringList())
         names << QFileInfo(path).fileName();
-    // The SDK error log has no opening time in its name: retention keeps it.
-    QCOMPARE(names, (QStringList{QStringLiteral("sdk-error_2026_03_01_10_00_00.log"), QStringLiteral("2026_03_04_09_00_00.log"),
+    // The first run's SDK error log went with its other logs.
+    QCOMPARE(names, (QStringList{QStringLiteral("2026_03_04_09_00_00.log"),
                                  QStringLiteral("sdk-error_2026_03_04_09_00_00.log"), QStringLiteral("2026_03_05_09_00_00.log"),
                                  QStringLiteral("sdk_2026_03_05_09_00_00.log"), QStringLiteral("sdk-error_2026_03_05_09_00_00.log")}));
     QStringList groups = reg.childGroups();
     groups.sort();
     QCOMPARE(groups, (QStringList{QStringLiteral("2026_03_04_09_00_00"), QStringLiteral("2026_03_05_09_00_00"),
                                   QStringLiteral("http_2026_03_04_09_00_00"), QStringLiteral("http_2026_03_05_09_00_00"),
-                                  QStringLiteral("sdk-error_2026_03_01_10_00_00"), QStringLiteral("sdk-error_2026_03_04_09_00_00"), QStringLiteral("sdk-error_2026_03_05_09_00_00"),
+                                  QStringLiteral("sdk-error_2026_03_04_09_00_00"), QStringLiteral("sdk-error_2026_03_05_09_00_00"),
                                   QStringLiteral("sdk_2026_03_05_09_00_00"), QStringLiteral("system")}));
 }
 

@@ -908,7 +908,8 @@ void KyLog::removeLogs(const QString &dir)
     if (QFile::exists(dir + QLatin1Char('/') + markerName))
         return;
     removeOldFiles(dir, markerName, {QStringLiteral("*.*")}, QStringLiteral("yyyy_MM_dd_hh_mm_ss"),
-                   {QStringLiteral("crash_"), QStringLiteral("http_"), QStringLiteral("sdk_")});
+                   {QStringLiteral("crash_"), QStringLiteral("http_"), QStringLiteral("sdk_"),
+                    QStringLiteral("sdk-error_")});
 }
 
 void KyLog::removeSdkLogs(const QString &dir)

@@ -452,7 +452,9 @@ bool KyMappedLog::repair(const QString &path)
 QStringList KyMappedLog::repairFolder(const QString &dir)
 {
     QStringList held;
-    const QStringList names = QDir(dir).entryList({QStringLiteral("*.log")}, QDir::Files | QDir::NoDotAndDotDot);
+    // Only the main logs are mapped (their names are their opening time); the other
+    // logs of a run are written plainly and never padded.
+    const QStringList names = QDir(dir).entryList({QStringLiteral("[0-9]*.log")}, QDir::Files | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QString path = dir + QLatin1Char('/') + name;
         if (!repair(path))

@@ -51,8 +51,8 @@ public:
     // when the file is still held by a live process (nothing is changed then). A
     // file this process writes through a KyMappedLog is never touched.
     static bool repair(const QString &path);
-    // repair() on every "*.log" file of the folder; returns the files that were
-    // held by a live process.
+    // repair() on every main log of the folder (a "*.log" named by its opening
+    // time); returns the files that were held by a live process.
     static QStringList repairFolder(const QString &dir);
 
     // Growth chunk; the file on disk is a multiple of it while it is being written.
