@@ -7,12 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +67,24 @@ QList<QJsonObject> jsonLines(const QByteArray &text, QStringList *raw = nullptr)
     return lines;
 }
 
+// A process whose files cannot grow beyond a size (a file system that fills up):
+// writing further fails with EFBIG instead of ending the process.
+class SizeLimitedProcess : public QProcess
+{
+public:
+    rlim_t limitBytes = RLIM_INFINITY;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (limitBytes == RLIM_INFINITY)
+            return;
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {limitBytes, limitBytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
 ProbeResult runAt(const QString &when, const QStringList &args)
 {
     // A stopped clock: the names do not depend on how fast the probe starts.
@@ -104,6 +124,8 @@ private slots:
     void httpAndTelemetryLines();
     void outsizedTextsAreCut();
     void recordsFromStaticDestructors();
+    void fullDiskKeepsTheLog_data();
+    void fullDiskKeepsTheLog();
 };
 
 void TestLogFiles::recordsOfARun()
@@ -678,5 +700,70 @@ void TestLogFiles::recordsFromStaticDestructors()
         }
     }
 }
+// The log folder fills up while a run logs far more than fits, with less than one
+// growth chunk free from the start or after the first chunk: the run ends normally
+// (no SIGBUS at close, so no dump and no relaunch), and the main log holds the
+// records that fitted, whole and in order from the first, with no padding.
+void TestLogFiles::fullDiskKeepsTheLog_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::addColumn<int>("mib");
+    QTest::addRow("tmpfs, less than a chunk free") << true << 4;
+    QTest::addRow("tmpfs, full after the first chunk") << true << 12;
+    QTest::addRow("file size limit, less than a chunk") << false << 3;
+    QTest::addRow("file size limit, after the first chunk") << false << 12;
+}
+
+void TestLogFiles::fullDiskKeepsTheLog()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(int, mib);
+    SizeLimitedProcess p;
+    if (tmpfs) {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        if (KyTest::run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=%1m,mode=0700").arg(mib), QStringLiteral("none"), logsDir()})
+            != 0)
+            QSKIP("no tmpfs can be mounted here");
+    } else {
+        p.limitBytes = rlim_t(mib) << 20;
+    }
+    auto unmount = qScopeGuard([&] {
+        if (tmpfs)
+            KyTest::run(QStringLiteral("umount"), {QStringLiteral("-l"), logsDir()});
+    });
+    const int records = 300000; // about 40 MB
+    p.start(KyTest::macosDir() + QLatin1Char('/') + QLatin1String(kProbe),
+            {QStringLiteral("threads"), QStringLiteral("1"), QString::number(records)});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit, p.readAllStandardError().right(2000).constData());
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(dumps(), QStringList());
+    QCOMPARE(launches(), QStringList());
+
+    const QString path = onlyMainLog();
+    QVERIFY(!path.isEmpty());
+    const QByteArray log = KyTest::readFile(path);
+    QVERIFY(!log.contains('\0'));
+    QVERIFY(log.endsWith("\r\n\n"));
+    QVERIFY(log.size() <= qint64(mib) << 20);
+    int next = 0;
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QVERIFY2(line.endsWith('\r'), line.left(200).constData());
+        const int at = line.indexOf("]thread 0 record ");
+        if (at < 0)
+            continue;
+        const QByteArray expected = "]thread 0 record " + QByteArray::number(next) + " padding";
+        QVERIFY2(line.mid(at).startsWith(expected), line.left(200).constData());
+        ++next;
+    }
+    // Nearly all of the space the folder had went to records.
+    QVERIFY2(next > (mib - 2) * 7000, QByteArray::number(next).constData());
+    QVERIFY(next < records);
+}
+
 QTEST_GUILESS_MAIN(TestLogFiles)
 #include "tst_logfiles.moc"
