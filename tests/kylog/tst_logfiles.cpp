@@ -672,8 +672,28 @@ void TestLogFiles::outsizedTextsAreCut()
     const QMultiMap<QString, QString> files = runFiles();
     const QList<QJsonObject> lines
         = jsonLines(KyTest::readFile(logsDir() + QStringLiteral("/http_") + files.value(QStringLiteral("http_")) + QStringLiteral(".log")));
-    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.first().value(QStringLiteral("nickname")).toString(), QString(256, QLatin1Char('n')));
+    // Each long text cut, noting its whole length; the line still one JSON object.
+    const QJsonObject longLine = lines.at(1);
+    QCOMPARE(longLine.value(QStringLiteral("request_begintime")).toInt(), 3);
+    QVERIFY(longLine.value(QStringLiteral("reply_args")).toString().endsWith(QStringLiteral(" ...[cut, 2000000 bytes in all]")));
+    QVERIFY(longLine.value(QStringLiteral("reply_args")).toString().startsWith(QStringLiteral("aaaa")));
+    QCOMPARE(longLine.value(QStringLiteral("nickname")).toString(), QString(256, QLatin1Char('n')));
+
+    // No line of any log file of the run is longer than 64 KiB.
+    for (const QString &name : QDir(logsDir()).entryList({QStringLiteral("*.log")}, QDir::Files)) {
+        const QByteArray text = KyTest::readFile(logsDir() + QLatin1Char('/') + name);
+        QVERIFY2(!text.isEmpty() || name.startsWith(QLatin1String("sdk")), qPrintable(name));
+        for (const QByteArray &line : text.split('\n'))
+            QVERIFY2(line.size() < 64 * 1024, qPrintable(name + QStringLiteral(": ") + QString::number(line.size())));
+        QVERIFY(QString::fromUtf8(text).isValidUtf16());
+    }
+    const QByteArray sdk = KyTest::readFile(logsDir() + QStringLiteral("/sdk_") + files.value(QStringLiteral("sdk_")) + QStringLiteral(".log"));
+    QVERIFY(sdk.contains("ssss ...[cut, 3000"));
+    QVERIFY(sdk.endsWith(" bytes in all]\n"));
+    const QByteArray sdkError = KyTest::readFile(logsDir() + QStringLiteral("/sdk-error_") + files.value(QStringLiteral("sdk-error_")) + QStringLiteral(".log"));
+    QVERIFY(sdkError.endsWith(" ...[cut, 600000 bytes in all]\n"));
 }
 
 
@@ -761,7 +781,7 @@ void TestLogFiles::fullDiskKeepsTheLog()
         ++next;
     }
     // Nearly all of the space the folder had went to records.
-    QVERIFY2(next > (mib - 2) * 7000, QByteArray::number(next).constData());
+    QVERIFY2(log.size() > (qint64(mib) - 1) << 20, QByteArray::number(log.size()).constData());
     QVERIFY(next < records);
 }
 

@@ -39,6 +39,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -159,6 +160,67 @@ void cutRecordBody(QByteArray &body, int room)
         --keep;
     body.truncate(keep);
     body.append(note);
+}
+
+// A line of a plain log (the SDK logs): cut like a record, with its line end.
+QByteArray cutLine(QByteArray line)
+{
+    cutRecordBody(line, kMaxRecordBytes - 1);
+    line.append('\n');
+    return line;
+}
+
+// The compact JSON text of an HTTP log line with its line end, no longer than a
+// record: the longest texts are cut to about one length (each noting its whole
+// length) so that the line fits and stays one JSON object.
+QByteArray jsonLine(const QVariantMap &line)
+{
+    QVariantMap cut = line;
+    for (int round = 0;; ++round) {
+        QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(cut)).toJson(QJsonDocument::Compact);
+        const qint64 over = qint64(bytes.size()) + 1 - kMaxRecordBytes;
+        if (over <= 0)
+            return bytes.append('\n');
+        // Each text's size in the line (escaped) and in UTF-8.
+        struct Text
+        {
+            qint64 escaped;
+            qint64 utf8;
+            QString key;
+        };
+        std::vector<Text> texts;
+        for (auto it = cut.cbegin(); it != cut.cend(); ++it) {
+            if (it.value().type() != QVariant::String)
+                continue;
+            const QString value = it.value().toString();
+            const qint64 escaped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).size() - 2;
+            texts.push_back({escaped, value.toUtf8().size(), it.key()});
+        }
+        std::sort(texts.begin(), texts.end(), [](const Text &a, const Text &b) { return a.escaped > b.escaped; });
+        // The largest escaped length that takes `over` bytes off the longest texts.
+        qint64 sum = 0;
+        qint64 cap = -1;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            sum += texts[k].escaped;
+            const qint64 next = k + 1 < texts.size() ? texts[k + 1].escaped : 0;
+            const qint64 level = (sum - over) / qint64(k + 1);
+            if (level >= next) {
+                cap = level;
+                break;
+            }
+        }
+        if (cap <= 0 || round == 4)
+            return cutLine(bytes); // no text left to cut: not JSON any more, but bounded
+        for (const Text &text : texts) {
+            if (text.escaped <= cap)
+                break;
+            // As many UTF-8 bytes as take up the cap in the line, escapes counted.
+            QByteArray whole = line.value(text.key).toString().toUtf8();
+            const qint64 room = qMax<qint64>(0, cap * text.utf8 / text.escaped - 2);
+            cutRecordBody(whole, int(qMin<qint64>(room, whole.size())));
+            cut.insert(text.key, QString::fromUtf8(whole));
+        }
+    }
 }
 
 uchar levelCode(QtMsgType type)
@@ -835,7 +897,7 @@ void KyLog::sdkLog(const QString &info)
 {
     if (!sdkLogFile || !sdkLogFile->isOpen())
         return;
-    sdkLogFile->write((nowText() + QLatin1Char(' ') + info + QLatin1Char('\n')).toUtf8());
+    sdkLogFile->write(cutLine((nowText() + QLatin1Char(' ') + info).toUtf8()));
     sdkLogFile->flush();
 }
 
@@ -843,7 +905,7 @@ void KyLog::sdkErrorLog(const QString &info)
 {
     if (!sdkErrorLogFile || !sdkErrorLogFile->isOpen())
         return;
-    sdkErrorLogFile->write((info + QLatin1Char('\n')).toUtf8());
+    sdkErrorLogFile->write(cutLine(info.toUtf8()));
     sdkErrorLogFile->flush();
 }
 
@@ -1056,9 +1118,7 @@ void KyLog::writeHttpLine(const QVariantMap &line)
 {
     if (!httpLogFile || !httpLogFile->isOpen())
         return;
-    QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(line)).toJson(QJsonDocument::Compact);
-    bytes.append('\n');
-    httpLogFile->write(bytes);
+    httpLogFile->write(jsonLine(line));
     httpLogFile->flush();
 }
 
