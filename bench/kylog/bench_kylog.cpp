@@ -6,6 +6,10 @@
 // At the end the main log and the echo file are checked to hold every record of
 // every run exactly once (and spdlog's files theirs): the bench fails (exit code 1)
 // on a missing or doubled record.
+// Then the peak resident size of a process that logs 1,000,000 and 10,000,000
+// records into one main log (a process each, the echo on into /dev/null), and its
+// ratio: the mapped log keeps only a bounded part of its file resident. The files
+// are checked to hold every record.
 //   bench_kylog [folder] [records] [threads] [rounds]
 #include <kylog.h>
 
@@ -15,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -132,11 +137,99 @@ bool checkRecords(const char *what, const QString &path, const char *end, const 
     return !missing && !doubled && total == expected;
 }
 
+// The peak resident size of this process in KiB (VmHWM).
+long peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The records of a file, read in pieces (a file of 10M records is gigabytes).
+qint64 countLines(const QString &path, const QByteArray &marker)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 n = 0;
+    QByteArray carry;
+    for (;;) {
+        QByteArray piece = f.read(16 << 20);
+        if (piece.isEmpty())
+            break;
+        piece.prepend(carry);
+        const int last = piece.lastIndexOf('\n');
+        carry = last < 0 ? piece : piece.mid(last + 1);
+        for (int at = piece.indexOf(marker); at >= 0 && at < last; at = piece.indexOf(marker, at + marker.size()))
+            ++n;
+    }
+    return n;
+}
+
+// Child: logs `records` records on `threads` threads into a main log in dir and
+// prints its peak resident size and the log's path.
+int rssChild(const QString &dir, int records, int threads)
+{
+    KyLog *log = KyLog::instance();
+    log->install_log(dir);
+    log->setShowLog(true);
+    const int perThread = records / threads;
+    recordsPerSecond(threads, perThread, [](int t, int n) {
+        for (int i = 0; i < n; ++i)
+            qDebug("rss thread %d record %d: the lesson signal is fine, rtt %d ms", t, i, 42);
+    });
+    const long peak = peakRssKiB();
+    const QString path = log->getFilePath();
+    log->closeFile();
+    qInstallMessageHandler(nullptr);
+    printf("%ld %s\n", peak, qPrintable(path));
+    return 0;
+}
+
+// Peak resident size at 1M and 10M records, each in a process of its own.
+bool measurePeakRss(const QString &dir, int threads)
+{
+    std::vector<std::pair<int, long>> peaks;
+    bool ok = true;
+    for (const int records : {1000000, 10000000}) {
+        const QString folder = dir + QStringLiteral("/rss_%1").arg(records);
+        QProcess p;
+        p.setStandardErrorFile(QStringLiteral("/dev/null"));
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--rss"), folder, QString::number(records), QString::number(threads)});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            printf("FAIL: the process logging %d records did not end well\n", records);
+            return false;
+        }
+        const QList<QByteArray> answer = p.readAllStandardOutput().trimmed().split(' ');
+        const long peak = answer.value(0).toLong();
+        const qint64 held = countLines(QString::fromLocal8Bit(answer.value(1)), QByteArrayLiteral("rtt 42 ms\r\n"));
+        const qint64 expected = qint64(records / threads) * threads;
+        printf("%-9d records: peak RSS %8.1f MiB, main log holds %lld of %lld records\n", records, peak / 1024.0, held,
+               expected);
+        if (held != expected) {
+            printf("FAIL: the main log of %d records misses records\n", records);
+            ok = false;
+        }
+        peaks.emplace_back(records, peak);
+        QDir(folder).removeRecursively();
+    }
+    printf("ratio peak RSS 10M / 1M records: %.2fx (goal <= 1.2)\n", double(peaks[1].second) / double(peaks[0].second));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 4 && qstrcmp(argv[1], "--rss") == 0)
+        return rssChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), std::max(1, atoi(argv[4])));
     QTemporaryDir tmp;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.path();
     const int total = argc > 2 ? atoi(argv[2]) : 1000000;
@@ -237,6 +330,7 @@ int main(int argc, char **argv)
 #else
     printf("spdlog not found: no reference\n");
 #endif
+    ok = measurePeakRss(dir, threads) && ok;
     if (!ok) {
         printf("FAIL: records are missing (see above)\n");
         return 1;

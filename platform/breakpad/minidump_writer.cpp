@@ -58,6 +58,53 @@ uint16_t g_cpuRevision = 0;
 uint32_t g_cpuVendor[3] = {0, 0, 0};
 uint32_t g_cpuVersion = 0;
 uint32_t g_cpuFeatures = 0;
+// Where the process's argument and environment texts start (at the top of the main
+// thread's stack): a copied stack ends below them, since a launch link's tokens and
+// the environment are no part of a crash report. 0: not known.
+uint64_t g_argumentsStart = 0;
+
+// Fields 48 to 51 of /proc/self/stat: the start and end of the arguments and of the
+// environment.
+void readArgumentBlock()
+{
+    char text[4096];
+    const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ssize_t length = 0;
+    for (;;) {
+        const ssize_t n = read(fd, text + length, sizeof(text) - 1 - size_t(length));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        length += n;
+    }
+    close(fd);
+    text[length] = 0;
+    // The name in field 2 may hold blanks and parentheses: fields are counted after
+    // its last closing parenthesis, which ends field 2.
+    const char *p = strrchr(text, ')');
+    if (!p)
+        return;
+    ++p;
+    uint64_t fields[4] = {0, 0, 0, 0};
+    for (int field = 3; field <= 51 && *p; ++field) {
+        while (*p == ' ')
+            ++p;
+        const char *start = p;
+        uint64_t value = 0;
+        while (*p >= '0' && *p <= '9')
+            value = value * 10 + uint64_t(*p++ - '0');
+        while (*p && *p != ' ')
+            ++p;
+        if (field >= 48 && p != start)
+            fields[field - 48] = value;
+    }
+    const uint64_t arguments = fields[0];
+    const uint64_t environment = fields[2];
+    g_argumentsStart = arguments != 0 && (environment == 0 || arguments < environment) ? arguments : environment;
+}
 
 bool readMaps()
 {
@@ -379,6 +426,7 @@ uint32_t parseNumber(const char *&p)
 
 void PrepareMinidumpWriter()
 {
+    readArgumentBlock();
     const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
     g_cpuCount = uint8_t(cpus > 0 && cpus < 255 ? cpus : 1);
 #if defined(__x86_64__)
@@ -471,6 +519,9 @@ bool WriteMinidump(const char *path, const CrashContext &crash)
         stackLength = m->end - stackStart;
         if (stackLength > kMaxStackBytes)
             stackLength = kMaxStackBytes;
+        // The main thread's stack: the arguments and the environment above it stay out.
+        if (g_argumentsStart > stackStart && g_argumentsStart < stackStart + stackLength)
+            stackLength = g_argumentsStart - stackStart;
     }
     uint32_t stackAt = out.reserve(uint32_t(stackLength));
     if (stackLength > 0 && !out.writeAt(stackAt, reinterpret_cast<const void *>(stackStart), stackLength))
@@ -556,6 +607,10 @@ bool WriteMinidump(const char *path, const CrashContext &crash)
 
     const bool ok = out.ok();
     close(fd);
+    // A dump cut short (a full disk) is no dump: readers refuse it, and it would
+    // only be uploaded.
+    if (!ok)
+        unlink(path);
     return ok;
 #endif
 }

@@ -6,6 +6,7 @@
 #include <QBreakpadHandler.h>
 
 #include <QRegularExpression>
+#include <QUuid>
 #include <QtTest>
 
 #include <signal.h>
@@ -52,6 +53,7 @@ private slots:
     void crashIsCaptured_data();
     void crashIsCaptured();
     void truncatedDumpIsRejected();
+    void dumpHoldsNoArgumentsOrEnvironment();
     void twoThreadsCrashingGiveOneDump();
     void heldLogLockDoesNotStopTheCapture();
     void repeatedCrashesRelaunchAtMostOncePerMinute();
@@ -147,6 +149,33 @@ void TestCrashCapture::truncatedDumpIsRejected()
     QVERIFY(KyTest::writeFile(cut, whole.left(2048)));
     QVERIFY(KyTest::run(QStringLiteral("/usr/bin/obj2yaml"), {cut}) != 0);
     QVERIFY(KyTest::run(stackwalk(), {cut}) != 0);
+}
+
+// The main thread's stack ends in the process's arguments and environment (a launch
+// link with its tokens): a dump of a crash on that thread still walks, without them.
+void TestCrashCapture::dumpHoldsNoArgumentsOrEnvironment()
+{
+    const QByteArray argToken = "argtoken-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    const QByteArray envToken = "envtoken-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TEKO_LINK_TOKEN"), QString::fromLatin1(envToken));
+    const ProbeResult r = runProbe(QStringLiteral("kylog_crashprobe"),
+                                   {QStringLiteral("null"), QStringLiteral("tekoclient://open?token=") + QString::fromLatin1(argToken)},
+                                   60000, env);
+    QVERIFY(r.crashed);
+    QCOMPARE(dumps().size(), 1);
+    const QString dump = crashDir() + QLatin1Char('/') + dumps().first();
+    const QByteArray bytes = KyTest::readFile(dump);
+    QVERIFY(bytes.startsWith("MDMP"));
+    for (const QByteArray &token : {argToken, envToken}) {
+        const QByteArray utf16(reinterpret_cast<const char *>(QString::fromLatin1(token).utf16()), token.size() * 2);
+        QVERIFY2(!bytes.contains(token) && !bytes.contains(utf16), token.constData());
+    }
+    QCOMPARE(KyTest::run(QStringLiteral("/usr/bin/obj2yaml"), {dump}), 0);
+    QByteArray walked;
+    QCOMPARE(KyTest::run(stackwalk(), {QStringLiteral("-m"), dump}, &walked), 0);
+    QVERIFY2(walked.contains("Crash|SIGSEGV"), walked.left(2000).constData());
+    QVERIFY(QRegularExpression(QStringLiteral("\n0\\|0\\|[^|\n]+\\|")).match(QString::fromUtf8(walked)).hasMatch());
 }
 
 void TestCrashCapture::twoThreadsCrashingGiveOneDump()

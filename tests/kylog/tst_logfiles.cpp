@@ -7,12 +7,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +67,24 @@ QList<QJsonObject> jsonLines(const QByteArray &text, QStringList *raw = nullptr)
     return lines;
 }
 
+// A process whose files cannot grow beyond a size (a file system that fills up):
+// writing further fails with EFBIG instead of ending the process.
+class SizeLimitedProcess : public QProcess
+{
+public:
+    rlim_t limitBytes = RLIM_INFINITY;
+
+protected:
+    void setupChildProcess() override
+    {
+        if (limitBytes == RLIM_INFINITY)
+            return;
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {limitBytes, limitBytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+};
+
 ProbeResult runAt(const QString &when, const QStringList &args)
 {
     // A stopped clock: the names do not depend on how fast the probe starts.
@@ -94,6 +114,8 @@ private slots:
     void returnedRecordsSurviveTheEnd();
     void secondCopyInTheSameSecondTakesTheNextName();
     void retention();
+    void retentionRule_data();
+    void retentionRule();
     void registryAfterTwoStarts();
     void registryDropsLogsThatAreGone();
     void registryDropsRoomsNoKeptLogNames();
@@ -102,6 +124,8 @@ private slots:
     void httpAndTelemetryLines();
     void outsizedTextsAreCut();
     void recordsFromStaticDestructors();
+    void fullDiskKeepsTheLog_data();
+    void fullDiskKeepsTheLog();
 };
 
 void TestLogFiles::recordsOfARun()
@@ -361,7 +385,7 @@ void TestLogFiles::retention()
                                 QStringLiteral("http_2026_03_01_10_00_00.log"), QStringLiteral("crash_2026_03_01_10_00_00.log")};
     for (const QString &n : opened1st)
         touch(n);
-    touch(QStringLiteral("sdk-error_2026_03_01_10_00_00.log")); // no opening time after the prefixes
+    touch(QStringLiteral("sdk-error_x.log")); // no opening time after the prefixes
     touch(QStringLiteral("readme.txt"));
     touch(QStringLiteral("2026_03_02.dat")); // yesterday's day marker
     QVERIFY(KyTest::writeFile(crashDir() + QStringLiteral("/2026_03_01_10_00_00.dmp"), "x"));
@@ -382,7 +406,7 @@ void TestLogFiles::retention()
     QVERIFY(!dir.exists(QStringLiteral("notes.data")));
     QVERIFY(!dir.exists(QStringLiteral("2026_03_03.dat")));
     QVERIFY(dir.exists(QStringLiteral("2026_03_04.dat")));
-    QVERIFY(dir.exists(QStringLiteral("sdk-error_2026_03_01_10_00_00.log")));
+    QVERIFY(dir.exists(QStringLiteral("sdk-error_x.log")));
     QVERIFY(dir.exists(QStringLiteral("readme.txt")));
     QVERIFY(dir.exists(QStringLiteral("2026_03_03_09_00_00.log"))); // the run of the third is young
     QVERIFY(QFile::exists(crashDir() + QStringLiteral("/2026_03_01_10_00_00.dmp")));
@@ -390,6 +414,38 @@ void TestLogFiles::retention()
     touch(QStringLiteral("2026_02_01_10_00_00.log"));
     QCOMPARE(runAt(QStringLiteral("2026-03-04 18:00:00"), {QStringLiteral("init")}).code, 0);
     QVERIFY(dir.exists(QStringLiteral("2026_02_01_10_00_00.log")));
+}
+
+// The first start of a day deletes each file of the folder whose name carries an
+// opening time three or more calendar days back, whatever log of a run it is.
+void TestLogFiles::retentionRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("kept");
+    const QString twoDays = QStringLiteral("2026-03-03 23:59:00");
+    const QString threeDays = QStringLiteral("2026-03-04 00:01:00");
+    const QString stamp = QStringLiteral("2026_03_01_10_00_00.log");
+    for (const QString &prefix : {QString(), QStringLiteral("sdk_"), QStringLiteral("sdk-error_"), QStringLiteral("http_"),
+                                  QStringLiteral("crash_")}) {
+        const QString what = prefix.isEmpty() ? QStringLiteral("main log") : prefix;
+        QTest::addRow("%s two days back", qPrintable(what)) << prefix + stamp << twoDays << true;
+        QTest::addRow("%s three days back", qPrintable(what)) << prefix + stamp << threeDays << false;
+    }
+    QTest::addRow("SDK error log without a time") << QStringLiteral("sdk-error_x.log") << threeDays << true;
+    QTest::addRow("no opening time") << QStringLiteral("notes.txt") << threeDays << true;
+    QTest::addRow("another prefix") << QStringLiteral("agora_2026_03_01_10_00_00.log") << threeDays << true;
+    QTest::addRow("day marker of an earlier day") << QStringLiteral("2026_03_02.dat") << twoDays << false;
+}
+
+void TestLogFiles::retentionRule()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, start);
+    QFETCH(bool, kept);
+    QVERIFY(KyTest::writeFile(logsDir() + QLatin1Char('/') + name, "x"));
+    QCOMPARE(runAt(start, {QStringLiteral("init")}).code, 0);
+    QCOMPARE(QFile::exists(logsDir() + QLatin1Char('/') + name), kept);
 }
 
 void TestLogFiles::registryAfterTwoStarts()
@@ -450,15 +506,15 @@ void TestLogFiles::registryDropsLogsThatAreGone()
     QStringList names;
     for (const QString &path : reg.value(QStringLiteral("system/logfiles")).toStringList())
         names << QFileInfo(path).fileName();
-    // The SDK error log has no opening time in its name: retention keeps it.
-    QCOMPARE(names, (QStringList{QStringLiteral("sdk-error_2026_03_01_10_00_00.log"), QStringLiteral("2026_03_04_09_00_00.log"),
+    // The first run's SDK error log went with its other logs.
+    QCOMPARE(names, (QStringList{QStringLiteral("2026_03_04_09_00_00.log"),
                                  QStringLiteral("sdk-error_2026_03_04_09_00_00.log"), QStringLiteral("2026_03_05_09_00_00.log"),
                                  QStringLiteral("sdk_2026_03_05_09_00_00.log"), QStringLiteral("sdk-error_2026_03_05_09_00_00.log")}));
     QStringList groups = reg.childGroups();
     groups.sort();
     QCOMPARE(groups, (QStringList{QStringLiteral("2026_03_04_09_00_00"), QStringLiteral("2026_03_05_09_00_00"),
                                   QStringLiteral("http_2026_03_04_09_00_00"), QStringLiteral("http_2026_03_05_09_00_00"),
-                                  QStringLiteral("sdk-error_2026_03_01_10_00_00"), QStringLiteral("sdk-error_2026_03_04_09_00_00"), QStringLiteral("sdk-error_2026_03_05_09_00_00"),
+                                  QStringLiteral("sdk-error_2026_03_04_09_00_00"), QStringLiteral("sdk-error_2026_03_05_09_00_00"),
                                   QStringLiteral("sdk_2026_03_05_09_00_00"), QStringLiteral("system")}));
 }
 
@@ -616,8 +672,28 @@ void TestLogFiles::outsizedTextsAreCut()
     const QMultiMap<QString, QString> files = runFiles();
     const QList<QJsonObject> lines
         = jsonLines(KyTest::readFile(logsDir() + QStringLiteral("/http_") + files.value(QStringLiteral("http_")) + QStringLiteral(".log")));
-    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.first().value(QStringLiteral("nickname")).toString(), QString(256, QLatin1Char('n')));
+    // Each long text cut, noting its whole length; the line still one JSON object.
+    const QJsonObject longLine = lines.at(1);
+    QCOMPARE(longLine.value(QStringLiteral("request_begintime")).toInt(), 3);
+    QVERIFY(longLine.value(QStringLiteral("reply_args")).toString().endsWith(QStringLiteral(" ...[cut, 2000000 bytes in all]")));
+    QVERIFY(longLine.value(QStringLiteral("reply_args")).toString().startsWith(QStringLiteral("aaaa")));
+    QCOMPARE(longLine.value(QStringLiteral("nickname")).toString(), QString(256, QLatin1Char('n')));
+
+    // No line of any log file of the run is longer than 64 KiB.
+    for (const QString &name : QDir(logsDir()).entryList({QStringLiteral("*.log")}, QDir::Files)) {
+        const QByteArray text = KyTest::readFile(logsDir() + QLatin1Char('/') + name);
+        QVERIFY2(!text.isEmpty() || name.startsWith(QLatin1String("sdk")), qPrintable(name));
+        for (const QByteArray &line : text.split('\n'))
+            QVERIFY2(line.size() < 64 * 1024, qPrintable(name + QStringLiteral(": ") + QString::number(line.size())));
+        QVERIFY(QString::fromUtf8(text).isValidUtf16());
+    }
+    const QByteArray sdk = KyTest::readFile(logsDir() + QStringLiteral("/sdk_") + files.value(QStringLiteral("sdk_")) + QStringLiteral(".log"));
+    QVERIFY(sdk.contains("ssss ...[cut, 3000"));
+    QVERIFY(sdk.endsWith(" bytes in all]\n"));
+    const QByteArray sdkError = KyTest::readFile(logsDir() + QStringLiteral("/sdk-error_") + files.value(QStringLiteral("sdk-error_")) + QStringLiteral(".log"));
+    QVERIFY(sdkError.endsWith(" ...[cut, 600000 bytes in all]\n"));
 }
 
 
@@ -644,5 +720,70 @@ void TestLogFiles::recordsFromStaticDestructors()
         }
     }
 }
+// The log folder fills up while a run logs far more than fits, with less than one
+// growth chunk free from the start or after the first chunk: the run ends normally
+// (no SIGBUS at close, so no dump and no relaunch), and the main log holds the
+// records that fitted, whole and in order from the first, with no padding.
+void TestLogFiles::fullDiskKeepsTheLog_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::addColumn<int>("mib");
+    QTest::addRow("tmpfs, less than a chunk free") << true << 4;
+    QTest::addRow("tmpfs, full after the first chunk") << true << 12;
+    QTest::addRow("file size limit, less than a chunk") << false << 3;
+    QTest::addRow("file size limit, after the first chunk") << false << 12;
+}
+
+void TestLogFiles::fullDiskKeepsTheLog()
+{
+    QFETCH(bool, tmpfs);
+    QFETCH(int, mib);
+    SizeLimitedProcess p;
+    if (tmpfs) {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root");
+        if (KyTest::run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                  QStringLiteral("size=%1m,mode=0700").arg(mib), QStringLiteral("none"), logsDir()})
+            != 0)
+            QSKIP("no tmpfs can be mounted here");
+    } else {
+        p.limitBytes = rlim_t(mib) << 20;
+    }
+    auto unmount = qScopeGuard([&] {
+        if (tmpfs)
+            KyTest::run(QStringLiteral("umount"), {QStringLiteral("-l"), logsDir()});
+    });
+    const int records = 300000; // about 40 MB
+    p.start(KyTest::macosDir() + QLatin1Char('/') + QLatin1String(kProbe),
+            {QStringLiteral("threads"), QStringLiteral("1"), QString::number(records)});
+    QVERIFY(p.waitForFinished(60000));
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit, p.readAllStandardError().right(2000).constData());
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(dumps(), QStringList());
+    QCOMPARE(launches(), QStringList());
+
+    const QString path = onlyMainLog();
+    QVERIFY(!path.isEmpty());
+    const QByteArray log = KyTest::readFile(path);
+    QVERIFY(!log.contains('\0'));
+    QVERIFY(log.endsWith("\r\n\n"));
+    QVERIFY(log.size() <= qint64(mib) << 20);
+    int next = 0;
+    for (const QByteArray &line : log.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QVERIFY2(line.endsWith('\r'), line.left(200).constData());
+        const int at = line.indexOf("]thread 0 record ");
+        if (at < 0)
+            continue;
+        const QByteArray expected = "]thread 0 record " + QByteArray::number(next) + " padding";
+        QVERIFY2(line.mid(at).startsWith(expected), line.left(200).constData());
+        ++next;
+    }
+    // Nearly all of the space the folder had went to records.
+    QVERIFY2(log.size() > (qint64(mib) - 1) << 20, QByteArray::number(log.size()).constData());
+    QVERIFY(next < records);
+}
+
 QTEST_GUILESS_MAIN(TestLogFiles)
 #include "tst_logfiles.moc"

@@ -39,7 +39,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -161,6 +164,67 @@ void cutRecordBody(QByteArray &body, int room)
     body.append(note);
 }
 
+// A line of a plain log (the SDK logs): cut like a record, with its line end.
+QByteArray cutLine(QByteArray line)
+{
+    cutRecordBody(line, kMaxRecordBytes - 1);
+    line.append('\n');
+    return line;
+}
+
+// The compact JSON text of an HTTP log line with its line end, no longer than a
+// record: the longest texts are cut to about one length (each noting its whole
+// length) so that the line fits and stays one JSON object.
+QByteArray jsonLine(const QVariantMap &line)
+{
+    QVariantMap cut = line;
+    for (int round = 0;; ++round) {
+        QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(cut)).toJson(QJsonDocument::Compact);
+        const qint64 over = qint64(bytes.size()) + 1 - kMaxRecordBytes;
+        if (over <= 0)
+            return bytes.append('\n');
+        // Each text's size in the line (escaped) and in UTF-8.
+        struct Text
+        {
+            qint64 escaped;
+            qint64 utf8;
+            QString key;
+        };
+        std::vector<Text> texts;
+        for (auto it = cut.cbegin(); it != cut.cend(); ++it) {
+            if (it.value().type() != QVariant::String)
+                continue;
+            const QString value = it.value().toString();
+            const qint64 escaped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).size() - 2;
+            texts.push_back({escaped, value.toUtf8().size(), it.key()});
+        }
+        std::sort(texts.begin(), texts.end(), [](const Text &a, const Text &b) { return a.escaped > b.escaped; });
+        // The largest escaped length that takes `over` bytes off the longest texts.
+        qint64 sum = 0;
+        qint64 cap = -1;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            sum += texts[k].escaped;
+            const qint64 next = k + 1 < texts.size() ? texts[k + 1].escaped : 0;
+            const qint64 level = (sum - over) / qint64(k + 1);
+            if (level >= next) {
+                cap = level;
+                break;
+            }
+        }
+        if (cap <= 0 || round == 4)
+            return cutLine(bytes); // no text left to cut: not JSON any more, but bounded
+        for (const Text &text : texts) {
+            if (text.escaped <= cap)
+                break;
+            // As many UTF-8 bytes as take up the cap in the line, escapes counted.
+            QByteArray whole = line.value(text.key).toString().toUtf8();
+            const qint64 room = qMax<qint64>(0, cap * text.utf8 / text.escaped - 2);
+            cutRecordBody(whole, int(qMin<qint64>(room, whole.size())));
+            cut.insert(text.key, QString::fromUtf8(whole));
+        }
+    }
+}
+
 uchar levelCode(QtMsgType type)
 {
     switch (type) {
@@ -220,7 +284,7 @@ void makePrivateFile(const QString &path)
 }
 
 // Which paths exist, for many paths at once: those directly in the log folder are
-// looked up in one listing of it.
+// looked up in one listing of it, without making a text per lookup.
 class ExistingFiles
 {
 public:
@@ -229,8 +293,12 @@ public:
         , m_givenPrefix(dir.toUtf8() + '/')
     {
         const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot);
-        for (const QString &name : names)
-            m_names.insert(name.toUtf8());
+        m_storage.reserve(size_t(names.size()));
+        m_names.reserve(size_t(names.size()));
+        for (const QString &name : names) {
+            m_storage.push_back(name.toUtf8());
+            m_names.insert(std::string_view(m_storage.back().constData(), size_t(m_storage.back().size())));
+        }
     }
     bool contains(const char *path, int size) const
     {
@@ -239,7 +307,7 @@ public:
             const int prefix = folder->size();
             if (size > prefix && memcmp(path, folder->constData(), size_t(prefix)) == 0
                 && !memchr(path + prefix, '/', size_t(size - prefix)))
-                return m_names.contains(QByteArray::fromRawData(path + prefix, size - prefix));
+                return m_names.count(std::string_view(path + prefix, size_t(size - prefix))) != 0;
         }
         return QFileInfo::exists(QString::fromUtf8(path, size));
     }
@@ -252,7 +320,8 @@ public:
 private:
     QByteArray m_prefix;
     QByteArray m_givenPrefix;
-    QSet<QByteArray> m_names;
+    std::vector<QByteArray> m_storage; // the names' bytes, which the views point into
+    std::unordered_set<std::string_view> m_names;
 };
 
 // Spaces and tabs cut from both ends of [begin, end).
@@ -264,31 +333,32 @@ void trim(const char *&begin, const char *&end)
         --end;
 }
 
-// The value of a line "key=value" written without quoting or escapes.
-bool plainValue(const char *begin, const char *end, const char *key, const char *&value, const char *&valueEnd)
+// Whether [begin, end) is exactly text.
+bool equals(const char *begin, const char *end, const char *text)
 {
-    const char *eq = static_cast<const char *>(memchr(begin, '=', size_t(end - begin)));
-    if (!eq)
-        return false;
-    const char *keyBegin = begin;
-    const char *keyEnd = eq;
-    trim(keyBegin, keyEnd);
-    const size_t keyLength = strlen(key);
-    if (size_t(keyEnd - keyBegin) != keyLength || memcmp(keyBegin, key, keyLength) != 0)
-        return false;
-    value = eq + 1;
-    valueEnd = end;
-    trim(value, valueEnd);
+    const size_t length = strlen(text);
+    return size_t(end - begin) == length && memcmp(begin, text, length) == 0;
+}
+
+// A value written without quoting or escapes.
+bool isPlain(const char *value, const char *valueEnd)
+{
     return !memchr(value, '"', size_t(valueEnd - value)) && !memchr(value, '\\', size_t(valueEnd - value));
 }
 
-// Whether [begin, end) starts with text after spaces and tabs.
-bool startsWith(const char *begin, const char *end, const char *text)
+// Calls f(item, itemEnd) for each item of a plain list value "a, b, c".
+template <typename F>
+void forEachItem(const char *v, const char *vEnd, const F &f)
 {
-    while (begin < end && (*begin == ' ' || *begin == '\t'))
-        ++begin;
-    const size_t length = strlen(text);
-    return size_t(end - begin) >= length && memcmp(begin, text, length) == 0;
+    for (const char *item = v; item < vEnd;) {
+        const char *comma = static_cast<const char *>(memchr(item, ',', size_t(vEnd - item)));
+        const char *itemEnd = comma ? comma : vEnd;
+        const char *b = item;
+        const char *ie = itemEnd;
+        trim(b, ie);
+        f(b, ie);
+        item = comma ? comma + 1 : vEnd;
+    }
 }
 
 // The registry of an earlier version holds every run it ever saw; reading it
@@ -297,7 +367,8 @@ bool startsWith(const char *begin, const char *end, const char *text)
 // that no kept log's group names in its "rooms", straight from the text, before the
 // settings object reads it. Only values written without quoting or escapes (every
 // path and lesson id the client writes) are looked at; anything else is left to
-// the settings object.
+// the settings object. The text is read in one pass, each line found once; what
+// stays is then copied in spans.
 void pruneRegistryText(const QString &path, const QString &logDir)
 {
     QFile file(path);
@@ -316,118 +387,85 @@ void pruneRegistryText(const QString &path, const QString &logDir)
     const ExistingFiles present(logDir);
     const char *const all = text.constData();
     const char *const allEnd = all + text.size();
-    auto lineEnd = [allEnd](const char *from) {
-        const char *nl = static_cast<const char *>(memchr(from, '\n', size_t(allEnd - from)));
-        return nl ? nl + 1 : allEnd;
-    };
-    // A line without its line break.
-    auto contentEnd = [](const char *line, const char *next) {
-        while (next > line && (next[-1] == '\n' || next[-1] == '\r'))
-            --next;
-        return next;
-    };
-    auto isHeader = [](const char *line, const char *end) {
-        while (line < end && (*line == ' ' || *line == '\t'))
-            ++line;
-        return line < end && *line == '[';
-    };
-    // Calls f(item, itemEnd) for each item of a plain list value "a, b, c".
-    auto forEachItem = [](const char *v, const char *vEnd, const auto &f) {
-        for (const char *item = v; item < vEnd;) {
-            const char *comma = static_cast<const char *>(memchr(item, ',', size_t(vEnd - item)));
-            const char *itemEnd = comma ? comma : vEnd;
-            const char *b = item;
-            const char *ie = itemEnd;
-            trim(b, ie);
-            f(b, ie);
-            item = comma ? comma + 1 : vEnd;
-        }
-    };
 
-    // The sections that stay (a header line and the lines up to the next header),
-    // and the rooms they name.
+    // A section: a header line and the lines up to the next header (the lines before
+    // the first header form one of their own, kept as they are).
     struct Section
     {
         const char *begin;
-        const char *body;
         const char *end;
-        enum Kind { Other, System, Room } kind;
+        enum Kind { Preamble, Other, System, Room } kind;
         bool keep;
+        bool roomsUnreadable; // a "rooms" value this pass cannot read
+        size_t firstRooms;    // its "rooms" items in `rooms`: [firstRooms, endRooms)
+        size_t endRooms;
+    };
+    // A line of a kept section that is changed: a [room] key (dropped when no kept
+    // log names it) or a "logfiles" list without its gone entries.
+    struct Edit
+    {
+        const char *begin;
+        const char *next;
+        std::string_view room; // empty: the line is replaced by `replacement`
+        QByteArray replacement;
     };
     std::vector<Section> sections;
-    QSet<QByteArray> namedRooms;
-    bool roomsKnown = true; // every kept "rooms" value could be read here
+    std::vector<Edit> edits;
+    std::vector<std::string_view> rooms;
+    sections.push_back({all, allEnd, Section::Preamble, true, false, 0, 0});
     bool changed = false;
-    for (const char *section = all; section < allEnd;) {
-        const char *body = lineEnd(section);
-        const char *sectionEnd = body;
-        while (sectionEnd < allEnd && !isHeader(sectionEnd, lineEnd(sectionEnd)))
-            sectionEnd = lineEnd(sectionEnd);
-        const char *h = section;
-        const char *hEnd = contentEnd(section, body);
-        trim(h, hEnd);
-        const QByteArray header = QByteArray::fromRawData(h, int(hEnd - h));
-        const bool isSection = h < hEnd && *h == '[';
-        Section s{section, body, sectionEnd,
-                  header == "[system]" ? Section::System : header == "[room]" ? Section::Room : Section::Other, true};
-        QList<QPair<const char *, const char *>> rooms;
-        for (const char *line = body; isSection && s.kind == Section::Other && s.keep && line < sectionEnd;) {
-            const char *next = lineEnd(line);
-            const char *e = contentEnd(line, next);
-            const char *v = nullptr;
-            const char *vEnd = nullptr;
-            if (plainValue(line, e, "path", v, vEnd) && vEnd > v && !present.contains(v, int(vEnd - v)))
-                s.keep = false;
-            if (plainValue(line, e, "rooms", v, vEnd))
-                rooms.append(qMakePair(v, vEnd));
-            else if (startsWith(line, e, "rooms"))
-                roomsKnown = false;
+    for (const char *line = all; line < allEnd;) {
+        const char *nl = static_cast<const char *>(memchr(line, '\n', size_t(allEnd - line)));
+        const char *next = nl ? nl + 1 : allEnd;
+        const char *b = line;
+        const char *e = nl ? nl : allEnd;
+        trim(b, e);
+        Section &s = sections.back();
+        if (b < e && *b == '[') {
+            s.end = line;
+            s.endRooms = rooms.size();
+            const Section::Kind kind = equals(b, e, "[system]") ? Section::System
+                : equals(b, e, "[room]")                        ? Section::Room
+                                                                : Section::Other;
+            sections.push_back({line, allEnd, kind, true, false, rooms.size(), rooms.size()});
             line = next;
-        }
-        if (s.keep) {
-            for (const auto &r : rooms)
-                forEachItem(r.first, r.second,
-                            [&](const char *b, const char *ie) { namedRooms.insert(QByteArray(b, int(ie - b))); });
-        } else {
-            changed = true;
-        }
-        if (s.keep)
-            sections.push_back(s);
-        section = sectionEnd;
-    }
-
-    QByteArray out;
-    for (const Section &s : sections) {
-        if (!s.keep)
             continue;
-        out.append(s.begin, int(s.body - s.begin));
-        for (const char *line = s.body; line < s.end;) {
-            const char *next = lineEnd(line);
-            const char *e = contentEnd(line, next);
-            const char *v = nullptr;
-            const char *vEnd = nullptr;
-            if (s.kind == Section::Room && roomsKnown) {
-                // "lesson id=room name"; a key with escapes is left to the settings object.
-                const char *eq = static_cast<const char *>(memchr(line, '=', size_t(e - line)));
-                const char *k = line;
-                const char *kEnd = eq ? eq : line;
-                trim(k, kEnd);
-                if (kEnd > k && !memchr(k, '%', size_t(kEnd - k)) && !memchr(k, '"', size_t(kEnd - k))
-                    && !namedRooms.contains(QByteArray::fromRawData(k, int(kEnd - k)))) {
-                    changed = true;
-                    line = next;
-                    continue;
+        }
+        const char *eq = s.kind == Section::Preamble || !s.keep
+            ? nullptr
+            : static_cast<const char *>(memchr(b, '=', size_t(e - b)));
+        if (eq) {
+            const char *k = b;
+            const char *kEnd = eq;
+            trim(k, kEnd);
+            const char *v = eq + 1;
+            const char *vEnd = e;
+            trim(v, vEnd);
+            if (s.kind == Section::Other) {
+                if (equals(k, kEnd, "path")) {
+                    if (vEnd > v && isPlain(v, vEnd) && !present.contains(v, int(vEnd - v))) {
+                        s.keep = false;
+                        changed = true;
+                    }
+                } else if (kEnd - k >= 5 && memcmp(k, "rooms", 5) == 0) {
+                    if (kEnd - k == 5 && isPlain(v, vEnd))
+                        forEachItem(v, vEnd, [&](const char *ib, const char *ie) { rooms.emplace_back(ib, size_t(ie - ib)); });
+                    else
+                        s.roomsUnreadable = true;
                 }
-            }
-            if (s.kind == Section::System && plainValue(line, e, "logfiles", v, vEnd)) {
+            } else if (s.kind == Section::Room) {
+                // "lesson id=room name"; a key with escapes is left to the settings object.
+                if (kEnd > k && !memchr(k, '%', size_t(kEnd - k)) && !memchr(k, '"', size_t(kEnd - k)))
+                    edits.push_back({line, next, std::string_view(k, size_t(kEnd - k)), QByteArray()});
+            } else if (s.kind == Section::System && equals(k, kEnd, "logfiles") && isPlain(v, vEnd)) {
                 QByteArray rebuilt("logfiles=");
                 bool any = false;
                 bool dropped = false;
-                forEachItem(v, vEnd, [&](const char *b, const char *ie) {
-                    if (ie > b && present.contains(b, int(ie - b))) {
+                forEachItem(v, vEnd, [&](const char *ib, const char *ie) {
+                    if (ie > ib && present.contains(ib, int(ie - ib))) {
                         if (any)
                             rebuilt += ", ";
-                        rebuilt.append(b, int(ie - b));
+                        rebuilt.append(ib, int(ie - ib));
                         any = true;
                     } else {
                         dropped = true;
@@ -435,15 +473,42 @@ void pruneRegistryText(const QString &path, const QString &logDir)
                 });
                 if (dropped) {
                     changed = true;
-                    if (any)
-                        out += rebuilt + '\n';
-                    line = next;
-                    continue;
+                    edits.push_back({line, next, std::string_view(), any ? rebuilt + '\n' : QByteArray()});
                 }
             }
-            out.append(line, int(next - line));
-            line = next;
         }
+        line = next;
+    }
+    sections.back().endRooms = rooms.size();
+
+    // The rooms that kept logs name; all of them readable, or no room is dropped.
+    std::unordered_set<std::string_view> namedRooms;
+    bool roomsKnown = true;
+    for (const Section &s : sections) {
+        if (!s.keep)
+            continue;
+        roomsKnown = roomsKnown && !s.roomsUnreadable;
+        for (size_t i = s.firstRooms; i < s.endRooms; ++i)
+            namedRooms.insert(rooms[i]);
+    }
+    QByteArray out;
+    out.reserve(text.size());
+    size_t edit = 0;
+    for (const Section &s : sections) {
+        const char *from = s.begin;
+        for (; edit < edits.size() && edits[edit].begin < s.end; ++edit) {
+            const Edit &e = edits[edit];
+            if (!e.room.empty() && (!roomsKnown || namedRooms.count(e.room)))
+                continue; // the room line stays
+            if (s.keep) {
+                out.append(from, int(e.begin - from));
+                out.append(e.replacement);
+            }
+            from = e.next;
+            changed = true;
+        }
+        if (s.keep)
+            out.append(from, int(s.end - from));
     }
     if (!changed)
         return;
@@ -535,6 +600,7 @@ KyLog::KyLog()
 
 KyLog::~KyLog()
 {
+    joinRegistry();
     // Messages from later static destructors go to Qt's default output.
     qInstallMessageHandler(nullptr);
     closeFile();
@@ -548,16 +614,13 @@ KyLog::~KyLog()
 
 void KyLog::initializeLog(const QString &version)
 {
+    joinRegistry();
     clientVersion = version;
     clientVersion.remove(QLatin1Char('V'));
     startUpload();
+    // The registry is recorded once logging has started (below).
     delete uploadSettings;
-    makePrivateFile(KyOption::getUploadPath());
-    pruneRegistryText(KyOption::getUploadPath(), KyOption::getDataPath() + QStringLiteral("/logs"));
-    uploadSettings = new QSettings(KyOption::getUploadPath(), QSettings::IniFormat);
-    uploadSettings->setIniCodec("UTF-8");
-    // Everything start-up records goes to disk in one write.
-    ++registryBatch;
+    uploadSettings = nullptr;
 
     // Report servers: deployment configuration in the settings file.
     QSettings settings(KyOption::getSettingFile(), QSettings::IniFormat);
@@ -565,13 +628,75 @@ void KyLog::initializeLog(const QString &version)
     errorReportUrl = settings.value(QStringLiteral("Url/ErrorReportUrl")).toString().trimmed();
     monitorUrl = settings.value(QStringLiteral("Url/ProblemReportUrl")).toString().trimmed();
 
-    install_log(KyOption::getDataPath() + QStringLiteral("/logs"));
+    const QString logs = KyOption::getDataPath() + QStringLiteral("/logs");
+    install_log(logs);
     showLog = true;
     reportEnabled = true;
-    setNameSpace(QCoreApplication::organizationName());
-    setVersion(version);
-    --registryBatch;
+    const QString organization = QCoreApplication::organizationName();
+    nameSpace = organization.isEmpty() ? QStringLiteral("pomi") : organization;
+
+    // The upload registry of a client that ran many times is megabytes: it is read,
+    // cleaned and written on a thread of its own while start-up goes on. Every
+    // operation that uses the registry waits for that thread first.
+    const QString uploadPath = KyOption::getUploadPath();
+    const QString infoPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+        + QStringLiteral("/binfo.txt");
+    QThread *gui = thread();
+    registryWorker = QThread::create([this, uploadPath, logs, infoPath, organization, version, gui] {
+        makePrivateFile(uploadPath);
+        pruneRegistryText(uploadPath, logs);
+        uploadSettings = new QSettings(uploadPath, QSettings::IniFormat);
+        uploadSettings->setIniCodec("UTF-8");
+        // Everything start-up records goes to disk in one write.
+        ++registryBatch;
+        recordRunFiles(logs, infoPath);
+        writeAllInfo(QStringLiteral("namespace"), organization);
+        if (!version.isEmpty())
+            writeAllInfo(QStringLiteral("version"), version);
+        --registryBatch;
+        syncRegistry();
+        uploadSettings->moveToThread(gui);
+    });
+    registryWorker->start();
+    // The settings objects need the application object: a process that ends right
+    // after start-up waits for the thread before that object goes.
+    static bool joinAtExit = false;
+    if (!joinAtExit) {
+        joinAtExit = true;
+        qAddPostRoutine([] { KyLog::holder()->joinRegistry(); });
+    }
+}
+
+void KyLog::joinRegistry()
+{
+    if (!registryWorker || QThread::currentThread() == registryWorker)
+        return;
+    registryWorker->wait();
+    delete registryWorker;
+    registryWorker = nullptr;
+}
+
+void KyLog::waitForRegistry()
+{
+    joinRegistry();
+}
+
+void KyLog::recordRunFiles(const QString &dir, const QString &infoPath)
+{
+    // The retention pass removed old logs: nothing can upload them any more.
+    pruneRegistry(dir);
+    uploadSettings->beginGroup(QStringLiteral("system"));
+    QStringList files = uploadSettings->value(QStringLiteral("logfiles")).toStringList();
+    files << logFilePath << sdkLogFilePath << sdkErrorLogFilePath;
+    uploadSettings->setValue(QStringLiteral("logfiles"), files);
+    uploadSettings->setValue(QStringLiteral("httppath"), httpLogFilePath);
+    uploadSettings->setValue(QStringLiteral("infopath"), infoPath);
+    uploadSettings->endGroup();
     syncRegistry();
+    writeFileGroup(httpLogFilePath);
+    writeFileGroup(sdkLogFilePath);
+    writeFileGroup(sdkErrorLogFilePath);
+    writeFileGroup(logFilePath);
 }
 
 void KyLog::syncRegistry()
@@ -619,6 +744,7 @@ void KyLog::pruneRegistry(const QString &dir)
 
 void KyLog::install_log(const QString &dir)
 {
+    joinRegistry();
     const QString resources = KyOption::getDataPath();
     QBreakpadHandler *crash = Singleton<QBreakpadHandler>::instance();
     crash->setDumpPath(resources + QStringLiteral("/logs/crashes"));
@@ -655,21 +781,6 @@ void KyLog::install_log(const QString &dir)
     sdkErrorLogFilePath = QStringLiteral("%1/sdk-error_%2.log").arg(dir, fileStamp());
     httpLogFilePath = QStringLiteral("%1/http_%2.log").arg(dir, fileStamp());
 
-    if (uploadSettings) {
-        // The retention pass removed old logs: nothing can upload them any more.
-        pruneRegistry(dir);
-        uploadSettings->beginGroup(QStringLiteral("system"));
-        QStringList files = uploadSettings->value(QStringLiteral("logfiles")).toStringList();
-        files << logFilePath << sdkLogFilePath << sdkErrorLogFilePath;
-        uploadSettings->setValue(QStringLiteral("logfiles"), files);
-        uploadSettings->setValue(QStringLiteral("httppath"), httpLogFilePath);
-        const QString infoPath = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-            + QStringLiteral("/binfo.txt");
-        uploadSettings->setValue(QStringLiteral("infopath"), infoPath);
-        uploadSettings->endGroup();
-        syncRegistry();
-    }
-
     delete sdkLogFile;
     delete sdkErrorLogFile;
     delete httpLogFile;
@@ -683,10 +794,10 @@ void KyLog::install_log(const QString &dir)
     qInstallMessageHandler(outputMessage);
     normalLogTimer->start();
 
-    writeFileGroup(httpLogFilePath);
-    writeFileGroup(sdkLogFilePath);
-    writeFileGroup(sdkErrorLogFilePath);
-    writeFileGroup(logFilePath);
+    // A registry set before (initializeLog records it on a thread of its own).
+    if (uploadSettings)
+        recordRunFiles(dir, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+                                + QStringLiteral("/binfo.txt"));
 }
 
 void KyLog::writeFileGroup(const QString &path)
@@ -835,7 +946,7 @@ void KyLog::sdkLog(const QString &info)
 {
     if (!sdkLogFile || !sdkLogFile->isOpen())
         return;
-    sdkLogFile->write((nowText() + QLatin1Char(' ') + info + QLatin1Char('\n')).toUtf8());
+    sdkLogFile->write(cutLine((nowText() + QLatin1Char(' ') + info).toUtf8()));
     sdkLogFile->flush();
 }
 
@@ -843,7 +954,7 @@ void KyLog::sdkErrorLog(const QString &info)
 {
     if (!sdkErrorLogFile || !sdkErrorLogFile->isOpen())
         return;
-    sdkErrorLogFile->write((info + QLatin1Char('\n')).toUtf8());
+    sdkErrorLogFile->write(cutLine(info.toUtf8()));
     sdkErrorLogFile->flush();
 }
 
@@ -908,7 +1019,8 @@ void KyLog::removeLogs(const QString &dir)
     if (QFile::exists(dir + QLatin1Char('/') + markerName))
         return;
     removeOldFiles(dir, markerName, {QStringLiteral("*.*")}, QStringLiteral("yyyy_MM_dd_hh_mm_ss"),
-                   {QStringLiteral("crash_"), QStringLiteral("http_"), QStringLiteral("sdk_")});
+                   {QStringLiteral("crash_"), QStringLiteral("http_"), QStringLiteral("sdk_"),
+                    QStringLiteral("sdk-error_")});
 }
 
 void KyLog::removeSdkLogs(const QString &dir)
@@ -925,6 +1037,7 @@ void KyLog::removeSdkLogs(const QString &dir)
 
 void KyLog::setUserInfo(const QString &userId, const QString &loginName, int role, const QString &nickname)
 {
+    joinRegistry();
     // Names go into every telemetry line: kept as short as in the registry.
     this->nickname = registryText(nickname);
     this->loginName = registryText(loginName);
@@ -942,6 +1055,7 @@ void KyLog::setUserInfo(const QString &userId, const QString &loginName, int rol
 void KyLog::setRoomInfo(const QString &lessonId, const QString &roomName, const QString &startTime,
                         const QString &teacherName, const QString &studentName, const QString &studentId)
 {
+    joinRegistry();
     classId = lessonId;
     this->roomName = registryText(roomName);
     this->startTime = startTime;
@@ -982,6 +1096,7 @@ void KyLog::setRoomInfo(const QString &lessonId, const QString &roomName, const 
 
 void KyLog::writeAllInfo(const QString &key, const QVariant &value)
 {
+    joinRegistry();
     if (!uploadSettings)
         return;
     ++registryBatch;
@@ -996,18 +1111,21 @@ void KyLog::writeAllInfo(const QString &key, const QVariant &value)
 
 void KyLog::setNameSpace(const QString &name)
 {
+    joinRegistry();
     nameSpace = name.isEmpty() ? QStringLiteral("pomi") : name;
     writeAllInfo(QStringLiteral("namespace"), name);
 }
 
 void KyLog::setVersion(const QString &version)
 {
+    joinRegistry();
     if (!version.isEmpty())
         writeAllInfo(QStringLiteral("version"), version);
 }
 
 void KyLog::writeIniInfo(const QString &group, const QString &key, const QVariant &value)
 {
+    joinRegistry();
     if (!uploadSettings)
         return;
     uploadSettings->beginGroup(group);
@@ -1018,6 +1136,7 @@ void KyLog::writeIniInfo(const QString &group, const QString &key, const QVarian
 
 void KyLog::setUploadLogPath(const QString &path)
 {
+    joinRegistry();
     delete uploadSettings;
     makePrivateFile(path);
     uploadSettings = new QSettings(path, QSettings::IniFormat);
@@ -1055,9 +1174,7 @@ void KyLog::writeHttpLine(const QVariantMap &line)
 {
     if (!httpLogFile || !httpLogFile->isOpen())
         return;
-    QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(line)).toJson(QJsonDocument::Compact);
-    bytes.append('\n');
-    httpLogFile->write(bytes);
+    httpLogFile->write(jsonLine(line));
     httpLogFile->flush();
 }
 

@@ -14,6 +14,7 @@ class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSettings;
+class QThread;
 class QTimer;
 
 // Origin of a problem or equipment report.
@@ -74,6 +75,9 @@ public:
     void writeIniInfo(const QString &group, const QString &key, const QVariant &value);
     void setUploadLogPath(const QString &path);
     void startUpload();
+    // Waits until start-up has recorded the run in the registry (initializeLog does
+    // that on a thread of its own; the registry operations above wait for it too).
+    void waitForRegistry();
 
     // Telemetry inputs and the in-house SDK line helpers.
     void updateNetwork(int type, int quality);
@@ -157,6 +161,10 @@ private:
     void syncRegistry();
     // Drops the registry's entries of log files that no longer exist.
     void pruneRegistry(const QString &dir);
+    // Records the run's files in the registry (after dropping the gone ones).
+    void recordRunFiles(const QString &dir, const QString &infoPath);
+    // Waits for the start-up's registry thread (not on that thread itself).
+    void joinRegistry();
 
     QString logFilePath;
     QString sdkLogFilePath;
@@ -195,6 +203,7 @@ private:
     QString nameSpace;
     QVariantList mediaList;
     QSettings *uploadSettings = nullptr;
+    QThread *registryWorker = nullptr; // records the registry at start-up
     qint64 serverOffsetTime = 0;
     QVariantMap packetLossMap;
     long sendBandwidth = 0;

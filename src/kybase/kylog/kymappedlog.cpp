@@ -28,6 +28,19 @@ constexpr std::uint64_t kSmallWindowBytes = 1ull << 30;
 constexpr int kCrashLockWaitMs = 250;
 // Longest wait at close for records that are still being copied.
 constexpr int kCloseWaitMs = 2000;
+// Smallest growth: with less than a chunk free the file takes what fits, in pages.
+constexpr std::uint64_t kPageBytes = 4096;
+// After a growth failed (a full disk) the next attempt waits this long: until then a
+// record beyond the allocated space is given up at once.
+constexpr std::int64_t kGrowRetryMs = 1000;
+// The finished part of the mapping that stays resident behind the end.
+constexpr std::uint64_t kKeptBehindBytes = 8ull << 20;
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 const char kRecordEnd[] = "\r\n\n";
 
@@ -148,12 +161,27 @@ bool repairLocked(int fd, bool force)
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const std::uint64_t size = std::uint64_t(st.st_size);
+    std::uint64_t size = std::uint64_t(st.st_size);
     if (size == 0)
         return true;
     char last = 1;
     if (!force && (pread(fd, &last, 1, off_t(size - 1)) != 1 || last != 0))
         return true;
+    // Read through a mapping, a hole of a file on a full file system (a file an
+    // earlier version extended without allocating it) is a SIGBUS: holes are
+    // allocated first, or the file is cut at its first hole.
+    if (std::uint64_t(st.st_blocks) * 512 < size && posix_fallocate(fd, 0, off_t(size)) != 0) {
+        const off_t hole = lseek(fd, 0, SEEK_HOLE);
+        if (hole < 0)
+            return false;
+        if (std::uint64_t(hole) < size) {
+            if (ftruncate(fd, hole) != 0)
+                return false;
+            size = std::uint64_t(hole);
+            if (size == 0)
+                return true;
+        }
+    }
     char *data = static_cast<char *>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     if (data == MAP_FAILED)
         return false;
@@ -249,6 +277,8 @@ bool KyMappedLog::open(const QString &path, bool *busy)
     m_window = windowBytes;
     m_end.store(std::uint64_t(st.st_size));
     m_mapped.store(0);
+    m_released = std::uint64_t(st.st_size) & ~(kChunkBytes - 1);
+    m_growFailedMs.store(0);
     m_holes.store(false);
     m_closing.store(false);
     if (!grow(std::uint64_t(st.st_size) + 1, true)) {
@@ -272,7 +302,9 @@ void KyMappedLog::runAhead()
                 return;
         }
         m_aheadPending.store(false);
-        const std::uint64_t target = std::min(m_end.load(std::memory_order_relaxed) + kAheadBytes, m_window);
+        const std::uint64_t end = m_end.load(std::memory_order_relaxed);
+        releaseBehind(std::min(end, m_mapped.load(std::memory_order_acquire)));
+        const std::uint64_t target = std::min(end + kAheadBytes, m_window);
         if (!grow(target, true))
             continue;
         // In steps, so that close() does not wait long.
@@ -287,6 +319,20 @@ void KyMappedLog::runAhead()
                 return;
         }
     }
+}
+
+void KyMappedLog::releaseBehind(std::uint64_t end)
+{
+    // Whole chunks well behind the end hold finished records only: their pages leave
+    // the process (the page cache keeps them and writes them out as before; a writer
+    // still copying into one faults the same page in again).
+    if (end < kKeptBehindBytes)
+        return;
+    const std::uint64_t to = (end - kKeptBehindBytes) & ~(kChunkBytes - 1);
+    if (to <= m_released)
+        return;
+    if (madvise(m_base + m_released, to - m_released, MADV_DONTNEED) == 0)
+        m_released = to;
 }
 
 bool KyMappedLog::writersBusy() const
@@ -317,13 +363,24 @@ bool KyMappedLog::grow(std::uint64_t needed, bool wait)
         lock.lock();
     }
     std::uint64_t mapped = m_mapped.load(std::memory_order_relaxed);
+    if (mapped < needed) {
+        const std::int64_t failedMs = m_growFailedMs.load(std::memory_order_relaxed);
+        if (failedMs != 0 && steadyMs() - failedMs < kGrowRetryMs)
+            return false;
+    }
     while (mapped < needed) {
         if (mapped >= m_window)
             return false;
-        const std::uint64_t length = std::min(kChunkBytes, m_window - mapped);
+        std::uint64_t length = std::min(kChunkBytes, m_window - mapped);
         // Blocks are allocated now: a full disk fails here and not as a SIGBUS later.
-        if (posix_fallocate(m_fd, off_t(mapped), off_t(length)) != 0)
-            return false;
+        // With less than a chunk free the file takes what fits.
+        while (posix_fallocate(m_fd, off_t(mapped), off_t(length)) != 0) {
+            if (length <= kPageBytes) {
+                m_growFailedMs.store(std::max<std::int64_t>(steadyMs(), 1), std::memory_order_relaxed);
+                return false;
+            }
+            length = std::max(kPageBytes, length / 2);
+        }
         void *chunk = mmap(m_base + mapped, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_fd,
                            off_t(mapped));
         if (chunk == MAP_FAILED)
@@ -379,8 +436,13 @@ bool KyMappedLog::append(const char *data, std::size_t size)
         if (placed)
             forwardCopy(m_base + offset, data, size);
     }
-    if (!placed)
-        m_holes.store(true, std::memory_order_relaxed);
+    if (!placed) {
+        // The end counts placed records only: taken back unless a later record was
+        // given its place meanwhile (its own growth then leaves zero bytes here).
+        std::uint64_t expected = stop;
+        if (!m_end.compare_exchange_strong(expected, offset))
+            m_holes.store(true, std::memory_order_relaxed);
+    }
     done();
     return placed;
 }
@@ -412,7 +474,12 @@ void KyMappedLog::close()
         std::lock_guard<std::mutex> guard(s_openFilesLock);
         s_openFiles.removeOne(qMakePair(dev_t(m_dev), ino_t(m_ino)));
     }
-    const std::uint64_t end = m_end.load();
+    // Never beyond what the file holds: records that found no space were not placed,
+    // and an extension would only add holes (unallocated pages).
+    std::uint64_t end = m_end.load();
+    struct stat st;
+    if (fstat(m_fd, &st) == 0 && end > std::uint64_t(st.st_size))
+        end = std::uint64_t(st.st_size);
     if (ftruncate(m_fd, off_t(end)) != 0 || m_holes.load())
         repairLocked(m_fd, true);
     ::close(m_fd);
@@ -452,7 +519,9 @@ bool KyMappedLog::repair(const QString &path)
 QStringList KyMappedLog::repairFolder(const QString &dir)
 {
     QStringList held;
-    const QStringList names = QDir(dir).entryList({QStringLiteral("*.log")}, QDir::Files | QDir::NoDotAndDotDot);
+    // Only the main logs are mapped (their names are their opening time); the other
+    // logs of a run are written plainly and never padded.
+    const QStringList names = QDir(dir).entryList({QStringLiteral("[0-9]*.log")}, QDir::Files | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QString path = dir + QLatin1Char('/') + name;
         if (!repair(path))

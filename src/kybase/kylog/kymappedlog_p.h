@@ -15,7 +15,9 @@
 //
 // The file is mapped shared into a fixed window of address space and grown ahead
 // in large chunks with fallocate (a full disk then shows as a failed growth, never
-// as a SIGBUS on a write). A record takes its place with one atomic add on the end
+// as a SIGBUS on a write; with less than a chunk free it grows by what fits). Whole
+// chunks well behind the end are released from the process, so that its resident
+// part stays bounded whatever the size of the file. A record takes its place with one atomic add on the end
 // offset and is copied into the mapping: once append() returned, the bytes are in
 // the page cache and survive the end of the process. At close the file is cut to
 // the length of its records; after a run that ended without closing, repair() cuts
@@ -51,8 +53,8 @@ public:
     // when the file is still held by a live process (nothing is changed then). A
     // file this process writes through a KyMappedLog is never touched.
     static bool repair(const QString &path);
-    // repair() on every "*.log" file of the folder; returns the files that were
-    // held by a live process.
+    // repair() on every main log of the folder (a "*.log" named by its opening
+    // time); returns the files that were held by a live process.
     static QStringList repairFolder(const QString &dir);
 
     // Growth chunk; the file on disk is a multiple of it while it is being written.
@@ -64,6 +66,7 @@ public:
 private:
     bool grow(std::uint64_t needed, bool wait);
     void runAhead();
+    void releaseBehind(std::uint64_t end);
     bool writersBusy() const;
 
     int m_fd = -1;
@@ -81,6 +84,8 @@ private:
     std::condition_variable m_aheadWake;
     std::thread m_ahead;
     std::atomic<bool> m_closing{false};
-    std::atomic<bool> m_holes{false};       // a placed record could not be copied
+    std::atomic<bool> m_holes{false};       // zero bytes between records (one found no space)
+    std::atomic<std::int64_t> m_growFailedMs{0}; // when a growth last failed (steady ms)
+    std::uint64_t m_released = 0;           // released from the process below (thread ahead)
     std::mutex m_growLock;
 };

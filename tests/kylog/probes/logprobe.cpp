@@ -178,6 +178,12 @@ int main(int argc, char **argv)
         qDebug().noquote() << QString(300000, QChar(0xe9));
         qWarning().noquote() << QStringLiteral("pm_log ") + QString(300000, QLatin1Char('p'));
         log->httpLog(QString(), QStringLiteral("GET"), QStringLiteral("/long"), QString(), 1, 2, 200);
+        // An answer, an address and an id far above a line's size, escaped in JSON
+        // as well; SDK log lines as long.
+        log->httpLog(QString(300000, QLatin1Char('"')), QStringLiteral("POST"), QStringLiteral("/") + QString(100000, QLatin1Char('u')),
+                     QString(2000000, QLatin1Char('a')), 3, 4, 200, QString(70000, QChar(0x4e2d)));
+        log->sdkLog(QString(300000, QLatin1Char('s')));
+        log->sdkErrorLog(QString(300000, QChar(0xe9)));
         qDebug("after the long ones");
     } else if (mode == QLatin1String("atexit") && argc > 2) {
         qDebug("before exit");
