@@ -318,8 +318,9 @@ void KyDocumentWidget::addTips()
     KyWebView *view = nullptr;
     m_tipsPage = createHost(&view);
     view->setPptInfo(address);
+    // The tips are what shows before any page: added to an empty stack they are
+    // shown; a document or whiteboard opened before them stays in front.
     form->stackedWidget->addWidget(m_tipsPage);
-    form->stackedWidget->setCurrentWidget(m_tipsPage);
 }
 
 void KyDocumentWidget::clearTips()
