@@ -54,8 +54,9 @@ public:
     void loadUrl(const QUrl &url);
 
     // Pages the view trusts: the channel object "pomi" is given only to pages of the
-    // origins of these addresses and, with loadTrustedOnly, nothing else is loaded.
-    // None given (the default): every page gets the channel.
+    // origins of these addresses and, with loadTrustedOnly, a page that has it goes
+    // nowhere else (what the view itself loads is loaded, without the channel when it
+    // is of another origin). None given (the default): every page gets the channel.
     void setTrustedOrigins(const QList<QUrl> &addresses, bool loadTrustedOnly);
     bool isTrustedAddress(const QUrl &url) const;
 

@@ -5,7 +5,6 @@
 #include "kyuserinfo.h"
 #include "uicommon/pagenatorwidget.h"
 #include "uicommon/pmmessagebox.h"
-#include "webview/kywebpage.h"
 #include "webview/kywebview.h"
 
 #include <QDebug>
@@ -46,8 +45,9 @@ int modeOf(const QString &url)
     return parts.size() < 2 ? 0 : parts.at(1).toInt();
 }
 
-// A document address received from another participant is loaded only when it is
-// a web address; anything else (scripts, local files) is refused.
+// A document address is loaded only when it is a web address; anything else
+// (scripts, local files) is refused. A page of a host that is none of the configured
+// addresses loads without the channel (the view sees to that).
 bool isWebAddress(const QString &address)
 {
     const QUrl url(address);
@@ -200,16 +200,6 @@ QList<QUrl> KyDocumentWidget::trustedAddresses() const
     return trusted;
 }
 
-bool KyDocumentWidget::isTrustedAddress(const QString &address) const
-{
-    const QUrl origin = KyWebPage::originOf(QUrl(address));
-    for (const QUrl &trusted : trustedAddresses()) {
-        if (KyWebPage::originOf(trusted) == origin)
-            return true;
-    }
-    return false;
-}
-
 void KyDocumentWidget::touch(KyWebView *view)
 {
     m_recentViews.removeAll(nullptr);
@@ -259,8 +249,8 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
         qInfo() << "white url" << address;
     } else {
         qInfo() << "ppt url" << address;
-        if (!isTrustedAddress(address)) {
-            qWarning() << "document refused: its address is none of the configured document addresses";
+        if (!isWebAddress(address)) {
+            qWarning() << "document refused: not a web address";
             return;
         }
     }
@@ -415,10 +405,6 @@ void KyDocumentWidget::onStudentOpenDoc(QString docId, QString docName, QString 
         return;
     if (!isWebAddress(loadAddress(docLinkSuffix))) {
         qWarning() << "shared document refused: not a web address";
-        return;
-    }
-    if (!isTrustedAddress(loadAddress(docLinkSuffix))) {
-        qWarning() << "shared document refused: its address is none of the configured document addresses";
         return;
     }
     const QString address = docLinkSuffix + kModeMark + QString::number(docType);

@@ -139,9 +139,8 @@ private:
     KyWebView *shownView() const;
     void showSharedPage(const QString &docId);
     void createSharedPage(const QString &docId, const QString &address, bool isPpt, bool isWhite);
-    // The configured document, whiteboard and tips addresses: the only pages the area loads.
+    // The configured document, whiteboard and tips addresses: the only pages given the channel.
     QList<QUrl> trustedAddresses() const;
-    bool isTrustedAddress(const QString &address) const;
     // The page was shown or opened: it is the most recent one; pages beyond the limit unload.
     void touch(KyWebView *view);
 
