@@ -72,6 +72,9 @@ bool KyWebPage::takeRefusedNavigation()
 void KyWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                          int lineNumber, const QString &sourceID)
 {
+    // What a page of another origin writes is its own: none of it reaches the log.
+    if (!isTrusted(url()))
+        return;
     const QMetaEnum levels = QMetaEnum::fromType<QWebEnginePage::JavaScriptConsoleMessageLevel>();
     // Page addresses may carry credentials in their query: the log gets the rest.
     qDebug() << levels.valueToKey(level) << message << lineNumber
@@ -83,7 +86,11 @@ bool KyWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bo
     if (!m_origins.isEmpty()) {
         // A frame of its own (about:blank, about:srcdoc) belongs to the page around it.
         const bool trusted = isTrusted(url) || (!isMainFrame && url.scheme() == QLatin1String("about"));
-        if (!trusted && m_trustedOnly) {
+        // A page with the channel stays among the trusted origins, as a page and in its
+        // frames. What the client itself loads is loaded, with the channel only when
+        // it is trusted; a page without the channel goes where it likes.
+        const bool ownLoad = isMainFrame && type == NavigationTypeTyped;
+        if (!trusted && m_trustedOnly && !ownLoad && webChannel()) {
             qWarning() << "page refused, its origin is not trusted:" << originText(url)
                        << (isMainFrame ? "(page)" : "(frame)");
             if (isMainFrame)

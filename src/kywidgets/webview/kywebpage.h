@@ -11,7 +11,8 @@ class QWebChannel;
 
 // The page object of every embedded browser: logs what the page writes to its console.
 // With trusted origins set, the page's web channel is given only to pages of those
-// origins, and, when asked, nothing of another origin is loaded at all.
+// origins, nothing a page of another origin writes is logged, and, when asked, a page
+// that has the channel neither leaves for another origin nor frames one.
 class KYWIDGETS_EXPORT KyWebPage : public QWebEnginePage
 {
     Q_OBJECT

@@ -159,36 +159,40 @@ bool KyWebView::isTrustedAddress(const QUrl &url) const
     return m_page->isTrusted(url);
 }
 
-void KyWebView::unloadPage()
+KyWebView::Position KyWebView::position() const
 {
-    if (isUnloaded() || isVisible())
-        return;
-    m_loaded = false;
-    // A paged document comes back at the page it was on: the teacher's own page, or
-    // the page the teacher last sent the others to.
-    if (m_isPpt && m_pendingJumpPage == -1) {
+    Position position;
+    position.page = m_currentPage;
+    position.step = m_currentStep;
+    position.count = m_pageCount;
+    if (m_pendingJumpPage != -1) {
+        position.jumpPage = m_pendingJumpPage;
+        position.jumpStep = m_pendingJumpStep;
+    } else if (m_isPpt) {
+        // A paged document comes back at the page it was on: the teacher's own page,
+        // or the page the teacher last sent the others to.
         const bool followed = !m_isTeacher && m_lastJumpPage > 0;
         const int page = followed ? m_lastJumpPage : m_currentPage;
         if (page > 1) {
-            m_pendingJumpPage = page;
-            m_pendingJumpStep = followed ? m_lastJumpStep : m_currentStep;
+            position.jumpPage = page;
+            position.jumpStep = followed ? m_lastJumpStep : m_currentStep;
         }
     }
-    m_snapshotTimer->stop();
-    qDebug() << "page unloaded:" << m_id;
-    m_page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+    return position;
 }
 
-bool KyWebView::isUnloaded() const
+void KyWebView::setPosition(const Position &position)
 {
-    return m_page->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+    m_currentPage = position.page;
+    m_currentStep = position.step;
+    m_pageCount = position.count;
+    m_pendingJumpPage = position.jumpPage;
+    m_pendingJumpStep = position.jumpStep;
 }
 
 void KyWebView::runJs(const QString &script)
 {
-    // An unloaded page has nothing to run it on (and must not wake for it).
-    if (!isUnloaded())
-        m_page->runJavaScript(script);
+    m_page->runJavaScript(script);
 }
 
 void KyWebView::runJsScript(const QString &script)
@@ -463,6 +467,10 @@ void KyWebView::onPageChanged(int page, int step, int count)
     }
     if (!m_isTeacher || !(m_loaded || m_canJump) || m_isShared)
         return;
+    // A page still on its way to the jump it waits for (a page made again goes back
+    // to where it was): where it stands now is nobody's page turn.
+    if (m_pendingJumpPage != -1)
+        return;
     getPptImage();
     // The report comes before the page has drawn the new page: the thumbnail gets
     // that one too once it is on the screen.
@@ -539,10 +547,6 @@ void KyWebView::showEvent(QShowEvent *event)
     if (m_isPpt)
         QTimer::singleShot(0, this, [this] { setFocus(); });
     m_snapshotTimer->start();
-    if (isUnloaded()) {
-        qDebug() << "page loads again:" << m_id;
-        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
-    }
     QWebEngineView::showEvent(event);
 }
 

@@ -54,15 +54,26 @@ public:
     void loadUrl(const QUrl &url);
 
     // Pages the view trusts: the channel object "pomi" is given only to pages of the
-    // origins of these addresses and, with loadTrustedOnly, nothing else is loaded.
-    // None given (the default): every page gets the channel.
+    // origins of these addresses and, with loadTrustedOnly, a page that has it goes
+    // nowhere else (what the view itself loads is loaded, without the channel when it
+    // is of another origin). None given (the default): every page gets the channel.
     void setTrustedOrigins(const QList<QUrl> &addresses, bool loadTrustedOnly);
     bool isTrustedAddress(const QUrl &url) const;
 
-    // Ends the page's renderer while the view is hidden; the page loads again when the
-    // view is shown, at the page it was on.
-    void unloadPage();
-    bool isUnloaded() const;
+    // Where the page stands, and the page it is to be at: for a view that is deleted
+    // and made again for the same page, so that the page comes back where it was.
+    struct Position
+    {
+        int page = 1;
+        int step = 0;
+        int count = 1;
+        int jumpPage = -1; // -1: none
+        int jumpStep = -1;
+    };
+    Position position() const;
+    // Before the load: the page counts as standing at the position's page, and goes
+    // to its jump once loaded.
+    void setPosition(const Position &position);
 
     // Scripts, never awaited.
     void runJs(const QString &script);

@@ -1,7 +1,8 @@
 // A flood of shared documents against real pages of the service double: the area
-// keeps a bounded number of pages loaded (their renderer processes counted), the
-// least recently shown beyond it is unloaded and loads again, at its page, when it is
-// shown; a share of a document already open opens nothing new.
+// keeps a bounded number of document pages loaded (their browsers and renderer
+// processes counted), the least recently shown beyond it is unloaded, its browser
+// deleted, and made again, at its page, when it is shown; a share of a document
+// already open opens nothing new; whiteboards stay loaded with their drawing.
 #include "../webview/webtest.h"
 #include "kyserveraddress.h"
 #include "room/document/kydocumentadaptwidget.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -50,6 +53,20 @@ KyWebView *viewOf(QWidget *host)
     return adapt ? qobject_cast<KyWebView *>(adapt->getWidget()) : nullptr;
 }
 
+// The browsers alive in the area, once those on their way out are gone.
+int liveViews(QWidget &area)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return area.findChildren<KyWebView *>().size();
+}
+
+QString pageText(const char *name)
+{
+    QFile f(QStringLiteral(SRCDIR "/data/") + QLatin1String(name));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
 } // namespace
 
 class TestDocumentBound : public QObject
@@ -64,7 +81,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(svc.start());
+        // The teacher's whiteboard is loaded over https.
+        QVERIFY(svc.trustCaInBrowser());
+        QVERIFY(svc.script(QStringLiteral("GET /wb.html"),
+                           QJsonObject{{"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}},
+                                       {"sticky", true},
+                                       {"body", pageText("whiteboard.html")}}));
         KyServerAddress::instance()->TransferUrl = svc.httpUrl() + QStringLiteral("/convert");
+        KyServerAddress::instance()->PPTUrl = svc.httpsUrl() + QStringLiteral("/wb.html");
     }
 
     void loadedPagesAreBounded()
@@ -90,9 +114,10 @@ private slots:
         QCOMPARE(stack->count(), total);
         int unloaded = 0;
         for (int i = 0; i < stack->count(); ++i)
-            unloaded += viewOf(stack->widget(i))->isUnloaded();
+            unloaded += !viewOf(stack->widget(i));
         QCOMPARE(unloaded, total - limit);
-        QVERIFY(viewOf(stack->widget(0))->isUnloaded());
+        QVERIFY(!viewOf(stack->widget(0)));
+        QCOMPARE(liveViews(area), limit);
         // The renderers of the unloaded pages have ended.
         QTRY_VERIFY_WITH_TIMEOUT(renderers() - before <= limit + 1, 20000);
 
@@ -101,24 +126,26 @@ private slots:
         for (int i = 0; i < 20; ++i)
             area.onStudentOpenDoc(QStringLiteral("d1"), QString(), QString(), docUrl(1), 2, 1);
         QCOMPARE(stack->count(), total);
+        QCOMPARE(stack->currentWidget(), stack->widget(0));
         KyWebView *first = viewOf(stack->currentWidget());
-        QCOMPARE(first, viewOf(stack->widget(0)));
-        QVERIFY(!first->isUnloaded());
+        QVERIFY(first);
         QVERIFY(ready(first));
         QVERIFY(WebTest::waitFor(first, QStringLiteral("window.slide === 2")));
         QCOMPARE(svc.requests(QStringLiteral("/docs/d1/index.html")).size(), 2);
         // The page the teacher jumps to while it is unloaded waits for it as well.
-        QVERIFY(viewOf(stack->widget(3))->isUnloaded());
+        QVERIFY(!viewOf(stack->widget(3)));
         area.OnPaintEvent(2, QStringLiteral("d4"), 2, QString());
         area.onStudentOpenDoc(QStringLiteral("d4"), QString(), QString(), docUrl(4), 2, 1);
         KyWebView *fourth = viewOf(stack->currentWidget());
         QVERIFY(ready(fourth));
         QVERIFY(WebTest::waitFor(fourth, QStringLiteral("window.slide === 2")));
         QTRY_VERIFY_WITH_TIMEOUT(renderers() - before <= limit + 1, 20000);
+        QCOMPARE(liveViews(area), limit);
     }
 
     // The teacher's pages too: the first document, turned to its second page, is
-    // unloaded beyond the limit and comes back at that page when shown again.
+    // unloaded beyond the limit and comes back at that page when shown again, telling
+    // the room of no page turn on its way back.
     void teacherPageComesBackAtItsPage()
     {
         const int limit = KyDocumentWidget::loadedPagesLimit;
@@ -128,7 +155,7 @@ private slots:
         area.show();
         QStackedWidget *stack = area.getStackedWidget();
         area.addDoc(QStringLiteral("t1"), {}, 2, QStringLiteral("One"), docUrl(101), true, false);
-        KyWebView *first = viewOf(stack->currentWidget());
+        QPointer<KyWebView> first = viewOf(stack->currentWidget());
         QVERIFY(ready(first));
         WebTest::eval(first, QStringLiteral("turnTo(2)"));
         QTRY_COMPARE(first->getCurrentPage(), 2);
@@ -136,13 +163,127 @@ private slots:
             area.addDoc(QStringLiteral("t%1").arg(n), {}, 2, QString(), docUrl(100 + n), true, false);
             QVERIFY(ready(viewOf(stack->currentWidget())));
         }
-        QVERIFY(first->isUnloaded());
+        QTRY_VERIFY(first.isNull());
+        area.setIsClassing(true);
+        QSignalSpy turned(&area, &KyDocumentWidget::docPageChanged);
         area.changeDoc(QStringLiteral("t1"));
-        QCOMPARE(viewOf(stack->currentWidget()), first);
-        QVERIFY(ready(first));
-        QVERIFY(WebTest::waitFor(first, QStringLiteral("window.slide === 2")));
+        KyWebView *again = viewOf(stack->currentWidget());
+        QVERIFY(again);
+        QCOMPARE(again->id(), QStringLiteral("t1"));
+        QCOMPARE(again->getCurrentPage(), 2);
+        QCOMPARE(area.getCurrentDocData().value("page").toInt(), 2);
+        QVERIFY(ready(again));
+        QVERIFY(WebTest::waitFor(again, QStringLiteral("window.slide === 2")));
         QCOMPARE(svc.requests(QStringLiteral("/docs/d101/index.html")).size(), 2);
-        QVERIFY(viewOf(stack->widget(1))->isUnloaded());
+        QVERIFY(!viewOf(stack->widget(1)));
+        QTRY_COMPARE(again->getCurrentPage(), 2);
+        QVERIFY2(turned.isEmpty(), qPrintable(QString::number(turned.count())));
+        QCOMPARE(area.getCurrentDocData().value("page").toInt(), 2);
+    }
+
+    // A whiteboard's drawing lives in its page only: however many documents are
+    // opened after it, the whiteboard stays loaded and its page still has the strokes.
+    void whiteboardKeepsItsDrawing_data()
+    {
+        QTest::addColumn<bool>("teacher");
+        QTest::addRow("teacher's own drawing") << true;
+        QTest::addRow("student, the teacher's drawing") << false;
+    }
+    void whiteboardKeepsItsDrawing()
+    {
+        QFETCH(bool, teacher);
+        const int limit = KyDocumentWidget::loadedPagesLimit;
+        KyDocumentWidget area;
+        area.setIsTeacher(teacher);
+        area.resize(800, 600);
+        area.show();
+        QStackedWidget *stack = area.getStackedWidget();
+        const QString boardUrl = svc.httpUrl() + QStringLiteral("/wb.html");
+        if (teacher)
+            area.addDoc();
+        else
+            area.onStudentOpenDoc(QStringLiteral("board"), QString(), QString(), boardUrl, 1, 0);
+        QPointer<KyWebView> board = viewOf(stack->currentWidget());
+        QVERIFY(board);
+        const QString boardId = board->id();
+        QVERIFY(WebTest::waitFor(board, QStringLiteral("window.bridgeReady"), 20000));
+        if (teacher) {
+            WebTest::eval(board, QStringLiteral("draw('s1'), draw('s2')"));
+        } else {
+            area.OnPaintEvent(1, boardId, 1, QStringLiteral("s1"));
+            area.OnPaintEvent(1, boardId, 1, QStringLiteral("s2"));
+        }
+        QVERIFY(WebTest::waitFor(board, QStringLiteral("window.strokes.length === 2")));
+
+        for (int n = 1; n <= limit + 1; ++n) {
+            const QString id = QStringLiteral("w%1").arg(n);
+            if (teacher)
+                area.addDoc(id, {}, 2, id, docUrl(200 + n), true, false);
+            else
+                area.onStudentOpenDoc(id, id, QString(), docUrl(200 + n), 2, 1);
+            QVERIFY(ready(viewOf(stack->currentWidget())));
+        }
+        QVERIFY(board);
+        if (teacher)
+            area.changeDoc(boardId);
+        else
+            area.onStudentOpenDoc(boardId, QString(), QString(), boardUrl, 1, 0);
+        QCOMPARE(viewOf(stack->currentWidget()), board.data());
+        QSignalSpy reported(board.data(), &KyWebView::penActionChanged);
+        WebTest::eval(board, QStringLiteral("reportStrokes()"));
+        QTRY_COMPARE(reported.count(), 1);
+        QCOMPARE(reported.at(0).at(1).toString(), QStringLiteral("[\"s1\",\"s2\"]"));
+        QCOMPARE(liveViews(area), limit + 1);
+    }
+
+    // Shares of new documents and shares again of the documents open, in turn: the
+    // browsers alive stay at the bound, whatever the churn.
+    void viewsStayBoundedUnderChurn_data()
+    {
+        QTest::addColumn<bool>("teacher");
+        QTest::addRow("student, shares and shares again") << false;
+        QTest::addRow("teacher, documents shown and opened again") << true;
+    }
+    void viewsStayBoundedUnderChurn()
+    {
+        QFETCH(bool, teacher);
+        const int limit = KyDocumentWidget::loadedPagesLimit;
+        const int documents = 10;
+        KyDocumentWidget area;
+        area.setIsTeacher(teacher);
+        area.resize(800, 600);
+        area.show();
+        QStackedWidget *stack = area.getStackedWidget();
+        const auto open = [&](int n) {
+            const QString id = QStringLiteral("c%1").arg(n);
+            if (teacher)
+                area.addDoc(id, {}, 2, id, docUrl(300 + n), true, false);
+            else
+                area.onStudentOpenDoc(id, id, QString(), docUrl(300 + n), 2, 1);
+        };
+        for (int n = 1; n <= documents; ++n)
+            open(n);
+        QCOMPARE(liveViews(area), limit);
+        for (int round = 0; round < 3; ++round) {
+            for (int n = 1; n <= documents; ++n) {
+                if (teacher)
+                    area.changeDoc(QStringLiteral("c%1").arg(n));
+                else
+                    open(n);
+                QVERIFY(viewOf(stack->currentWidget()));
+            }
+            QCOMPARE(liveViews(area), limit);
+        }
+        QCOMPARE(stack->count(), documents);
+        if (teacher) {
+            // The teacher opens the same documents again: new pages, the older ones
+            // out of reach; their browsers go all the same.
+            for (int n = 1; n <= documents; ++n)
+                open(n);
+            QCOMPARE(stack->count(), 2 * documents);
+            QCOMPARE(liveViews(area), limit);
+        }
+        QVERIFY(ready(viewOf(stack->currentWidget())));
     }
 };
 

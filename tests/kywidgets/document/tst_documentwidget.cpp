@@ -116,6 +116,8 @@ private slots:
     void teacherDocumentSharedTurnedAndDrawn();
     void closingLastPageForgetsSharedRecord();
     void studentFollowsSharedDocument();
+    void tipsNeverCoverAPage_data();
+    void tipsNeverCoverAPage();
     void studentRefusesAddresses_data();
     void studentRefusesAddresses();
     void grabPanels();
@@ -515,6 +517,54 @@ void TestDocumentWidget::studentFollowsSharedDocument()
     area.clearView();
     QCOMPARE(area.getStackedWidget()->count(), 1);
     QCOMPARE(shown(area), tips);
+}
+
+void TestDocumentWidget::tipsNeverCoverAPage_data()
+{
+    QTest::addColumn<bool>("teacher");
+    QTest::addColumn<QString>("opened");
+    QTest::addRow("nothing opened") << false << "";
+    QTest::addRow("teacher's document") << true << "document";
+    QTest::addRow("teacher's whiteboard") << true << "whiteboard";
+    QTest::addRow("student's shared document") << false << "document";
+}
+
+// The tips page is made a moment after the window first paints: a page opened
+// before it stays in front, and the tips come forward once the pages are gone.
+void TestDocumentWidget::tipsNeverCoverAPage()
+{
+    QFETCH(bool, teacher);
+    QFETCH(QString, opened);
+    BoxAnswerer boxes; // the whiteboard's https form fails to load from the plain-text double
+    KyDocumentWidget area;
+    KyThumbnailList strip;
+    wire(area, strip);
+    area.setIsTeacher(teacher);
+    area.setTipsUrl(svc.httpUrl() + QStringLiteral("/tips/"));
+    area.resize(800, 600);
+    area.show();
+    if (opened == QLatin1String("whiteboard"))
+        area.addDoc();
+    else if (opened == QLatin1String("document") && teacher)
+        area.addDoc(QStringLiteral("doc-1"), {}, 5, QStringLiteral("Deck"), pagedUrl(), true, false);
+    else if (opened == QLatin1String("document"))
+        area.onStudentOpenDoc(QStringLiteral("d1"), QStringLiteral("Deck"), QString(), pagedUrl(), 5, 1);
+    KyWebView *page = shown(area);
+    area.addTips();
+    KyWebView *view = shown(area);
+    QVERIFY(view);
+    if (opened.isEmpty()) {
+        QVERIFY(view->pptUrl().endsWith(QStringLiteral("/tips/student.html")));
+        return;
+    }
+    QCOMPARE(view, page);
+    QVERIFY(!view->pptUrl().contains(QStringLiteral("/tips/")));
+    if (teacher)
+        QMetaObject::invokeMethod(&strip, "onItemRemove", Q_ARG(int, 0));
+    else
+        area.clearView();
+    QVERIFY(shown(area)->pptUrl().endsWith(teacher ? QStringLiteral("/tips/teacher.html")
+                                                   : QStringLiteral("/tips/student.html")));
 }
 
 void TestDocumentWidget::studentRefusesAddresses_data()

@@ -1,8 +1,9 @@
-// Pages are outside input. The document area loads only pages of the configured
-// document, whiteboard and tips addresses and gives the channel object "pomi" to
-// nothing else; a page from another origin (a second service double on its own
-// port) gets no channel in a real web engine view; texts a page hands over are cut
-// and floods of calls dropped.
+// Pages are outside input. The document area gives the channel object "pomi" only to
+// pages of the configured document, whiteboard and tips addresses; a page from
+// another origin (a second service double on its own port, or under another host
+// name) loads without the channel and without its texts in the log, and a page with
+// the channel cannot go elsewhere; texts a page hands over are cut and floods of
+// calls dropped.
 #include "kyserveraddress.h"
 #include "room/document/kydocumentwidget.h"
 #include "servicedouble.h"
@@ -122,23 +123,49 @@ private slots:
         addresses->BeforeclassTipsUrl = trusted(QStringLiteral("/tekotips/"));
     }
 
-    // A shared document from anywhere else is not loaded at all, so its page cannot
-    // draw in the student's name; one from the document address is, and does.
-    void sharedDocumentFromElsewhereIsRefused()
+    // A document from another host is loaded, but its page has no channel, so it
+    // cannot draw in the user's name, and what it writes stays out of the log; one
+    // from the document address has the channel, and draws.
+    void documentFromElsewhereLoadsWithoutChannel_data()
     {
+        QTest::addColumn<bool>("teacher");
+        QTest::addColumn<QString>("host");
+        QTest::addRow("student's shared document, another port") << false << "127.0.0.1";
+        QTest::addRow("teacher's document, another host name") << true << "localhost";
+    }
+    void documentFromElsewhereLoadsWithoutChannel()
+    {
+        QFETCH(bool, teacher);
+        QFETCH(QString, host);
         KyDocumentWidget area;
         setUp(area);
+        area.setIsTeacher(teacher);
         QSignalSpy drawn(&area, QOverload<QString, QString, int>::of(&KyDocumentWidget::docActionLiveChanged));
-        area.onStudentOpenDoc(QStringLiteral("far"), QStringLiteral("Far"), QString(),
-                              foreign(QStringLiteral("/flood.html?auto")), 1, 2);
-        QCOMPARE(area.getStackedWidget()->count(), 0);
+        const auto open = [&](const QString &id, const QString &address) {
+            if (teacher)
+                area.addDoc(id, {}, 1, id, address, false, false);
+            else
+                area.onStudentOpenDoc(id, id, QString(), address, 1, 2);
+            KyWebView *view = shownView(area);
+            return view && view->id() == id ? view : nullptr;
+        };
+        const int outsideRequests = requestsFor(outside, QStringLiteral("/flood.html"));
+        const int farPort = QUrl(outside.httpUrl()).port();
+        const QString farText = QStringLiteral("flood page text from port %1").arg(farPort);
+        KyWebView *far = open(QStringLiteral("far"), QStringLiteral("http://%1:%2/flood.html?auto").arg(host).arg(farPort));
+        QVERIFY(far);
+        QVERIFY(WebTest::waitFor(far, QStringLiteral("document.title === 'flood'"), 20000));
+        QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), outsideRequests + 1);
+        QCOMPARE(WebTest::eval(far, QStringLiteral("window.hasTransport")).toBool(), false);
 
-        area.onStudentOpenDoc(QStringLiteral("near"), QStringLiteral("Near"), QString(),
-                              trusted(QStringLiteral("/flood.html?auto")), 1, 2);
-        QCOMPARE(area.getStackedWidget()->count(), 1);
+        KyWebView *near = open(QStringLiteral("near"), trusted(QStringLiteral("/flood.html?auto")));
+        QVERIFY(near);
+        QCOMPARE(area.getStackedWidget()->count(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(drawn.count(), 50, 20000);
         QCOMPARE(drawn.first().at(0).toString(), QStringLiteral("near"));
-        QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), 0);
+        // The trusted page's line is in the log; the other page's never was.
+        QTRY_VERIFY(logged(QStringLiteral("flood page text from port %1").arg(QUrl(svc.httpUrl()).port())));
+        QVERIFY(!logged(farText));
     }
 
     // A page of the area that goes elsewhere, as a page or in a frame, is stopped
@@ -155,6 +182,7 @@ private slots:
         KyDocumentWidget area;
         setUp(area);
         QSignalSpy drawn(&area, QOverload<QString, QString, int>::of(&KyDocumentWidget::docActionLiveChanged));
+        const int outsideRequests = requestsFor(outside, QStringLiteral("/flood.html"));
         const QString target = QString::fromLatin1(QUrl::toPercentEncoding(foreign(QStringLiteral("/flood.html?auto"))));
         area.onStudentOpenDoc(QStringLiteral("leave"), QString(), QString(),
                               trusted(QStringLiteral("/leave.html?%1&to=%2").arg(how, target)), 1, 2);
@@ -164,7 +192,7 @@ private slots:
         QVERIFY(view);
         QVERIFY(WebTest::waitFor(view, QStringLiteral("window.tried"), 20000));
         QTRY_VERIFY_WITH_TIMEOUT(loggedCount(refusal) > refusals, 10000);
-        QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), 0);
+        QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), outsideRequests);
         QCOMPARE(KyWebPage::originOf(view->url()), KyWebPage::originOf(QUrl(svc.httpUrl())));
         QVERIFY(drawn.isEmpty());
     }

@@ -18,9 +18,14 @@ KyDocumentAdaptWidget::KyDocumentAdaptWidget(QWidget *parent)
 void KyDocumentAdaptWidget::setNormalWidget(QWidget *widget)
 {
     m_widget = widget;
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(widget);
+    if (!widget)
+        return;
+    QLayout *hosting = layout();
+    if (!hosting) {
+        hosting = new QHBoxLayout(this);
+        hosting->setContentsMargins(0, 0, 0, 0);
+    }
+    hosting->addWidget(widget);
 }
 
 void KyDocumentAdaptWidget::setSceneSize(int w, int h)

@@ -3,6 +3,7 @@
 #include "kywidgets_export.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 // Host of one document page: keeps the hosted widget at the aspect of its scene,
@@ -13,6 +14,8 @@ class KYWIDGETS_EXPORT KyDocumentAdaptWidget : public QWidget
 public:
     explicit KyDocumentAdaptWidget(QWidget *parent = nullptr);
 
+    // The widget the host shows; a later one takes the place of the first (a page's
+    // browser made again); none: the host shows nothing (its browser is on its way out).
     void setNormalWidget(QWidget *widget);
     void setSceneSize(int w, int h);
     void setBackgroundColor(const QColor &color);
@@ -36,7 +39,7 @@ private:
     QColor m_backgroundColor = QColor(QStringLiteral("#1b1c1e"));
     int m_sceneWidth = 1;
     int m_sceneHeight = 1;
-    QWidget *m_widget = nullptr;
+    QPointer<QWidget> m_widget;
     bool m_isMax = false;
     bool m_updatePending = false;
 };

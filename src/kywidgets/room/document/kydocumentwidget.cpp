@@ -5,7 +5,6 @@
 #include "kyuserinfo.h"
 #include "uicommon/pagenatorwidget.h"
 #include "uicommon/pmmessagebox.h"
-#include "webview/kywebpage.h"
 #include "webview/kywebview.h"
 
 #include <QDebug>
@@ -15,6 +14,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -46,8 +46,9 @@ int modeOf(const QString &url)
     return parts.size() < 2 ? 0 : parts.at(1).toInt();
 }
 
-// A document address received from another participant is loaded only when it is
-// a web address; anything else (scripts, local files) is refused.
+// A document address is loaded only when it is a web address; anything else
+// (scripts, local files) is refused. A page of a host that is none of the configured
+// addresses loads without the channel (the view sees to that).
 bool isWebAddress(const QString &address)
 {
     const QUrl url(address);
@@ -58,6 +59,26 @@ bool isWebAddress(const QString &address)
 }
 
 } // namespace
+
+// What a document page is made of: enough to make its browser again after the bound
+// of loaded pages deleted it.
+struct KyDocumentWidget::PageSpec
+{
+    QString id;
+    QString address;
+    bool ppt = false;
+    bool white = false;
+    bool word = false;
+    bool canJump = false;
+    int mode = 0;
+    QJsonArray links;
+    QString name;
+    QPointer<KyWebView> view; // none while unloaded
+    // Kept while unloaded: where the page stood and its record.
+    bool hasPosition = false;
+    KyWebView::Position position;
+    QVariant record;
+};
 
 void Ui_KyDocumentWidget::setupUi(QWidget *form)
 {
@@ -200,34 +221,106 @@ QList<QUrl> KyDocumentWidget::trustedAddresses() const
     return trusted;
 }
 
-bool KyDocumentWidget::isTrustedAddress(const QString &address) const
+void KyDocumentWidget::touch(KyDocumentAdaptWidget *host)
 {
-    const QUrl origin = KyWebPage::originOf(QUrl(address));
-    for (const QUrl &trusted : trustedAddresses()) {
-        if (KyWebPage::originOf(trusted) == origin)
-            return true;
+    const QSharedPointer<PageSpec> spec = m_specs.value(host);
+    // Whiteboards hold drawings only their page keeps: they stay loaded, outside the bound.
+    if (!spec || spec->white)
+        return;
+    m_recentPages.removeAll(nullptr);
+    m_recentPages.removeAll(host);
+    m_recentPages.prepend(host);
+    QWidget *shown = form->stackedWidget->currentWidget();
+    for (int i = m_recentPages.size() - 1; i >= 0 && m_recentPages.size() > loadedPagesLimit; --i) {
+        KyDocumentAdaptWidget *page = m_recentPages.at(i);
+        if (page == shown)
+            continue;
+        m_recentPages.removeAt(i);
+        unload(page);
     }
-    return false;
 }
 
-void KyDocumentWidget::touch(KyWebView *view)
+void KyDocumentWidget::unload(KyDocumentAdaptWidget *host)
 {
-    m_recentViews.removeAll(nullptr);
-    m_recentViews.removeAll(view);
-    m_recentViews.prepend(view);
-    for (int i = loadedPagesLimit; i < m_recentViews.size(); ++i)
-        m_recentViews.at(i)->unloadPage();
+    const QSharedPointer<PageSpec> spec = m_specs.value(host);
+    KyWebView *view = spec ? spec->view.data() : nullptr;
+    if (!view)
+        return;
+    qDebug() << "page unloaded:" << spec->id;
+    spec->hasPosition = true;
+    spec->position = view->position();
+    spec->record = m_pageRecords.take(view);
+    spec->view = nullptr;
+    host->setNormalWidget(nullptr);
+    view->deleteLater();
 }
 
-KyDocumentAdaptWidget *KyDocumentWidget::createHost(KyWebView **view)
+KyWebView *KyDocumentWidget::loadedView(KyDocumentAdaptWidget *host)
+{
+    const QSharedPointer<PageSpec> spec = m_specs.value(host);
+    if (!spec)
+        return host ? qobject_cast<KyWebView *>(host->getWidget()) : nullptr;
+    if (!spec->view) {
+        qDebug() << "page loads again:" << spec->id;
+        makeView(host);
+    }
+    return spec->view;
+}
+
+KyDocumentAdaptWidget *KyDocumentWidget::createHost()
 {
     auto *host = new KyDocumentAdaptWidget;
-    *view = new KyWebView(host);
-    (*view)->setTrustedOrigins(trustedAddresses(), true);
-    host->setNormalWidget(*view);
     host->setIsMax(true);
     host->setSceneSize(kSceneWidth, kSceneHeight);
     return host;
+}
+
+KyWebView *KyDocumentWidget::attachView(KyDocumentAdaptWidget *host)
+{
+    auto *view = new KyWebView(host);
+    view->setTrustedOrigins(trustedAddresses(), true);
+    host->setNormalWidget(view);
+    return view;
+}
+
+KyWebView *KyDocumentWidget::makeView(KyDocumentAdaptWidget *host)
+{
+    const QSharedPointer<PageSpec> spec = m_specs.value(host);
+    KyWebView *view = attachView(host);
+    view->setUserId(m_userId);
+    view->setIsPpt(spec->ppt);
+    view->setIsWord(spec->word);
+    view->setIsTeacher(m_isTeacher);
+    view->setIsCanJump(spec->canJump);
+    view->setIsGetImage(true);
+    connectView(view);
+    if (spec->white)
+        view->setIsWhite(true);
+    view->setIsCanPen(true);
+    view->setPptMode(spec->mode);
+    view->setID(spec->id);
+    view->SetdocLinks(spec->links);
+    view->SetdocName(spec->name);
+    if (spec->hasPosition)
+        view->setPosition(spec->position);
+    // A new browser may take the address of one deleted before: it gets only its own record.
+    if (spec->record.isValid())
+        m_pageRecords.insert(view, spec->record);
+    else
+        m_pageRecords.remove(view);
+    spec->hasPosition = false;
+    spec->record = QVariant();
+    spec->view = view;
+    view->setPptInfo(spec->address);
+    return view;
+}
+
+void KyDocumentWidget::forget(KyDocumentAdaptWidget *host)
+{
+    const QSharedPointer<PageSpec> spec = m_specs.take(host);
+    if (spec && spec->view)
+        m_pageRecords.remove(spec->view);
+    m_recentPages.removeAll(host);
 }
 
 void KyDocumentWidget::connectView(KyWebView *view)
@@ -259,36 +352,31 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
         qInfo() << "white url" << address;
     } else {
         qInfo() << "ppt url" << address;
-        if (!isTrustedAddress(address)) {
-            qWarning() << "document refused: its address is none of the configured document addresses";
+        if (!isWebAddress(address)) {
+            qWarning() << "document refused: not a web address";
             return;
         }
     }
 
-    KyWebView *view = nullptr;
-    KyDocumentAdaptWidget *host = createHost(&view);
-    view->setUserId(m_userId);
-    view->setIsPpt(isPpt);
-    view->setIsTeacher(m_isTeacher);
-    view->setIsCanJump(m_isTeacher);
-    view->setIsGetImage(true);
-    connectView(view);
-    if (isWhite)
-        view->setIsWhite(true);
-    view->setIsCanPen(true);
+    auto spec = QSharedPointer<PageSpec>::create();
+    spec->id = docId.isEmpty() ? QUuid::createUuid().toString() : docId;
+    spec->address = address;
+    spec->ppt = isPpt;
+    spec->white = isWhite;
+    spec->canJump = m_isTeacher;
     if (url.contains(kModeMark))
-        view->setPptMode(modeOf(url));
-    const QString id = docId.isEmpty() ? QUuid::createUuid().toString() : docId;
-    view->setID(id);
-    view->setPptInfo(address);
-
+        spec->mode = modeOf(url);
     QJsonArray links;
     for (const QVariant &v : qAsConst(arry)) {
         qDebug() << "v:" << v;
         links.append(QJsonValue::fromVariant(v));
     }
-    view->SetdocLinks(links);
-    view->SetdocName(docName);
+    spec->links = links;
+    spec->name = docName;
+    KyDocumentAdaptWidget *host = createHost();
+    m_specs.insert(host, spec);
+    KyWebView *view = makeView(host);
+
     QJsonObject record{
         {QStringLiteral("url"), address},
         {QStringLiteral("ppt"), view->isPpt()},
@@ -304,10 +392,11 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
     m_currentDoc = record.toVariantMap();
     m_pageRecords.insert(view, m_currentDoc);
 
+    const QString id = view->id();
     form->stackedWidget->addWidget(host);
     form->stackedWidget->setCurrentWidget(host);
     m_pages.insert(id, host);
-    touch(view);
+    touch(host);
     emit addItem(id);
     d->applyTool(view);
 }
@@ -315,11 +404,11 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
 void KyDocumentWidget::addTips()
 {
     const QString address = m_tipsUrl + (m_isTeacher ? QStringLiteral("teacher.html") : QStringLiteral("student.html"));
-    KyWebView *view = nullptr;
-    m_tipsPage = createHost(&view);
-    view->setPptInfo(address);
+    m_tipsPage = createHost();
+    attachView(m_tipsPage)->setPptInfo(address);
+    // The tips are what shows before any page: added to an empty stack they are
+    // shown; a document or whiteboard opened before them stays in front.
     form->stackedWidget->addWidget(m_tipsPage);
-    form->stackedWidget->setCurrentWidget(m_tipsPage);
 }
 
 void KyDocumentWidget::clearTips()
@@ -337,11 +426,10 @@ void KyDocumentWidget::changeDoc(const QString &id)
     if (!host)
         return;
     form->stackedWidget->setCurrentWidget(host);
-    auto *view = qobject_cast<KyWebView *>(host->getWidget());
+    KyWebView *view = loadedView(host);
     if (view && m_waitingSnapshots.contains(view->id()))
         emit docImageChanged(m_waitingSnapshots.take(view->id()));
-    if (view)
-        touch(view);
+    touch(host);
     d->applyTool(view);
     if (m_isTeacher && view) {
         if (view->isPpt()) {
@@ -416,10 +504,6 @@ void KyDocumentWidget::onStudentOpenDoc(QString docId, QString docName, QString 
         qWarning() << "shared document refused: not a web address";
         return;
     }
-    if (!isTrustedAddress(loadAddress(docLinkSuffix))) {
-        qWarning() << "shared document refused: its address is none of the configured document addresses";
-        return;
-    }
     const QString address = docLinkSuffix + kModeMark + QString::number(docType);
     if (m_pages.contains(docId))
         showSharedPage(docId);
@@ -430,27 +514,21 @@ void KyDocumentWidget::onStudentOpenDoc(QString docId, QString docName, QString 
 void KyDocumentWidget::createSharedPage(const QString &docId, const QString &address, bool isPpt, bool isWhite)
 {
     qInfo() << "student add doucment url:" << address;
-    KyWebView *view = nullptr;
-    KyDocumentAdaptWidget *host = createHost(&view);
-    connectView(view);
-    view->setIsPpt(isPpt);
-    view->setUserId(m_userId);
-    if (address.contains(QLatin1String("/doc/")))
-        view->setIsWord(true);
-    view->setIsGetImage(true);
-    view->setIsTeacher(m_isTeacher);
-    view->setID(docId);
-    view->setIsCanJump(false);
-    if (isWhite)
-        view->setIsWhite(true);
-    view->setIsCanPen(true);
-    view->setPptMode(modeOf(address));
-    view->setPptInfo(loadAddress(address));
+    auto spec = QSharedPointer<PageSpec>::create();
+    spec->id = docId;
+    spec->address = loadAddress(address);
+    spec->ppt = isPpt;
+    spec->white = isWhite;
+    spec->word = address.contains(QLatin1String("/doc/"));
+    spec->mode = modeOf(address);
+    KyDocumentAdaptWidget *host = createHost();
+    m_specs.insert(host, spec);
+    KyWebView *view = makeView(host);
 
     form->stackedWidget->addWidget(host);
     form->stackedWidget->setCurrentWidget(host);
     m_pages.insert(docId, host);
-    touch(view);
+    touch(host);
     d->applyTool(view);
 }
 
@@ -460,15 +538,25 @@ void KyDocumentWidget::showSharedPage(const QString &docId)
     if (!host || host == form->stackedWidget->currentWidget())
         return;
     form->stackedWidget->setCurrentWidget(host);
-    auto *view = qobject_cast<KyWebView *>(host->getWidget());
-    if (view)
-        touch(view);
+    KyWebView *view = loadedView(host);
+    touch(host);
     d->applyTool(view);
 }
 
 void KyDocumentWidget::OnPaintEvent(int operationType, QString docId, int currentPage, QString data)
 {
     KyWebView *view = viewOf(docId);
+    const QSharedPointer<PageSpec> spec = m_specs.value(m_pages.value(docId));
+    if (!view && spec && operationType == 2) {
+        // An unloaded page goes to the page jumped to when it is shown again.
+        if (!spec->hasPosition) {
+            spec->hasPosition = true;
+            spec->position = KyWebView::Position();
+        }
+        spec->position.jumpPage = currentPage;
+        spec->position.jumpStep = 0;
+        return;
+    }
     if (!view)
         return;
     if (operationType == 2)
@@ -595,6 +683,7 @@ void KyDocumentWidget::removeItem(const QString &id)
     // entering later would be sent a document that is no longer open.
     if (m_currentDoc.value(QStringLiteral("id")).toString() == id && !m_pages.contains(id))
         m_currentDoc.clear();
+    forget(host);
     form->stackedWidget->removeWidget(host);
     host->deleteLater();
 }
@@ -602,6 +691,7 @@ void KyDocumentWidget::removeItem(const QString &id)
 void KyDocumentWidget::clearView()
 {
     for (KyDocumentAdaptWidget *host : qAsConst(m_pages)) {
+        forget(host);
         form->stackedWidget->removeWidget(host);
         host->deleteLater();
     }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantList>
@@ -66,8 +67,9 @@ class KYWIDGETS_EXPORT KyDocumentWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Pages kept loaded at most: the least recently shown beyond it is unloaded (its
-    // renderer ends) and loads again when it is shown.
+    // Document pages kept loaded at most: the least recently shown beyond it is
+    // unloaded (its browser is deleted) and made again, at its page, when it is shown.
+    // Whiteboards and the page shown are never unloaded.
     static constexpr int loadedPagesLimit = 6;
 
     explicit KyDocumentWidget(QWidget *parent = nullptr);
@@ -133,17 +135,25 @@ private slots:
     void onViewLoadError();
 
 private:
-    KyDocumentAdaptWidget *createHost(KyWebView **view);
+    struct PageSpec;
+    KyDocumentAdaptWidget *createHost();
+    KyWebView *attachView(KyDocumentAdaptWidget *host);
+    // Makes the browser of a document page from its spec and starts loading it.
+    KyWebView *makeView(KyDocumentAdaptWidget *host);
+    // The page's browser, made again when the page was unloaded.
+    KyWebView *loadedView(KyDocumentAdaptWidget *host);
+    void unload(KyDocumentAdaptWidget *host);
+    // The page goes: its spec and its browser's record with it.
+    void forget(KyDocumentAdaptWidget *host);
     void connectView(KyWebView *view);
     KyWebView *viewOf(const QString &id) const;
     KyWebView *shownView() const;
     void showSharedPage(const QString &docId);
     void createSharedPage(const QString &docId, const QString &address, bool isPpt, bool isWhite);
-    // The configured document, whiteboard and tips addresses: the only pages the area loads.
+    // The configured document, whiteboard and tips addresses: the only pages given the channel.
     QList<QUrl> trustedAddresses() const;
-    bool isTrustedAddress(const QString &address) const;
     // The page was shown or opened: it is the most recent one; pages beyond the limit unload.
-    void touch(KyWebView *view);
+    void touch(KyDocumentAdaptWidget *host);
 
     Ui_KyDocumentWidget *form = nullptr;
     KyDocumentWidgetPrivate *d = nullptr;
@@ -151,7 +161,8 @@ private:
     QMap<KyWebView *, QVariant> m_pageRecords;
     QHash<QString, QImage> m_waitingSnapshots; // page id -> its latest snapshot while hidden
     QHash<QString, KyDocumentAdaptWidget *> m_pages;
-    QList<QPointer<KyWebView>> m_recentViews; // most recently shown first
+    QHash<KyDocumentAdaptWidget *, QSharedPointer<PageSpec>> m_specs; // every document page made
+    QList<QPointer<KyDocumentAdaptWidget>> m_recentPages; // loaded document pages, most recently shown first
     QVariantMap m_currentDoc;
     QString m_userId;
     QString m_whiteboardUrl;
