@@ -102,6 +102,19 @@ void KyHTTPDownload::httpReadyRead()
     file->write(r->readAll());
 }
 
+QString KyHTTPDownload::endUnknown(QNetworkReply *r) const
+{
+    // A body with a length, or chunked, has an end of its own: a connection that breaks
+    // before it fails the transfer. A body that only the closing of the connection ends
+    // cannot be told from one cut by a reset (the network layer reports both alike), so
+    // it is never taken as complete.
+    if (r->hasRawHeader("Content-Length")
+        || r->rawHeader("Transfer-Encoding").toLower().contains("chunked"))
+        return QString();
+    return tr("the server sent %1 without a length: its end cannot be told from a broken connection")
+        .arg(r->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+}
+
 void KyHTTPDownload::onFinished()
 {
     auto *r = qobject_cast<QNetworkReply *>(sender());
@@ -119,6 +132,13 @@ void KyHTTPDownload::onFinished()
             ? tr("no data received for %1 s").arg(stallTimer->interval() / 1000.0)
             : r->errorString();
         emit finished(QByteArray(), error);
+    } else if (!endUnknown(r).isEmpty()) {
+        if (file && r == reply) {
+            file->cancelWriting();
+            delete file;   // removes the temporary file
+            file = nullptr;
+        }
+        emit finished(QByteArray(), endUnknown(r));
     } else if (!localPath.isEmpty()) {
         QString error;
         if (file && r == reply) {

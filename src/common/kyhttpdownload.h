@@ -17,7 +17,8 @@ class QTimer;
 // the target's name only when the transfer is complete: a failed or stopped
 // transfer leaves no file at the target path. A transfer that receives nothing for
 // stallTimeoutMs() (default 30000 ms: nothing arrives while connecting, answering
-// or sending) fails with its own error text.
+// or sending) fails with its own error text. A body without a length that only the
+// closing of the connection ends is never complete (a reset looks the same).
 class KYCOMMON_EXPORT KyHTTPDownload : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,10 @@ public slots:
     void httpReadyRead();
 
 private:
+    // Why a reply that finished without error may still be cut short; empty when its
+    // body had an end of its own.
+    QString endUnknown(QNetworkReply *r) const;
+
     QString url;
     QString localPath;
     bool isFolder = false;

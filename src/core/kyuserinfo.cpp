@@ -20,7 +20,7 @@ QDateTime parseServiceTime(const QString &text)
 
 KyCourseInfo::KyCourseInfo() = default;
 
-void KyCourseInfo::setCourseData(const QVariantMap &data)
+bool KyCourseInfo::setCourseData(const QVariantMap &data)
 {
     roomId = data.value(QStringLiteral("room_id"), -1).toInt();
     roomAlias = data.value(QStringLiteral("room_alias"), QString()).toString();
@@ -30,6 +30,9 @@ void KyCourseInfo::setCourseData(const QVariantMap &data)
     startTime = parseServiceTime(data.value(QStringLiteral("StartTime"), QString()).toString());
     endTime = parseServiceTime(data.value(QStringLiteral("EndTime"), QString()).toString());
     studentGuid = data.value(QStringLiteral("StudentGuid"), QString()).toString();
+    const bool idUsable = !KyUserInfo::idTooLong(studentGuid);
+    if (!idUsable)
+        studentGuid.clear();
     studentName = KyUserInfo::cutName(data.value(QStringLiteral("StudentName"), QString()).toString());
     teacherId = data.value(QStringLiteral("TeacherId"), -1).toInt();
     teacherRealName = KyUserInfo::cutName(data.value(QStringLiteral("TeacherRealName"), QString()).toString());
@@ -42,6 +45,7 @@ void KyCourseInfo::setCourseData(const QVariantMap &data)
     contractHours = data.value(QStringLiteral("ContractHours"), contractHours).toInt();
     durationMinutes = minutesBetween(startTime, endTime);
     token2 = data.value(QStringLiteral("token2"), QString()).toString();
+    return idUsable;
 }
 
 KyUserInfo::KyUserInfo()
@@ -77,6 +81,11 @@ QString KyUserInfo::cutName(const QString &name)
     if (name.at(keep - 1).isHighSurrogate())
         --keep;
     return name.left(keep);
+}
+
+bool KyUserInfo::idTooLong(const QString &id)
+{
+    return id.size() > maxIdLength;
 }
 
 QString KyUserInfo::formatDateTimeString(const QString &text)
@@ -134,8 +143,19 @@ bool KyUserInfo::analysisParam(const QString &url)
     }
 
     const QString timeFormat = QStringLiteral("yyyy/MM/dd hh:mm:ss");
-    // A room or lesson id that is not a number would send the user into a wrong room.
-    bool numbersValid = true;
+    // A link that could send the user into a wrong room, or in a role or a lesson time
+    // the client does not know, is a parameter error: a room or lesson id that is not a
+    // number, a room id that is not positive or is given twice, a negative lesson id,
+    // an unknown role, a user id longer than any id, a time that does not read.
+    QString invalid;
+    bool roomSeen = false;
+    bool timeGiven = false;
+    auto readTime = [&](QDateTime &target, const QString &value) {
+        target = QDateTime::fromString(formatDateTimeString(value), timeFormat);
+        if (!target.isValid())
+            invalid = QStringLiteral("lesson time does not read");
+        timeGiven = true;
+    };
     for (const QString &pair : pairs) {
         const QStringList kv = pair.split(QLatin1Char('='));
         if (kv.size() < 2)
@@ -143,24 +163,34 @@ bool KyUserInfo::analysisParam(const QString &url)
         const QString &key = kv.at(0);
         const QString &value = kv.at(1);
         if (key == QLatin1String("userId")) {
-            loginInfo.userId = value;
+            if (idTooLong(value))
+                invalid = QStringLiteral("user id of %1 characters").arg(value.size());
+            else
+                loginInfo.userId = value;
         } else if (key == QLatin1String("nickName")) {
             loginInfo.userName = cutName(value);
             loginInfo.userNickName = loginInfo.userName;
         } else if (key == QLatin1String("userRole")) {
-            int role = value.toInt();
+            bool number = false;
+            int role = value.toInt(&number);
             if (role == 6)
                 role = Global::Teacher;
             else if (role == 7)
                 role = Global::Student;
-            loginInfo.userRole = role;
+            if (number && (role == Global::Teacher || role == Global::Student || role == Global::Assistant))
+                loginInfo.userRole = role;
+            else
+                invalid = QStringLiteral("unknown user role");
         } else if (key == QLatin1String("roomId")) {
             bool number = false;
             const int roomId = value.toInt(&number);
-            if (number)
-                courseInfo.roomId = roomId;
+            if (roomSeen)
+                invalid = QStringLiteral("room id given twice");
+            else if (!number || roomId <= 0)
+                invalid = QStringLiteral("room id is not a positive number");
             else
-                numbersValid = false;
+                courseInfo.roomId = roomId;
+            roomSeen = true;
         } else if (key == QLatin1String("token")) {
             courseInfo.token = value;
         } else if (key == QLatin1String("token2")) {
@@ -168,24 +198,27 @@ bool KyUserInfo::analysisParam(const QString &url)
         } else if (key == QLatin1String("lessonid")) {
             bool number = false;
             const int lessonId = value.toInt(&number);
-            if (number)
+            if (number && lessonId >= 0)
                 courseInfo.lessonId = lessonId;
             else
-                numbersValid = false;
+                invalid = QStringLiteral("lesson id is not a number of zero or more");
         } else if (key == QLatin1String("roomType")) {
             courseInfo.roomType = value.toInt();
         } else if (key.compare(QLatin1String("ContractHours"), Qt::CaseInsensitive) == 0) {
             courseInfo.contractHours = value.toInt();
         } else if (key.compare(QLatin1String("StartTime"), Qt::CaseInsensitive) == 0) {
-            courseInfo.startTime = QDateTime::fromString(formatDateTimeString(value), timeFormat);
+            readTime(courseInfo.startTime, value);
         } else if (key.compare(QLatin1String("EndTime"), Qt::CaseInsensitive) == 0) {
-            courseInfo.endTime = QDateTime::fromString(formatDateTimeString(value), timeFormat);
+            readTime(courseInfo.endTime, value);
         }
     }
 
     courseInfo.durationMinutes = minutesBetween(courseInfo.startTime, courseInfo.endTime);
-    if (!numbersValid) {
-        qWarning() << "launch link: room or lesson id is not a number";
+    if (timeGiven && courseInfo.startTime.isValid() && courseInfo.endTime.isValid()
+        && courseInfo.endTime < courseInfo.startTime)
+        invalid = QStringLiteral("lesson ends before it starts");
+    if (!invalid.isEmpty()) {
+        qWarning() << "launch link refused:" << invalid;
         return false;
     }
     return courseInfo.roomId != -1 && !loginInfo.userId.isEmpty();

@@ -14,8 +14,9 @@ class KYCORE_EXPORT KyCourseInfo
 public:
     KyCourseInfo();
 
-    // Fills the record from one course-list entry.
-    void setCourseData(const QVariantMap &data);
+    // Fills the record from one course-list entry; false when the entry carries a
+    // student id longer than any id (kept empty here): such a lesson cannot be entered.
+    bool setCourseData(const QVariantMap &data);
 
     int courseType = -1;
     QDateTime startTime;
@@ -83,7 +84,7 @@ public:
     static KyUserInfo *instance();
 
     // Fills the process-wide state from a launch URL; true when it names a room
-    // and a user.
+    // and a user and every value it gives is usable.
     bool analysisParam(const QString &url);
     // "y/M/d h:m:s" with fields of any width -> "yyyy/MM/dd hh:mm:ss".
     static QString formatDateTimeString(const QString &text);
@@ -92,6 +93,10 @@ public:
     // records, reports and the window titles; an outsized one must not grow them.
     static constexpr int maxNameLength = 256;
     static QString cutName(const QString &name);
+    // A user id from the service or a launch link is never cut: one longer than
+    // maxIdLength characters is refused (the caller's parameter error).
+    static constexpr int maxIdLength = 256;
+    static bool idTooLong(const QString &id);
 
     KyCourseInfo courseInfo;
     KyLoginIfo loginInfo;

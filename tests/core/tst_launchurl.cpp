@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <limits>
+
 #include "kyuserinfo.h"
 
 // Launch URLs as the service's pages build them: URL-safe Base64 of key=value pairs.
@@ -11,6 +13,9 @@ static QString launchUrl(const QByteArray &params)
     b64.replace(QLatin1Char('='), QLatin1Char('.'));
     return QStringLiteral("tekoclient://?") + b64;
 }
+
+// A duration not compared: a time that does not read gives no meaningful one.
+static const qint64 kAnyDuration = std::numeric_limits<qint64>::min();
 
 class TestLaunchUrl : public QObject
 {
@@ -90,15 +95,36 @@ private slots:
         QTest::addRow("USERID ignored") << QByteArray("USERID=1&roomId=2") << false << 2 << "" << "" << qint64(0);
         QTest::addRow("teacher 6") << QByteArray("userId=1&roomId=2&userRole=6") << true << 1 << "1" << "" << qint64(0);
         QTest::addRow("role 4 kept") << QByteArray("userId=1&roomId=2&userRole=4") << true << 4 << "1" << "" << qint64(0);
-        QTest::addRow("role letters") << QByteArray("userId=1&roomId=2&userRole=x") << true << 0 << "1" << "" << qint64(0);
+        // A role the client does not know is a parameter error; the role stays.
+        QTest::addRow("role letters") << QByteArray("userId=1&roomId=2&userRole=x") << false << 2 << "1" << "" << qint64(0);
+        QTest::addRow("role 99") << QByteArray("userId=1&roomId=2&userRole=99") << false << 2 << "1" << "" << qint64(0);
+        QTest::addRow("role -1") << QByteArray("userId=1&roomId=2&userRole=-1") << false << 2 << "1" << "" << qint64(0);
+        QTest::addRow("role 0") << QByteArray("userId=1&roomId=2&userRole=0") << false << 2 << "1" << "" << qint64(0);
+        // A user id is never cut: a longer one than any id is a parameter error.
+        QTest::addRow("user id of 256") << "userId=" + QByteArray(256, 'u') + "&roomId=2" << true << 2
+                                        << QString(256, QLatin1Char('u')) << "" << qint64(0);
+        QTest::addRow("user id of 257") << "userId=" + QByteArray(257, 'u') + "&roomId=2" << false << 2 << "" << "" << qint64(0);
+        QTest::addRow("user id of 45000") << "userId=" + QByteArray(45000, '7') + "&roomId=2" << false << 2 << "" << ""
+                                          << qint64(0);
         QTest::addRow("part without =") << QByteArray("userId=1&abc&roomId=2") << true << 2 << "1" << "" << qint64(0);
         QTest::addRow("value with =") << QByteArray("userId=1&roomId=2&token=ab=cd") << true << 2 << "1" << "ab" << qint64(0);
         QTest::addRow("no room") << QByteArray("userId=1&nickName=x") << false << 2 << "1" << "" << qint64(0);
         QTest::addRow("last wins") << QByteArray("userId=1&userId=7&roomId=2") << true << 2 << "7" << "" << qint64(0);
         QTest::addRow("no percent decoding") << QByteArray("userId=a%20b&roomId=2") << true << 2 << "a%20b" << "" << qint64(0);
         QTest::addRow("utf8 nick") << QByteArray("userId=\xe5\xbc\xa0&roomId=2") << true << 2 << QString::fromUtf8("\xe5\xbc\xa0") << "" << qint64(0);
+        // Lesson times that do not read, or a lesson that ends before it starts, are a
+        // parameter error.
         QTest::addRow("end before start") << QByteArray("userId=1&roomId=2&StartTime=2019/5/1 9:1:30&EndTime=2019/5/1 9:0:0")
-                                          << true << 2 << "1" << "" << qint64(-1);
+                                          << false << 2 << "1" << "" << qint64(-1);
+        QTest::addRow("end at start") << QByteArray("userId=1&roomId=2&StartTime=2019/5/1 9:0:0&EndTime=2019/5/1 9:0:0")
+                                      << true << 2 << "1" << "" << qint64(0);
+        QTest::addRow("start without seconds") << QByteArray("userId=1&roomId=2&StartTime=2019/5/1 9:5&EndTime=2019/5/1 9:50:0")
+                                               << false << 2 << "1" << "" << kAnyDuration;
+        QTest::addRow("end unreadable") << QByteArray("userId=1&roomId=2&StartTime=2019/5/1 9:0:0&EndTime=tomorrow")
+                                        << false << 2 << "1" << "" << kAnyDuration;
+        QTest::addRow("start empty") << QByteArray("userId=1&roomId=2&StartTime=") << false << 2 << "1" << "" << qint64(0);
+        QTest::addRow("start of day 32") << QByteArray("userId=1&roomId=2&StartTime=2019/5/32 9:0:0&EndTime=2019/6/1 9:0:0")
+                                         << false << 2 << "1" << "" << kAnyDuration;
     }
 
     void pairs()
@@ -113,7 +139,8 @@ private slots:
         QCOMPARE(info()->loginInfo.userRole, role);
         QCOMPARE(info()->loginInfo.userId, userId);
         QCOMPARE(info()->courseInfo.token, token);
-        QCOMPARE(info()->courseInfo.durationMinutes, duration);
+        if (duration != kAnyDuration)
+            QCOMPARE(info()->courseInfo.durationMinutes, duration);
     }
 
     void failures_data()
@@ -135,8 +162,9 @@ private slots:
         QCOMPARE(info()->courseInfo.roomId, -1);
     }
 
-    // A room or lesson id that is not a decimal number fails like a link that does
-    // not parse, whatever else the link holds; the previous room stays.
+    // A room or lesson id that is not a decimal number, a room id that is not positive
+    // or comes twice, a negative lesson id fail like a link that does not parse,
+    // whatever else the link holds; the previous room (or the first one) stays.
     void idNotANumber_data()
     {
         QTest::addColumn<QByteArray>("params");
@@ -147,6 +175,12 @@ private slots:
         QTest::addRow("room too large") << QByteArray("userId=1&roomId=99999999999");
         QTest::addRow("room later bad") << QByteArray("userId=1&roomId=5&roomId=x");
         QTest::addRow("lesson letters") << QByteArray("userId=1&roomId=5&lessonid=abc");
+        QTest::addRow("room 0") << QByteArray("userId=1&roomId=0");
+        QTest::addRow("room negative") << QByteArray("userId=1&roomId=-5");
+        QTest::addRow("room -1") << QByteArray("userId=1&roomId=-1");
+        QTest::addRow("second room") << QByteArray("userId=1&roomId=5&roomId=6");
+        QTest::addRow("second room the same") << QByteArray("userId=1&roomId=5&roomId=5");
+        QTest::addRow("lesson negative") << QByteArray("userId=1&roomId=5&lessonid=-3");
     }
     void idNotANumber()
     {

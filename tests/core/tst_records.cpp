@@ -31,12 +31,22 @@ private slots:
         QTest::addColumn<int>("roomId");
         QTest::addColumn<qint64>("duration");
         QTest::addColumn<bool>("startValid");
+        // An entry whose student id is longer than any id is refused, the id not cut.
+        QTest::addColumn<QString>("studentGuid");
+        QTest::addColumn<bool>("usable");
         QTest::addRow("59 minutes") << QVariantMap{{"room_id", 5}, {"StartTime", "2020-01-02 10:00:00"}, {"EndTime", "2020-01-02 10:59:59"}}
-                                    << 5 << qint64(59) << true;
+                                    << 5 << qint64(59) << true << QString() << true;
         QTest::addRow("end before start") << QVariantMap{{"room_id", "1234"}, {"StartTime", "2020-01-02 10:00:00"}, {"EndTime", "2020-01-02 09:58:30"}}
-                                          << 1234 << qint64(-1) << true;
-        QTest::addRow("room id letters") << QVariantMap{{"room_id", "abc"}} << 0 << qint64(0) << false;
-        QTest::addRow("slashes do not parse") << QVariantMap{{"StartTime", "2020/01/02 10:00:00"}} << -1 << qint64(0) << false;
+                                          << 1234 << qint64(-1) << true << QString() << true;
+        QTest::addRow("room id letters") << QVariantMap{{"room_id", "abc"}} << 0 << qint64(0) << false << QString() << true;
+        QTest::addRow("slashes do not parse") << QVariantMap{{"StartTime", "2020/01/02 10:00:00"}} << -1 << qint64(0) << false
+                                              << QString() << true;
+        QTest::addRow("student id of 256") << QVariantMap{{"room_id", 5}, {"StudentGuid", QString(256, 'g')}}
+                                           << 5 << qint64(0) << false << QString(256, 'g') << true;
+        QTest::addRow("student id of 257") << QVariantMap{{"room_id", 5}, {"StudentGuid", QString(257, 'g')}}
+                                           << 5 << qint64(0) << false << QString() << false;
+        QTest::addRow("student id of 2000000") << QVariantMap{{"room_id", 5}, {"StudentGuid", QString(2000000, 'g')}}
+                                               << 5 << qint64(0) << false << QString() << false;
     }
 
     void courseData()
@@ -45,11 +55,14 @@ private slots:
         QFETCH(int, roomId);
         QFETCH(qint64, duration);
         QFETCH(bool, startValid);
+        QFETCH(QString, studentGuid);
+        QFETCH(bool, usable);
         KyCourseInfo c;
-        c.setCourseData(map);
+        QCOMPARE(c.setCourseData(map), usable);
         QCOMPARE(c.roomId, roomId);
         QCOMPARE(c.durationMinutes, duration);
         QCOMPARE(c.startTime.isValid(), startValid);
+        QCOMPARE(c.studentGuid, studentGuid);
     }
 
     void courseDataFields()

@@ -257,6 +257,7 @@
     <name>KyHTTPDownload</name>
     <message><source>write %1 file failed</source><translation>写入文件%1失败</translation></message>
     <message><source>no data received for %1 s</source><translation>%1 秒内没有收到数据</translation></message>
+    <message><source>the server sent %1 without a length: its end cannot be told from a broken connection</source><translation>服务器发送 %1 时没有给出长度：无法区分传输结束与连接中断</translation></message>
 </context>
 <context>
     <name>KyNetworkRequest</name>

@@ -212,7 +212,10 @@ void KyCourseListWidget::onRoomlistReady(TekoResult result, QVariantMap info)
             break;
         }
         KyCourseInfo course;
-        course.setCourseData(body.at(i).toMap());
+        if (!course.setCourseData(body.at(i).toMap())) {
+            qWarning() << "course list: a lesson whose student id is longer than any id is left out";
+            continue;
+        }
         if (!(course.endTime < now)) {
             addRow(course);
             ++rows;

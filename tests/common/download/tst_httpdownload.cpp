@@ -123,6 +123,35 @@ private slots:
         QVERIFY(o.progress.isEmpty());
     }
 
+    // A chunked body that the server ends cleanly is complete; one that only the
+    // closing of the connection ends is not (a reset would look the same): the older
+    // file stays.
+    void bodyWithoutLength_data()
+    {
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<bool>("complete");
+        QTest::addRow("chunked") << QStringLiteral("chunked") << true;
+        QTest::addRow("ended by closing") << QStringLiteral("close") << false;
+    }
+    void bodyWithoutLength()
+    {
+        QFETCH(QString, length);
+        QFETCH(bool, complete);
+        const int size = 700 * 1024 + 3;
+        const QString folder = KyTest::tempDir() + QStringLiteral("/nolength/") + QTest::currentDataTag();
+        const QString target = folder + QStringLiteral("/app.zip");
+        QVERIFY(KyTest::writeFile(target, "older"));
+        KyHTTPDownload d;
+        Outcome o;
+        watch(d, o);
+        d.start_task(svc.httpUrl() + QStringLiteral("/download/%1/10/app.zip?length=%2").arg(size).arg(length), target, false);
+        QTRY_COMPARE_WITH_TIMEOUT(o.finished.size(), 1, 20000);
+        QCOMPARE(o.progress.last().first, qint64(size));
+        QCOMPARE(o.finished.first().second.isEmpty(), complete);
+        QCOMPARE(KyTest::readFile(target), complete ? pattern(size) : QByteArray("older"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("app.zip")});
+    }
+
     void stopAndFailures()
     {
         // Before any start: nothing happens.
@@ -170,6 +199,15 @@ private slots:
         QTest::addRow("stalled") << QStringLiteral("/download/2000000/20/app.zip?stallAfter=300000")
                                  << QStringLiteral("no data received for 1.5 s");
         QTest::addRow("stopped") << QStringLiteral("/download/2000000/300/app.zip") << QString();
+        // Without a length only the server's clean end completes a body; a reset does not.
+        QTest::addRow("chunked, reset") << QStringLiteral("/download/2000000/20/app.zip?length=chunked&dropAfter=300000&reset=1")
+                                        << QString();
+        QTest::addRow("chunked, dropped") << QStringLiteral("/download/2000000/20/app.zip?length=chunked&dropAfter=300000")
+                                          << QString();
+        QTest::addRow("no length, reset") << QStringLiteral("/download/2000000/20/app.zip?length=close&dropAfter=300000&reset=1")
+                                          << QString();
+        QTest::addRow("no length, stalled") << QStringLiteral("/download/2000000/20/app.zip?length=close&stallAfter=300000")
+                                            << QStringLiteral("no data received for 1.5 s");
     }
     void brokenTransfers()
     {

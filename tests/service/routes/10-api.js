@@ -189,19 +189,26 @@ module.exports = function (app) {
     const u = new URL(req.url, 'http://x');
     const segs = u.pathname.split('/').slice(2);
     // ?dropAfter=N cuts the connection, ?stallAfter=N stops sending (and keeps the
-    // connection open) once N bytes are out.
+    // connection open) once N bytes are out; with ?reset=1 the cut is a TCP reset.
+    // ?length=chunked sends the body chunked, ?length=close without a length, ended by
+    // closing the connection.
     const limit = (k) => (/^[0-9]+$/.test(u.searchParams.get(k) || '') ? parseInt(u.searchParams.get(k), 10) : -1);
     const dropAfter = limit('dropAfter');
     const stallAfter = limit('stallAfter');
+    const lengthMode = u.searchParams.get('length') || 'header';
     const num = (i) => (/^[0-9]+$/.test(segs[i] || '') && i < segs.length - 1 ? parseInt(segs[i], 10) : -1);
     const size = num(0) >= 0 ? Math.min(num(0), 256 * 1024 * 1024) : 4096;
     const pauseMs = num(0) >= 0 && num(1) >= 0 ? Math.min(num(1), 1000) : 0;
     const piece = 64 * 1024;
-    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': size });
+    const headers = { 'Content-Type': 'application/octet-stream' };
+    if (lengthMode === 'header') headers['Content-Length'] = size;
+    if (lengthMode === 'close') res.useChunkedEncodingByDefault = false;
+    res.writeHead(200, headers);
+    const cut = () => (u.searchParams.get('reset') === '1' ? req.socket.resetAndDestroy() : req.socket.destroy());
     let sent = 0;
     const more = () => {
       if (sent >= size) return res.end();
-      if (dropAfter >= 0 && sent >= dropAfter) return req.socket.destroy();
+      if (dropAfter >= 0 && sent >= dropAfter) return cut();
       if (stallAfter >= 0 && sent >= stallAfter) return;
       let n = Math.min(piece, size - sent);
       for (const cut of [dropAfter, stallAfter]) if (cut > sent) n = Math.min(n, cut - sent);
