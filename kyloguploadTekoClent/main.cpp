@@ -5,8 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QStringList>
 #include <QUrl>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -37,6 +40,31 @@ QString shownValue(const QString &value)
     return value.size() > kMaxPlainNameLength ? shown + QStringLiteral("...") : shown;
 }
 
+// What the tool takes, for a person who runs it by hand; TekoClient starts it with
+// these ten arguments itself.
+void printUsage(const QString &why)
+{
+    const QString logs = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/logs");
+    const QString text = QStringLiteral(
+        "KyLogUpLoad: %1\n"
+        "usage: KyLogUpLoad TYPE ROOM LESSON ROLE CLIENTLOG SDKLOG SDKERRORLOG HTTPLOG URL VENDORLOG\n"
+        "  TYPE         0 at classroom entry: earlier runs' logs and crash dumps are moved and sent\n"
+        "               1 on the user's request: the five logs named below are copied and sent\n"
+        "               2 at quit: as 0, with the TAL SDK logs, after 5 s\n"
+        "  ROOM LESSON ROLE\n"
+        "               room id, lesson id and user role; each at most %2 characters, without\n"
+        "               control characters, \"/\", \"\\\" or \"..\"\n"
+        "  CLIENTLOG SDKLOG SDKERRORLOG HTTPLOG\n"
+        "               names (without folder) of this run's client, SDK, SDK error and HTTP\n"
+        "               logs in the logs folder\n"
+        "  URL          the address the zipped logs are uploaded to (not empty)\n"
+        "  VENDORLOG    name of the vendor SDK log; may be empty (\"\")\n"
+        "The logs folder is %3; the tool's own log is its uploadlogs/log_upload.log.\n")
+        .arg(why, QString::number(kMaxPlainNameLength), QDir::cleanPath(logs));
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 // KyLogUpLoad TYPE ROOM LESSON ROLE CLIENTLOG SDKLOG SDKERRORLOG HTTPLOG URL VENDORLOG
@@ -53,6 +81,7 @@ int main(int argc, char *argv[])
     }
     if (argc != 11) {
         qWarning().noquote() << QStringLiteral("error: (argc!=11) arg = ") + QString::number(argc);
+        printUsage(QStringLiteral("takes 10 arguments, %1 given").arg(argc - 1));
         return -1;
     }
 
@@ -61,6 +90,11 @@ int main(int argc, char *argv[])
     int type = args.at(1).toInt(&typeIsNumber);
     if (!typeIsNumber)
         type = -1;
+    if (type != LOG_UPLOAD_START && type != LOG_UPLOAD_RUN && type != LOG_UPLOAD_EXIT) {
+        qWarning().noquote() << QStringLiteral("error(eType[0,2]) type:") + shownValue(args.at(1));
+        printUsage(QStringLiteral("the upload type \"%1\" is none of 0, 1 and 2").arg(shownValue(args.at(1))));
+        return -1;
+    }
 
     KyLogUpLoad upload(&app);
     QStringList names;
@@ -80,6 +114,7 @@ int main(int argc, char *argv[])
 
     if (args.at(9).isEmpty()) {
         qWarning().noquote() << QString::fromUtf8(" error：url is empty!");
+        printUsage(QStringLiteral("the upload address (argument 9) is empty"));
         return -1;
     }
     // Room, lesson and role name the staging folder, the zip and the remote folder,
@@ -90,6 +125,7 @@ int main(int argc, char *argv[])
         if (!isPlainName(p.value)) {
             qWarning().noquote() << QStringLiteral("error: %1 is not a plain name: ").arg(QLatin1String(p.label))
                                         + shownValue(p.value);
+            printUsage(QStringLiteral("the %1 \"%2\" is not a plain name").arg(QLatin1String(p.label), shownValue(p.value)));
             return -1;
         }
     }

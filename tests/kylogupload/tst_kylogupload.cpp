@@ -252,46 +252,69 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("why"); // the line a person running the tool by hand reads
         const QStringList ten = args(QStringLiteral("0"), QStringLiteral("http://127.0.0.1:9/none"));
-        QTest::addRow("nine arguments") << QStringList(ten.mid(0, 9)) << QStringLiteral("error: (argc!=11) arg = 10");
+        QTest::addRow("no arguments") << QStringList() << QStringLiteral("error: (argc!=11) arg = 1")
+                                      << QStringLiteral("KyLogUpLoad: takes 10 arguments, 0 given");
+        QTest::addRow("nine arguments") << QStringList(ten.mid(0, 9)) << QStringLiteral("error: (argc!=11) arg = 10")
+                                        << QStringLiteral("KyLogUpLoad: takes 10 arguments, 9 given");
         QTest::addRow("eleven arguments") << (QStringList(ten) << QStringLiteral("x"))
-                                          << QStringLiteral("error: (argc!=11) arg = 12");
+                                          << QStringLiteral("error: (argc!=11) arg = 12")
+                                          << QStringLiteral("KyLogUpLoad: takes 10 arguments, 11 given");
         QTest::addRow("empty address") << args(QStringLiteral("0"), QString())
-                                       << QString::fromUtf8(" error：url is empty!");
+                                       << QString::fromUtf8(" error：url is empty!")
+                                       << QStringLiteral("KyLogUpLoad: the upload address (argument 9) is empty");
         QTest::addRow("unknown type") << args(QStringLiteral("3"), QStringLiteral("http://127.0.0.1:9/none"))
-                                      << QStringLiteral("error(eType[0,2]) type:3");
+                                      << QStringLiteral("error(eType[0,2]) type:3")
+                                      << QStringLiteral("KyLogUpLoad: the upload type \"3\" is none of 0, 1 and 2");
+        QTest::addRow("type not a number") << args(QStringLiteral("start"), QStringLiteral("http://127.0.0.1:9/none"))
+                                           << QStringLiteral("error(eType[0,2]) type:start")
+                                           << QStringLiteral("KyLogUpLoad: the upload type \"start\" is none of 0, 1 and 2");
         auto with = [&ten](int index, const QString &value) {
             QStringList a = ten;
             a[index] = value;
             return a;
         };
         QTest::addRow("CR LF in the role") << with(3, QStringLiteral("2\r\nX-Injected: yes"))
-                                           << QStringLiteral("error: userRole is not a plain name: 2??X-Injected: yes");
+                                           << QStringLiteral("error: userRole is not a plain name: 2??X-Injected: yes")
+                                           << QStringLiteral("KyLogUpLoad: the userRole \"2??X-Injected: yes\" is not a plain name");
         QTest::addRow("LF in the room id") << with(1, QStringLiteral("12\n3"))
-                                           << QStringLiteral("error: roomId is not a plain name: 12?3");
+                                           << QStringLiteral("error: roomId is not a plain name: 12?3")
+                                           << QStringLiteral("KyLogUpLoad: the roomId \"12?3\" is not a plain name");
         QTest::addRow("room id climbing up") << with(1, QStringLiteral("../../etc"))
-                                             << QStringLiteral("error: roomId is not a plain name: ../../etc");
+                                             << QStringLiteral("error: roomId is not a plain name: ../../etc")
+                                             << QStringLiteral("KyLogUpLoad: the roomId \"../../etc\" is not a plain name");
         QTest::addRow("lesson id with a slash") << with(2, QStringLiteral("4/5"))
-                                                << QStringLiteral("error: lessonId is not a plain name: 4/5");
+                                                << QStringLiteral("error: lessonId is not a plain name: 4/5")
+                                                << QStringLiteral("KyLogUpLoad: the lessonId \"4/5\" is not a plain name");
         QTest::addRow("very long room id") << with(1, QString(100000, QLatin1Char('7')))
                                            << QStringLiteral("error: roomId is not a plain name: ") + QString(64, QLatin1Char('7'))
-                                                  + QStringLiteral("...");
+                                                  + QStringLiteral("...")
+                                           << QStringLiteral("KyLogUpLoad: the roomId \"") + QString(64, QLatin1Char('7'))
+                                                  + QStringLiteral("...\" is not a plain name");
         QTest::addRow("role naming a folder")
             << QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("../x"),
                            QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                            QStringLiteral("http://127.0.0.1:9/none"), QStringLiteral("e")}
-            << QStringLiteral("error: userRole is not a plain name: ../x");
+            << QStringLiteral("error: userRole is not a plain name: ../x")
+            << QStringLiteral("KyLogUpLoad: the userRole \"../x\" is not a plain name");
     }
 
     void refusedCommandLines()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
+        QFETCH(QString, why);
         put({{QStringLiteral("old.log"), "old"}});
         QByteArray out;
         QCOMPARE(runTool(arguments, &out), 255);
         QVERIFY2(out.contains(message.toUtf8()), out.constData());
         QVERIFY(KyTest::readFile(logs() + QStringLiteral("/uploadlogs/log_upload.log")).contains(message.toUtf8()));
+        // Why, and what the tool takes.
+        QVERIFY2(out.contains(why.toUtf8() + '\n'), out.constData());
+        QVERIFY2(out.contains("usage: KyLogUpLoad TYPE ROOM LESSON ROLE CLIENTLOG SDKLOG SDKERRORLOG HTTPLOG URL VENDORLOG\n"),
+                 out.constData());
+        QVERIFY2(out.contains(QDir::cleanPath(logs()).toUtf8()), out.constData());
         QCOMPARE(KyTest::readFile(logs() + QStringLiteral("/old.log")), QByteArray("old"));
         QVERIFY(stagingLeftovers().isEmpty());
     }

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void rejoinAfterServerRestartGetsTheLessonBack();
     void chatWrittenWhileDownArrivesOnceAfterTheRejoin();
     void lessonEndReachesTheStudent();
+    void endedLessonCannotBeEnteredAgain();
     void forgedConnectionCodeReachesNobody();
     void chatThatCannotGoOutIsReportedFailed();
 
@@ -316,6 +317,22 @@ void TestSignalTwoRoom::lessonEndReachesTheStudent()
     const QJsonObject rooms = m_svc.control(QStringLiteral("signal/rooms")).value(QStringLiteral("rooms")).toObject();
     QCOMPARE(rooms.value(QStringLiteral("123")).toObject().value(QStringLiteral("lesson")).toObject()
                  .value(QStringLiteral("status")).toInt(), 4);
+}
+
+// As the lesson service does: the room of a lesson that is over refuses the join
+// (status 3, which the classroom reads as "the lesson is over").
+void TestSignalTwoRoom::endedLessonCannotBeEnteredAgain()
+{
+    m_rx->clear();
+    forgetPeer();
+    m_handle->joinGroup(QString());
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 7||3")));
+    QVERIFY(!m_rx->lines.contains(QStringLiteral("R 7||0")));
+    bool refused = false;
+    for (const QJsonValue &v : SignalTest::records(m_svc, QStringLiteral("refused")))
+        refused |= v.toObject().value(QStringLiteral("event")).toString() == QLatin1String("join_group_event")
+                   && v.toObject().value(QStringLiteral("reason")).toString() == QLatin1String("lesson over");
+    QVERIFY(refused);
 }
 
 void TestSignalTwoRoom::forgedConnectionCodeReachesNobody()

@@ -63,6 +63,7 @@ private slots:
     void cancelStopsTheTransfer();
     void failsBeforeSending_data();
     void failsBeforeSending();
+    void serviceRefusesTooLargeFile();
     void pagedFlag_data();
     void pagedFlag();
     void pictureTest_data();
@@ -116,11 +117,18 @@ void TestPmDocumentConvert::multipartBody_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("headerName");
+    QTest::addColumn<QByteArray>("partType"); // the file's own type, by its name
 
-    QTest::addRow("plain") << QStringLiteral("lesson.PPTX") << QByteArray("lesson.PPTX");
+    QTest::addRow("plain") << QStringLiteral("lesson.PPTX") << QByteArray("lesson.PPTX")
+                           << QByteArray("application/vnd.openxmlformats-officedocument.presentationml.presentation");
     QTest::addRow("quote and line break") << QStringLiteral("a\"b\r\nX-Injected: 1.ppt")
-                                          << QByteArray("a%22b%0D%0AX-Injected: 1.ppt");
-    QTest::addRow("utf-8") << QString::fromUtf8("课件 1.pdf") << QByteArray("课件 1.pdf");
+                                          << QByteArray("a%22b%0D%0AX-Injected: 1.ppt")
+                                          << QByteArray("application/vnd.ms-powerpoint");
+    QTest::addRow("utf-8") << QString::fromUtf8("课件 1.pdf") << QByteArray("课件 1.pdf") << QByteArray("application/pdf");
+    QTest::addRow("picture") << QStringLiteral("photo.jpg") << QByteArray("photo.jpg") << QByteArray("image/jpeg");
+    QTest::addRow("word") << QStringLiteral("letter.docx") << QByteArray("letter.docx")
+                          << QByteArray("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    QTest::addRow("no suffix") << QStringLiteral("scan") << QByteArray("scan") << QByteArray("application/octet-stream");
 }
 
 // The exact bytes on the wire, and a real multipart parser on the other side
@@ -129,6 +137,7 @@ void TestPmDocumentConvert::multipartBody()
 {
     QFETCH(QString, fileName);
     QFETCH(QByteArray, headerName);
+    QFETCH(QByteArray, partType);
 
     QByteArray content;
     for (int i = 0; i < 4096; ++i)
@@ -161,7 +170,7 @@ void TestPmDocumentConvert::multipartBody()
                                 "OUTPUT_FORMAT_HTML\r\n"
                                 "--" + kBoundary + "\r\n"
                                 "Content-Disposition: form-data; name=\"file\"; filename=\"" + headerName + "\"\r\n"
-                                "Content-Type: image/png\r\n"
+                                "Content-Type: " + partType + "\r\n"
                                 "\r\n" + content + "\r\n"
                                 "--" + kBoundary + "--\r\n";
     const QByteArray body = QByteArray::fromBase64(request.value("bodyBase64").toString().toLatin1());
@@ -178,7 +187,7 @@ void TestPmDocumentConvert::multipartBody()
     QCOMPARE(parts.at(0).toObject().value("text").toString(), QStringLiteral("OUTPUT_FORMAT_HTML"));
     QCOMPARE(parts.at(1).toObject().value("name").toString(), QStringLiteral("file"));
     QCOMPARE(parts.at(1).toObject().value("filename").toString(), QString::fromUtf8(headerName));
-    QCOMPARE(parts.at(1).toObject().value("contentType").toString(), QStringLiteral("image/png"));
+    QCOMPARE(parts.at(1).toObject().value("contentType").toString(), QString::fromLatin1(partType));
     QCOMPARE(parts.at(1).toObject().value("size").toInt(), content.size());
 }
 
@@ -293,6 +302,31 @@ void TestPmDocumentConvert::cancelStopsTheTransfer()
     convert.startUpload(makeFile(QStringLiteral("again.docx"), QByteArray(100, 'd')), true);
     QVERIFY(spies.waitForOutcome());
     QCOMPARE(spies.result.size(), 1);
+}
+
+// The conversion service takes files of up to 40 MiB: a larger one is refused (the
+// document library does not send one; this is the service's own guard).
+void TestPmDocumentConvert::serviceRefusesTooLargeFile()
+{
+    const QString path = makeFile(QStringLiteral("huge.pdf"), QByteArray());
+    QVERIFY(!path.isEmpty());
+    QFile file(path);
+    QVERIFY(file.resize(41 * 1024 * 1024)); // sparse: no disk space taken
+    file.close();
+
+    PmDocumentConvert convert;
+    Spies spies(&convert);
+    convert.setConvertUrl(convertUrl());
+    convert.startUpload(path, true);
+    QVERIFY(spies.waitForOutcome(60000));
+    QCOMPARE(spies.uploadFailed.size(), 1);
+    QCOMPARE(spies.result.size(), 0);
+    QVERIFY2(spies.uploadFailed.at(0).at(0).toString().contains(QLatin1String("Too Large"), Qt::CaseInsensitive),
+             qPrintable(spies.uploadFailed.at(0).at(0).toString()));
+    const QJsonArray http = httpRequests();
+    QCOMPARE(http.size(), 1);
+    QVERIFY(http.at(0).toObject().value(QStringLiteral("tooLarge")).toBool());
+    QVERIFY(http.at(0).toObject().value(QStringLiteral("bodySize")).toDouble() > 41 * 1024 * 1024);
 }
 
 void TestPmDocumentConvert::failsBeforeSending_data()

@@ -71,7 +71,10 @@ const prefixRoutes = [];           // [prefix, method, handler] for "/path/*"
 const scripts = new Map();         // "METHOD /path" -> [answer, ...]
 const app = {
   dir, tls, record,
-  route(method, p, handler) {
+  // options.maxBody: the most body bytes the route takes in; a longer body is not kept
+  // (nor logged), and the handler is called with body null and {tooLarge, size}.
+  route(method, p, handler, options) {
+    if (options && options.maxBody) handler.maxBody = options.maxBody;
     if (p.endsWith('/*')) prefixRoutes.push([p.slice(0, -1), method, handler]);
     else routes.set(method + ' ' + p, handler);
   },
@@ -131,16 +134,28 @@ function control(req, res, p, body) {
 function handler(proto) {
   return (req, res) => {
     const chunks = [];
-    req.on('data', (c) => chunks.push(c));
+    const u = new URL(req.url, 'http://x');
+    const p = u.pathname;
+    const limited = p.startsWith('/__control/') ? null : findRoute(req.method, p);
+    const maxBody = (limited && limited.maxBody) || Infinity;
+    let size = 0;
+    req.on('data', (c) => {
+      size += c.length;
+      if (size <= maxBody) chunks.push(c);
+    });
     req.on('end', () => {
-      const body = Buffer.concat(chunks);
-      const u = new URL(req.url, 'http://x');
-      const p = u.pathname;
+      const tooLarge = size > maxBody;
+      const body = tooLarge ? null : Buffer.concat(chunks);
       if (p.startsWith('/__control/')) return control(req, res, p, body);
       const query = {};
       for (const [k, v] of u.searchParams) query[k] = v;
-      record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query,
-        headers: req.headers, body: body.toString('utf8'), bodyBase64: body.toString('base64') });
+      if (tooLarge) {
+        record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query,
+          headers: req.headers, bodySize: size, tooLarge: true });
+      } else {
+        record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query,
+          headers: req.headers, body: body.toString('utf8'), bodyBase64: body.toString('base64') });
+      }
       const key = req.method + ' ' + p;
       const queue = scripts.get(key) || scripts.get('* ' + p);
       if (queue && queue.length) {
@@ -149,7 +164,7 @@ function handler(proto) {
         return sendAnswer(req, res, a);
       }
       const h = findRoute(req.method, p);
-      if (h) return h(req, res, body, query);
+      if (h) return h(req, res, body, query, { tooLarge, size });
       app.json(res, 404, { error: 'no such path', path: p });
     });
   };

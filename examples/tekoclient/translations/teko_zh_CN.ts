@@ -216,6 +216,7 @@
     <message><source>Information</source><translation>提示</translation></message>
     <message><source>No</source><translation>否</translation></message>
     <message><source>OK</source><translation>确定</translation></message>
+    <message><source>The file is larger than 40 MB</source><translation>文件超过40MB，无法上传</translation></message>
     <message><source>Transfering</source><translation>转换中</translation></message>
     <message><source>Upload failed, retry or delete</source><translation>上传失败，请重试或删除</translation></message>
     <message><source>Uploading</source><translation>上传中</translation></message>

@@ -123,6 +123,7 @@ private slots:
     void addConvertOpenAndDelete();
     void cancelAsksFirst();
     void failedUploadSaysSoAndRetries();
+    void fileOverTheLimitIsNotSent();
     void failedConversionRemovesEntry_data();
     void failedConversionRemovesEntry();
 };
@@ -330,6 +331,45 @@ void TestDocumentLibrary::failedUploadSaysSoAndRetries()
     QCOMPARE(svc.requests(uploadPath).size(), sent + 1);
     QVERIFY(button(item, "pushButtonRetry")->isHidden());
     QVERIFY(!button(item, "pushButtonOpen")->isHidden());
+}
+
+// The library takes files of up to 40 MB, as it says above its list: a larger one is
+// refused in its entry, in the user's words, and never sent; it can be deleted.
+void TestDocumentLibrary::fileOverTheLimitIsNotSent()
+{
+    Answerer answers;
+    KyDocumentManageWidget dialog;
+    dialog.show();
+    const QString big = makeFile(QStringLiteral("big.pdf"), QByteArray());
+    QFile file(big);
+    QVERIFY(file.resize(40 * 1024 * 1024 + 1)); // sparse: no disk space taken
+    file.close();
+    const int sent = svc.requests(uploadPath).size();
+    answers.files << QStringList{QStringLiteral("big.pdf")};
+    dialog.onPushButtonAdd();
+    KyDocumentItemWidget *item = entry(dialog, 0);
+    auto *text = item->findChild<QLabel *>(QStringLiteral("labelUploadInfo"));
+    QCOMPARE(text->text(), QStringLiteral("The file is larger than 40 MB"));
+    QVERIFY(item->findChild<QProgressBar *>()->isHidden());
+    QVERIFY(button(item, "pushButtonCancel")->isHidden());
+    QVERIFY(button(item, "pushButtonRetry")->isHidden());
+    QVERIFY(button(item, "pushButtonOpen")->isHidden());
+    QVERIFY(!button(item, "pushButtonDelete")->isHidden());
+    QTRY_VERIFY(text->width() >= text->sizeHint().width()); // nothing cut off
+
+    // A file within the limit, added after it, is the only one the service sees.
+    makeFile(QStringLiteral("small.pdf"), "small");
+    answers.files << QStringList{QStringLiteral("small.pdf")};
+    dialog.onPushButtonAdd();
+    QVERIFY(svc.waitForRequests(uploadPath, sent + 1));
+    QTRY_COMPARE_WITH_TIMEOUT(info(entry(dialog, 1)), QStringLiteral("Finished"), 10000);
+    const QJsonArray requests = svc.requests(uploadPath);
+    QCOMPARE(requests.size(), sent + 1);
+    QVERIFY(requests.last().toObject().value(QStringLiteral("body")).toString().contains(QLatin1String("small.pdf")));
+
+    answers.buttons << QStringLiteral("Yes");
+    button(item, "pushButtonDelete")->click();
+    QCOMPARE(list(dialog)->count(), 1);
 }
 
 void TestDocumentLibrary::failedConversionRemovesEntry_data()

@@ -28,7 +28,9 @@
 // drawing, chat and permissions for as long as the double runs, across stop/start:
 //   join_group_event        answer to the sender, other_join_group_event to the others,
 //                           then to the sender the room's whiteboard_init_event and,
-//                           once a lesson was started, its lesson_status_event
+//                           once a lesson was started, its lesson_status_event; once
+//                           the room's lesson is over (stopped), status 3 to the sender
+//                           and nothing else (logged as refused, "lesson over")
 //   get_group_members_event the joined members
 //   start/pause/recover/stop_lesson_event
 //                           answer to the sender, lesson_status_event to the others
@@ -171,6 +173,15 @@ module.exports = function (app) {
         socket.emit('sync_time_event', { status: 0, sysTime: Date.now() });
         break;
       case 'join_group_event': {
+        // Like the lesson service: the classroom of a lesson that is over cannot be
+        // entered again (join status 3), by its link or otherwise.
+        if (r.lesson && r.lesson.status === 4) {
+          const msg = { status: 3, sysTime: Date.now(), content: '' };
+          socket.emit('join_group_event', msg);
+          rec('/signal/answer', { sid: socket.client.conn.id, room, to: 'self', event, args: [msg] });
+          rec('/signal/refused', { sid: socket.client.conn.id, room, event, reason: 'lesson over' });
+          break;
+        }
         socket.join(room);
         c.joined = true;
         c.role = c.type;

@@ -12,6 +12,9 @@
 //                       "FAILED". The document's pages are handed out on the HTTPS port
 //                       (the client shows every document page over https), under the
 //                       host name the upload was sent to.
+//                       A file over 40 MiB (what the document library announces) is
+//                       refused with HTTP 413 and resCode "FILE_TOO_LARGE"; a body
+//                       beyond the limit is neither kept nor logged (the log has its size).
 //   GET  /room/verify   answers {"errorcode":0,"room_name":"Room <roomId>"} (query roomId).
 // Scripted answers for the same routes take precedence (see server.js).
 const crypto = require('crypto');
@@ -49,8 +52,19 @@ function parseMultipart(body, boundary) {
   return parts;
 }
 
+// The conversion service takes documents of up to 40 MiB.
+const kMaxFile = 40 * 1024 * 1024;
+// Room for the multipart framing and the "outputFormat" part around the file.
+const kMaxBody = kMaxFile + 64 * 1024;
+
+function tooLarge(app, res, size) {
+  app.json(res, 413, { head: { resCode: 'FILE_TOO_LARGE', resMessage: '文件超过40MB' },
+    body: { size, limit: kMaxFile } });
+}
+
 module.exports = function (app) {
-  const upload = (route) => (req, res, body) => {
+  const upload = (route) => (req, res, body, query, received) => {
+    if (received && received.tooLarge) return tooLarge(app, res, received.size);
     const type = req.headers['content-type'] || '';
     if (/application\/x-www-form-urlencoded/i.test(type)) {
       return app.json(res, 200, { head: { resCode: 'SUCCESS' }, body: {} });
@@ -66,6 +80,7 @@ module.exports = function (app) {
     });
     const file = parts.find((p) => p.name === 'file');
     if (!file) return app.json(res, 200, { head: { resCode: 'FAILED', resMessage: 'no file' }, body: {} });
+    if (file.data.length > kMaxFile) return tooLarge(app, res, file.data.length);
     const docId = crypto.createHash('md5').update(file.data).digest('hex');
     const host = new URL('http://' + (req.headers.host || '127.0.0.1')).hostname;
     const base = 'https://' + host + ':' + app.httpsServer.address().port + '/docs/' + docId;
@@ -77,8 +92,8 @@ module.exports = function (app) {
       },
     });
   };
-  app.route('POST', '/document/upload', upload('POST /document/upload'));
-  app.route('POST', '/convert', upload('POST /convert'));
+  app.route('POST', '/document/upload', upload('POST /document/upload'), { maxBody: kMaxBody });
+  app.route('POST', '/convert', upload('POST /convert'), { maxBody: kMaxBody });
 
   app.route('GET', '/room/verify', (req, res, body, query) => {
     app.json(res, 200, { errorcode: 0, room_name: 'Room ' + ((query && query.roomId) || '') });

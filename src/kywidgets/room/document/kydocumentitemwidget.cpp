@@ -154,8 +154,27 @@ void KyDocumentItemWidget::startUpload(const QString &path)
     }
 }
 
+namespace {
+
+// What the library announces above its list ("支持40MB以内"): a larger file is not sent.
+const qint64 kMaxUploadBytes = 40 * 1024 * 1024;
+
+} // namespace
+
 void KyDocumentItemWidget::upload()
 {
+    if (QFileInfo(m_path).size() > kMaxUploadBytes) {
+        qWarning() << "document not uploaded, larger than" << kMaxUploadBytes << "bytes:" << m_path
+                   << QFileInfo(m_path).size();
+        form->labelUploadInfo->setText(tr("The file is larger than 40 MB"));
+        form->labelUploadInfo->setToolTip(QString());
+        form->progressBar->hide();
+        form->pushButtonCancel->hide();
+        form->pushButtonOpen->hide();
+        form->pushButtonRetry->hide();
+        form->pushButtonDelete->show();
+        return;
+    }
     form->pushButtonCancel->show();
     form->pushButtonOpen->hide();
     form->pushButtonDelete->hide();
