@@ -97,6 +97,7 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
         info->ClearData();
         // Frame times of another size say nothing about this one.
         recentNs[0] = recentNs[1] = 0;
+        probe = -1;
         info->yuvWidth = w;
         info->yuvHeight = h;
         info->rgbaWidth = w;
@@ -193,13 +194,16 @@ void KyYuv2Image::chooseKernel()
 }
 
 namespace {
-// Of every this many frames, two go through the kernel that is not the faster one
-// at the moment, so that a change of conditions (the stream's frames falling out of
-// the cache) shows. The first frame after a change of kernel is not timed: it pays
-// for the cache the other kernel left (the rows-in-turn kernel streams its pictures
-// past the cache, so the frame after it finds its picture there no longer).
+// Of every this many frames, one starts a probe of the kernel that is not the faster
+// one at the moment, so that a change of conditions (the stream's frames falling out
+// of the cache, or coming back into it) shows.
 constexpr quint64 kProbeEvery = 32;
-constexpr quint64 kProbeFrames = 2;
+// After a change of kernel the frames pay for the cache the other kernel left: the
+// rows-in-turn kernel streams its pictures past the cache, and after it the
+// row-pairs kernel takes a few frames until the picture is back in the cache. Such
+// frames are not timed as long as each is clearly faster than the one before, up
+// to this many.
+constexpr int kSettleMax = 8;
 } // namespace
 
 KyYuvKernels::Kernel KyYuv2Image::pickKernel()
@@ -209,44 +213,61 @@ KyYuvKernels::Kernel KyYuv2Image::pickKernel()
         return Kernel(forced);
     // The widest kernels of our own that this processor has and that agree with the
     // scalar kernel here, libyuv when there are none.
-    Kernel pairsKernel = Kernel::Avx512Pairs, rowsKernel = Kernel::Avx512Rows;
-    bool pairs = KyYuvKernels::usable(pairsKernel);
-    bool rows = KyYuvKernels::usable(rowsKernel);
-    if (!pairs && !rows) {
-        pairsKernel = Kernel::Avx2Pairs;
-        rowsKernel = Kernel::Avx2Rows;
-        pairs = KyYuvKernels::usable(pairsKernel);
-        rows = KyYuvKernels::usable(rowsKernel);
+    Kernel kernels[2] = {Kernel::Avx512Pairs, Kernel::Avx512Rows};
+    if (!KyYuvKernels::usable(kernels[0]) && !KyYuvKernels::usable(kernels[1])) {
+        kernels[0] = Kernel::Avx2Pairs;
+        kernels[1] = Kernel::Avx2Rows;
     }
+    const bool pairs = KyYuvKernels::usable(kernels[0]);
+    const bool rows = KyYuvKernels::usable(kernels[1]);
     if (pairs != rows)
-        return pairs ? pairsKernel : rowsKernel;
+        return pairs ? kernels[0] : kernels[1];
     if (!pairs)
         return Kernel::Libyuv;
-    const quint64 n = frames++;
-    // Both timed first, then the faster, with the other tried now and then.
+    // Both timed first, then the faster, with the other probed now and then until it
+    // has a time of its own again.
     if (recentNs[0] == 0 || recentNs[1] == 0)
-        return recentNs[0] == 0 ? pairsKernel : rowsKernel;
-    const bool pairsFaster = recentNs[0] <= recentNs[1];
-    const bool probe = n % kProbeEvery >= kProbeEvery - kProbeFrames;
-    return pairsFaster != probe ? pairsKernel : rowsKernel;
+        return recentNs[0] == 0 ? kernels[0] : kernels[1];
+    if (probe >= 0)
+        return kernels[probe];
+    const int faster = recentNs[0] <= recentNs[1] ? 0 : 1;
+    if (++frames % kProbeEvery == 0) {
+        probe = 1 - faster;
+        return kernels[probe];
+    }
+    return kernels[faster];
 }
 
 void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
 {
+    using KyYuvKernels::Kernel;
     const bool switched = lastKernel != int(kernel);
     lastKernel = int(kernel);
-    if (switched)
-        return;
     int slot = -1;
-    if (kernel == KyYuvKernels::Kernel::Avx512Pairs || kernel == KyYuvKernels::Kernel::Avx2Pairs)
+    if (kernel == Kernel::Avx512Pairs || kernel == Kernel::Avx2Pairs)
         slot = 0;
-    else if (kernel == KyYuvKernels::Kernel::Avx512Rows || kernel == KyYuvKernels::Kernel::Avx2Rows)
+    else if (kernel == Kernel::Avx512Rows || kernel == Kernel::Avx2Rows)
         slot = 1;
     if (slot < 0)
         return;
     ns = qMax<qint64>(ns, 1);
+    if (switched) {
+        settleFrames = 0;
+        previousNs = ns;
+        return;
+    }
+    if (settleFrames >= 0) {
+        if (++settleFrames < kSettleMax && ns < previousNs - previousNs / 16) {
+            previousNs = ns;
+            return;
+        }
+        // Settled: a fresh time for this kernel.
+        settleFrames = -1;
+        recentNs[slot] = ns;
+        if (probe == slot)
+            probe = -1;
+        return;
+    }
     qint64 &avg = recentNs[slot];
-    avg = avg == 0 ? ns : avg + (ns - avg) / 4;
-    if (avg == 0)
-        avg = 1;
+    avg = qMax<qint64>(avg + (ns - avg) / 4, 1);
 }

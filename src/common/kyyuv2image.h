@@ -88,4 +88,7 @@ private:
     // moving average).
     qint64 recentNs[2] = {0, 0};
     quint64 frames = 0;
+    int probe = -1;        // the kernel being probed (0 pairs, 1 rows), -1 none
+    int settleFrames = -1; // frames since a change of kernel while they get faster, -1 settled
+    qint64 previousNs = 0; // the time of the frame before, while settling
 };

@@ -87,9 +87,11 @@ inline __m256i pack(const Consts &c, __m256i a, __m256i b)
 }
 
 // 32 pixels of one row as four vectors of 8 RGBA pixels each, in pixel order.
+// (Named members, stored one by one: the compiler copies an array of them through
+// the stack.)
 struct Pixels
 {
-    __m256i v[4];
+    __m256i v0, v1, v2, v3;
 };
 
 // The pixels of 32 Y bytes.
@@ -105,39 +107,49 @@ inline Pixels pixels(const Consts &c, const Terms &t, const uint8_t *y)
     const __m256i baLo = _mm256_unpacklo_epi8(b, c.alpha);
     const __m256i baHi = _mm256_unpackhi_epi8(b, c.alpha);
     Pixels p;
-    p.v[0] = _mm256_unpacklo_epi16(rgLo, baLo);
-    p.v[1] = _mm256_unpackhi_epi16(rgLo, baLo);
-    p.v[2] = _mm256_unpacklo_epi16(rgHi, baHi);
-    p.v[3] = _mm256_unpackhi_epi16(rgHi, baHi);
+    p.v0 = _mm256_unpacklo_epi16(rgLo, baLo);
+    p.v1 = _mm256_unpackhi_epi16(rgLo, baLo);
+    p.v2 = _mm256_unpacklo_epi16(rgHi, baHi);
+    p.v3 = _mm256_unpackhi_epi16(rgHi, baHi);
     return p;
 }
 
 inline void store(uint8_t *dst, const Pixels &p)
 {
-    for (int k = 0; k < 4; ++k)
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 32 * k), p.v[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst), p.v0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 32), p.v1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 64), p.v2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 96), p.v3);
 }
 
 // Non-temporal: dst on a 32-byte boundary.
 inline void stream(uint8_t *dst, const Pixels &p)
 {
-    for (int k = 0; k < 4; ++k)
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + 32 * k), p.v[k]);
+    _mm256_stream_si256(reinterpret_cast<__m256i *>(dst), p.v0);
+    _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + 32), p.v1);
+    _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + 64), p.v2);
+    _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + 96), p.v3);
 }
 
-// Only the pixels first <= i < last of the 32 (dst: where pixel 0 goes), with
-// masked stores: the others are neither written nor touched.
+// Of the 8 pixels x of one vector whose first pixel is pixel `at` of the step, those
+// with first <= at + i < last, by a masked store: the others are not touched.
+inline void storeSome(uint8_t *dst, __m256i x, int at, int first, int last)
+{
+    if (at + 8 <= first || at >= last)
+        return;
+    const __m256i i = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(at));
+    const __m256i mask =
+        _mm256_and_si256(_mm256_cmpgt_epi32(i, _mm256_set1_epi32(first - 1)), _mm256_cmpgt_epi32(_mm256_set1_epi32(last), i));
+    _mm256_maskstore_epi32(reinterpret_cast<int *>(dst), mask, x);
+}
+
+// Only the pixels first <= i < last of the 32 (dst: where pixel 0 goes).
 inline void storeSome(uint8_t *dst, const Pixels &p, int first, int last)
 {
-    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i below = _mm256_set1_epi32(first - 1), end = _mm256_set1_epi32(last);
-    for (int k = 0; k < 4; ++k) {
-        if (8 * k + 8 <= first || 8 * k >= last)
-            continue;
-        const __m256i i = _mm256_add_epi32(index, _mm256_set1_epi32(8 * k));
-        const __m256i mask = _mm256_and_si256(_mm256_cmpgt_epi32(i, below), _mm256_cmpgt_epi32(end, i));
-        _mm256_maskstore_epi32(reinterpret_cast<int *>(dst + 32 * k), mask, p.v[k]);
-    }
+    storeSome(dst, p.v0, 0, first, last);
+    storeSome(dst + 32, p.v1, 8, first, last);
+    storeSome(dst + 64, p.v2, 16, first, last);
+    storeSome(dst + 96, p.v3, 24, first, last);
 }
 
 inline void copyBytes(uint8_t *to, const uint8_t *from, int n)
