@@ -768,18 +768,23 @@ void TestLogFiles::fullDiskKeepsTheLog()
     QVERIFY(!log.contains('\0'));
     QVERIFY(log.endsWith("\r\n\n"));
     QVERIFY(log.size() <= qint64(mib) << 20);
-    int next = 0;
+    // (A record a few bytes shorter than the one that found no room may still fit
+    // after it: only the last record may follow a gap.)
+    QList<int> numbers;
+    static const QRegularExpression record(QStringLiteral("\\]thread 0 record (\\d+) padding"));
     for (const QByteArray &line : log.split('\n')) {
         if (line.isEmpty())
             continue;
         QVERIFY2(line.endsWith('\r'), line.left(200).constData());
-        const int at = line.indexOf("]thread 0 record ");
-        if (at < 0)
-            continue;
-        const QByteArray expected = "]thread 0 record " + QByteArray::number(next) + " padding";
-        QVERIFY2(line.mid(at).startsWith(expected), line.left(200).constData());
-        ++next;
+        const QRegularExpressionMatch m = record.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            numbers << m.captured(1).toInt();
     }
+    QVERIFY(!numbers.isEmpty());
+    for (int i = 0; i + 1 < numbers.size(); ++i)
+        QVERIFY2(numbers.at(i) == i, QByteArray::number(numbers.at(i)).constData());
+    const int next = numbers.size();
+    QVERIFY(numbers.last() >= next - 1);
     // Nearly all of the space the folder had went to records.
     QVERIFY2(log.size() > (qint64(mib) - 1) << 20, QByteArray::number(log.size()).constData());
     QVERIFY(next < records);
