@@ -19,6 +19,11 @@ const int kReplayDelayMs = 100;
 const int kTurnSnapshotDelayMs = 300;
 const int kPendingJumpDelayMs = 500;
 const int kShowSnapshotDelayMs = 1000;
+// The compact page is laid out at the document area's scene size and scaled to the
+// view, within the zoom the engine allows.
+const int kSceneWidth = 800;
+const int kSceneHeight = 600;
+const double kMinZoom = 0.25;
 
 QString flag(bool on)
 {
@@ -365,7 +370,24 @@ void KyWebView::setPptLiveAction(const QString &data)
 
 void KyWebView::setMinimal(bool minimal)
 {
+    const bool restored = m_minimal && !minimal;
+    m_minimal = minimal;
+    fitZoom();
     runJs(QStringLiteral("pomiMinimal(%1);").arg(flag(minimal)));
+    // Back at its own size: the thumbnail gets that picture once the page has drawn it.
+    if (restored && isVisible())
+        m_snapshotTimer->start();
+}
+
+void KyWebView::fitZoom()
+{
+    double factor = m_zoomFactor;
+    if (m_minimal && width() > 0 && height() > 0) {
+        factor = qMin(double(width()) / kSceneWidth, double(height()) / kSceneHeight);
+        factor = qBound(kMinZoom, factor, 1.0);
+    }
+    if (!qFuzzyCompare(zoomFactor(), factor))
+        setZoomFactor(factor);
 }
 
 void KyWebView::browserGoBack() { back(); }
@@ -398,6 +420,9 @@ void KyWebView::onActionChanged()
 
 void KyWebView::onLoadFinished(bool result)
 {
+    // A new document starts at the engine's own zoom.
+    if (m_minimal)
+        fitZoom();
     if (result) {
         getPptImage();
         m_firstLoaded = true;
@@ -481,7 +506,7 @@ void KyWebView::onPageChanged(int page, int step, int count)
 
 void KyWebView::getPptImage()
 {
-    if (!m_getImage)
+    if (!m_getImage || m_minimal)
         return;
     QImage image(width(), height(), QImage::Format_RGB888);
     render(&image, QPoint(0, 0), QRegion(rect()), QWidget::DrawWindowBackground | QWidget::DrawChildren);
@@ -554,6 +579,13 @@ void KyWebView::hideEvent(QHideEvent *event)
 {
     m_snapshotTimer->stop();
     QWebEngineView::hideEvent(event);
+}
+
+void KyWebView::resizeEvent(QResizeEvent *event)
+{
+    QWebEngineView::resizeEvent(event);
+    if (m_minimal)
+        fitZoom();
 }
 
 void releaseBrowserView()

@@ -93,7 +93,11 @@ public:
     void getPptPaint();
     void setPptAction(const QString &data);
     void setPptLiveAction(const QString &data);
+    // The compact page of the small video slot: the page also lays itself out as at
+    // the area's scene size (800 x 600) scaled down to the view, and takes no snapshot,
+    // as it is not at its own size.
     void setMinimal(bool minimal);
+    bool isMinimal() const { return m_minimal; }
 
     // Browser operations.
     void browserGoBack();
@@ -147,10 +151,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     bool toolGateOpen() const { return m_canDraw && m_loaded; }
     void sendColor(const QColor &color);
+    // The zoom that fits the scene into the view while compact; the stored one otherwise.
+    void fitZoom();
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
 
     KyWebPage *m_page = nullptr;
@@ -191,6 +198,7 @@ private:
     QString m_userId;
     QJsonArray m_docLinks;
     QString m_docName;
+    bool m_minimal = false;
 };
 
 // Called once by the launcher at shutdown, after its windows are gone.

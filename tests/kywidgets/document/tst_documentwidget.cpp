@@ -17,8 +17,10 @@
 #include "uicommon/pmmessagebox.h"
 #include "webview/kywebview.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -120,6 +122,7 @@ private slots:
     void tipsNeverCoverAPage();
     void studentRefusesAddresses_data();
     void studentRefusesAddresses();
+    void smallSlotShowsPageScaled();
     void grabPanels();
 };
 
@@ -584,6 +587,73 @@ void TestDocumentWidget::studentRefusesAddresses()
     area.onStudentOpenDoc(QStringLiteral("x"), QStringLiteral("X"), QString(), address, 1, 1);
     QCOMPARE(area.getStackedWidget()->count(), 0);
     area.OnPaintEvent(2, QStringLiteral("x"), 2, QString()); // nothing to jump
+}
+
+// With the video enlarged the pages go into the small video slot: the page shown
+// there is laid out as at the scene size and scaled to fit, without scroll bars, and
+// its thumbnail gets only pictures of the page at its own size.
+void TestDocumentWidget::smallSlotShowsPageScaled()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *area = new KyDocumentWidget;
+    layout->addWidget(area);
+    area->setIsTeacher(true);
+    window.resize(1000, 750);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy snapshots(area, &KyDocumentWidget::docImageChanged);
+    area->addDoc(QStringLiteral("s1"), {}, 5, QStringLiteral("Deck"), pagedUrl(), true, false);
+    KyWebView *view = shown(*area);
+    QVERIFY(ready(view));
+    QTRY_VERIFY(!snapshots.isEmpty());
+    QStackedWidget *stack = area->getStackedWidget();
+    // The page in the largest 4:3 box of the stack.
+    QTRY_COMPARE(view->height(), stack->height());
+    const QSize ownSize = view->size();
+
+    // The swap of the classroom window: the stack into the small slot, then compact.
+    QWidget slot;
+    auto *slotLayout = new QVBoxLayout(&slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(stack);
+    slot.resize(240, 180);
+    slot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slot));
+    area->setViewMinimal(true);
+    QTRY_COMPARE(view->size(), QSize(240, 180));
+    QTRY_COMPARE(WebTest::eval(view, QStringLiteral("window.innerWidth")).toInt(), 800);
+    QCOMPARE(WebTest::eval(view, QStringLiteral("window.innerHeight")).toInt(), 600);
+    QVERIFY(WebTest::eval(view, QStringLiteral("document.documentElement.scrollWidth <= window.innerWidth"
+                                               " && document.documentElement.scrollHeight <= window.innerHeight"))
+                .toBool());
+    QVERIFY(WebTest::calls(view).contains(QStringLiteral("pomiMinimal(1)")));
+    // A page turn in the slot.
+    WebTest::eval(view, QStringLiteral("turnTo(2)"));
+    QTRY_COMPARE(area->getCurrentDocData().value("page").toInt(), 2);
+    QTRY_COMPARE(WebTest::eval(view, QStringLiteral("document.getElementById('n').textContent")).toString(),
+                 QStringLiteral("2"));
+    const QImage small = slot.grab().toImage();
+    const QString name = QStringLiteral("document-small-slot.png");
+    QVERIFY(small.save(QDir(qEnvironmentVariable("KY_TEST_TMP", QDir::tempPath())).filePath(name)));
+    if (qEnvironmentVariableIsSet("KY_GRAB_DIR"))
+        small.save(QDir(qEnvironmentVariable("KY_GRAB_DIR")).filePath(name));
+    // The page's own background fills the slot: no scroll bar along its edges.
+    QCOMPARE(small.pixelColor(small.width() - 3, small.height() / 2), QColor(QStringLiteral("#fdf6e3")));
+    QCOMPARE(small.pixelColor(small.width() / 2, small.height() - 3), QColor(QStringLiteral("#fdf6e3")));
+
+    // Back in the area: its own size again, and a picture of that for the thumbnail.
+    const int taken = snapshots.count();
+    area->addWidget(stack);
+    area->setViewMinimal(false);
+    QTRY_VERIFY(view->width() > ownSize.width() / 2);
+    QTRY_COMPARE(view->height(), stack->height());
+    QTRY_VERIFY(snapshots.count() > taken);
+    QTRY_COMPARE(snapshots.last().at(0).value<QImage>().size(), view->size());
+    QCOMPARE(WebTest::eval(view, QStringLiteral("window.innerWidth")).toInt(), view->width());
+    for (const QList<QVariant> &snapshot : qAsConst(snapshots))
+        QVERIFY(snapshot.at(0).value<QImage>().width() > ownSize.width() / 2);
 }
 
 void TestDocumentWidget::grabPanels()

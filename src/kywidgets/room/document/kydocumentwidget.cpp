@@ -399,6 +399,7 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
     touch(host);
     emit addItem(id);
     d->applyTool(view);
+    applyMinimal(view);
 }
 
 void KyDocumentWidget::addTips()
@@ -431,6 +432,7 @@ void KyDocumentWidget::changeDoc(const QString &id)
         emit docImageChanged(m_waitingSnapshots.take(view->id()));
     touch(host);
     d->applyTool(view);
+    applyMinimal(view);
     if (m_isTeacher && view) {
         if (view->isPpt()) {
             form->pagenator->show();
@@ -530,6 +532,7 @@ void KyDocumentWidget::createSharedPage(const QString &docId, const QString &add
     m_pages.insert(docId, host);
     touch(host);
     d->applyTool(view);
+    applyMinimal(view);
 }
 
 void KyDocumentWidget::showSharedPage(const QString &docId)
@@ -541,6 +544,7 @@ void KyDocumentWidget::showSharedPage(const QString &docId)
     KyWebView *view = loadedView(host);
     touch(host);
     d->applyTool(view);
+    applyMinimal(view);
 }
 
 void KyDocumentWidget::OnPaintEvent(int operationType, QString docId, int currentPage, QString data)
@@ -706,8 +710,16 @@ void KyDocumentWidget::openDocRpc()
 
 void KyDocumentWidget::setViewMinimal(bool minimal)
 {
+    m_minimal = minimal;
     if (KyWebView *view = shownView())
         view->setMinimal(minimal);
+}
+
+void KyDocumentWidget::applyMinimal(KyWebView *view)
+{
+    // A page shown in the small slot is compact too, one shown in the area again is not.
+    if (view && view->isMinimal() != m_minimal)
+        view->setMinimal(m_minimal);
 }
 
 void KyDocumentWidget::addWidget(QWidget *widget)

@@ -146,6 +146,7 @@ private:
     // The page goes: its spec and its browser's record with it.
     void forget(KyDocumentAdaptWidget *host);
     void connectView(KyWebView *view);
+    void applyMinimal(KyWebView *view);
     KyWebView *viewOf(const QString &id) const;
     KyWebView *shownView() const;
     void showSharedPage(const QString &docId);
@@ -169,4 +170,5 @@ private:
     QString m_tipsUrl;
     bool m_isClassing = false;
     bool m_isTeacher = false;
+    bool m_minimal = false; // the pages are in the small video slot
 };
