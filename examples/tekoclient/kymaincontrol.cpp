@@ -214,9 +214,19 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
     m_loginRetryArmed = true;
     KyUserInfo *user = KyUserInfo::instance();
     KyLoginIfo &login = user->loginInfo;
+    const bool mainApiUser = loginMode == 3 || user->businessLine != 2;
+    const QString userId = info.value(mainApiUser ? QStringLiteral("LoginId") : QStringLiteral("ppid")).toString();
+    if (KyUserInfo::idTooLong(userId)) {
+        // An id is never cut (it names the user to the room and the service): the
+        // answer is refused like a launch link with a wrong parameter.
+        qWarning() << "KYMainControl::onLoginFinished user id of" << userId.size() << "characters refused";
+        if (m_loginWindow)
+            m_loginWindow->showErrorMess(tr("Parameter error"));
+        return;
+    }
     bool goOn = true;
-    if (loginMode == 3 || user->businessLine != 2) {
-        login.userId = info.value(QStringLiteral("LoginId")).toString();
+    if (mainApiUser) {
+        login.userId = userId;
         login.userName = KyUserInfo::cutName(info.value(QStringLiteral("LoginName")).toString());
         login.userNickName = KyUserInfo::cutName(info.value(QStringLiteral("RealName")).toString());
         qDebug() << "userInfo->loginInfo.userId:" << login.userId;
@@ -238,7 +248,7 @@ void KYMainControl::onLoginFinished(const TekoResult &result, const QVariantMap 
         else
             goOn = false;
     } else {
-        login.userId = info.value(QStringLiteral("ppid")).toString();
+        login.userId = userId;
         const QString name = KyUserInfo::cutName(info.value(QStringLiteral("name")).toString());
         const QString nick = KyUserInfo::cutName(info.value(QStringLiteral("nickname")).toString());
         const QString account = KyUserInfo::cutName(info.value(QStringLiteral("username")).toString());
@@ -430,6 +440,7 @@ void KYMainControl::requestClassInfo()
 {
     KyNetworkRequest::instance()->InitClassInfo();
     m_classInfoAnswered = false;
+    m_enteringRoom = true;
     QTimer::singleShot(kClassInfoRepeatMs, this, [this]() {
         if (m_classInfoAnswered)
             return;
@@ -452,6 +463,13 @@ void KYMainControl::showWaitWindow()
 
 void KYMainControl::OnInitClassResult(bool bRet)
 {
+    // Every class-information request ends, answered or failed by its time-out, so a
+    // request of an entry the user gave up, or a repeated one whose twin already let
+    // the user in, still reports: that changes nothing.
+    if (!m_enteringRoom || (!bRet && m_mainWindow)) {
+        qDebug() << "class information" << (bRet ? "answer" : "failure") << "after the entry ended: ignored";
+        return;
+    }
     m_classInfoAnswered = true;
     if (bRet) {
         if (m_waitWindow)
@@ -472,6 +490,7 @@ void KYMainControl::onRoomVerifyRetry()
 
 void KYMainControl::onRoomVerifyFailed()
 {
+    m_enteringRoom = false;
     delete m_waitWindow;
     m_waitWindow = nullptr;
     if (!m_normalStart) {
@@ -557,6 +576,7 @@ void KYMainControl::leaveSequence()
     if (m_mainWindow)
         m_mainWindow->deleteLater();
     m_mainWindow = nullptr;
+    m_enteringRoom = false;
     KySignalHandle *signal = KySignalHandle::instance();
     signal->clearUserList();
     signal->exiGroup(QString(), KyUserInfo::instance()->loginInfo.userId);

@@ -107,4 +107,7 @@ private:
     KyDetectionWindow *m_detectionWindow = nullptr;
     KyEnterRoomWaitWindow *m_waitWindow = nullptr;
     bool m_classInfoAnswered = false;
+    // From the class-information request until the user gives the entry up or leaves
+    // the classroom.
+    bool m_enteringRoom = false;
 };

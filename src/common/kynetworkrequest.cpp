@@ -38,6 +38,10 @@ const char *const kPropIType = "iType";
 const char *const kPropBStart = "bStart";
 // Set on a login sent again after a 401 and a renewed token.
 const char *const kPropRenewedLogin = "renewedLogin";
+// Set when the client gave up on a reply: why (for the HTTP log), and whether its
+// time ran out.
+const char *const kPropGivenUp = "givenUp";
+const char *const kPropTimedOut = "timedOut";
 
 const int kLoginWatchdogMs = 10000;
 const int kStartClassWatchdogMs = 5000;
@@ -48,6 +52,29 @@ const qint64 kMinTokenRenewalSeconds = 60;
 
 // Retries left for a failing token request; process-wide.
 int tNum = 1;
+
+QString tooLongAnswer()
+{
+    return QStringLiteral("answer over %1 bytes refused").arg(KyNetworkRequest::maxAnswerBytes);
+}
+
+// The answer of a reply, or nothing for a reply the client gave up on (too long, no
+// answer in time): that one reads as a failed request.
+QByteArray takeAnswer(QNetworkReply *reply)
+{
+    if (reply->bytesAvailable() > KyNetworkRequest::maxAnswerBytes
+        && reply->property(kPropGivenUp).toString().isEmpty()) {
+        reply->setProperty(kPropGivenUp, tooLongAnswer());
+    }
+    if (!reply->property(kPropGivenUp).toString().isEmpty())
+        return QByteArray();
+    return reply->readAll();
+}
+
+bool timedOut(QNetworkReply *reply)
+{
+    return reply->property(kPropTimedOut).toBool();
+}
 
 // Text of an answer, up to its first zero byte.
 QString answerText(const QByteArray &answer)
@@ -311,9 +338,45 @@ qint64 KyNetworkRequest::serverNowMs() const
     return QDateTime::currentMSecsSinceEpoch() + serverOffsetMs;
 }
 
-void KyNetworkRequest::watchSsl(QNetworkReply *reply)
+void KyNetworkRequest::setRequestTimeoutMs(int timeoutMs)
+{
+    requestTimeout = qMax(1, timeoutMs);
+}
+
+int KyNetworkRequest::requestTimeoutMs() const
+{
+    return requestTimeout;
+}
+
+void KyNetworkRequest::watchReply(QNetworkReply *reply)
 {
     connect(reply, &QNetworkReply::sslErrors, this, &KyNetworkRequest::onSslErrors);
+    // Giving up aborts the reply at once, which then finishes as failed; its handler
+    // reads no answer from it.
+    auto giveUp = [reply](const QString &why, bool timeout) {
+        if (reply->isFinished() || !reply->property(kPropGivenUp).toString().isEmpty())
+            return;
+        qDebug() << "request given up:" << why << reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+        reply->setProperty(kPropGivenUp, why);
+        reply->setProperty(kPropTimedOut, timeout);
+        reply->abort();
+    };
+    auto checkLength = [giveUp](qint64 received, qint64 total) {
+        if (received > maxAnswerBytes || total > maxAnswerBytes)
+            giveUp(tooLongAnswer(), false);
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkLength] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        checkLength(0, known ? length : -1);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, checkLength);
+    auto *timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, reply, [giveUp, ms = requestTimeout] {
+        giveUp(QStringLiteral("no answer within %1 ms").arg(ms), true);
+    });
+    timer->start(requestTimeout);
 }
 
 QNetworkReply *KyNetworkRequest::sendMainApi(const QString &path, const QJsonObject *body,
@@ -324,7 +387,7 @@ QNetworkReply *KyNetworkRequest::sendMainApi(const QString &path, const QJsonObj
     reply->setProperty(qPrintable(kPropUpdata), logText);
     reply->setProperty(qPrintable(kPropType), body ? QStringLiteral("POST") : QStringLiteral("GET"));
     reply->setProperty(qPrintable(kPropStart), serverNowMs());
-    watchSsl(reply);
+    watchReply(reply);
     connect(reply, SIGNAL(finished()), this, handler);
     return reply;
 }
@@ -335,7 +398,7 @@ QNetworkReply *KyNetworkRequest::postJson(const QString &address, const QByteArr
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
     QNetworkReply *reply = accessManager->post(request, body);
-    watchSsl(reply);
+    watchReply(reply);
     return reply;
 }
 
@@ -348,7 +411,9 @@ void KyNetworkRequest::writeHttpLog(QNetworkReply *reply, const QByteArray &answ
                                reply->property(qPrintable(kPropStart)).toLongLong(),
                                serverNowMs(),
                                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                               reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+                               reply->property(kPropGivenUp).toString().isEmpty()
+                                   ? reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()
+                                   : reply->property(kPropGivenUp).toString());
 }
 
 void KyNetworkRequest::deleteReply(QNetworkReply *reply)
@@ -367,7 +432,7 @@ void KyNetworkRequest::getToken()
                                 .toUtf8();
     QNetworkReply *reply = accessManager->post(generateTokenRequest(QStringLiteral("/token")), body);
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onGetToken);
-    watchSsl(reply);
+    watchReply(reply);
     getIpInfo();
 }
 
@@ -376,7 +441,7 @@ void KyNetworkRequest::onGetToken()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     qDebug() << "token answer arrived";
     reply->deleteLater();
 
@@ -433,7 +498,7 @@ void KyNetworkRequest::getIpInfo()
     reply->setProperty(qPrintable(kPropUpdata), QString());
     reply->setProperty(qPrintable(kPropType), QStringLiteral("GET"));
     reply->setProperty(qPrintable(kPropStart), serverNowMs());
-    watchSsl(reply);
+    watchReply(reply);
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onGetIpInfo);
 }
 
@@ -442,7 +507,7 @@ void KyNetworkRequest::onGetIpInfo()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     writeHttpLog(reply, answer);
     qDebug() << "data:" << loggable(answer);
     QJsonParseError error;
@@ -565,8 +630,14 @@ void KyNetworkRequest::onLogin()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
+    if (timedOut(reply)) {
+        // The login's own watchdog reports a login without answer.
+        writeHttpLog(reply, QByteArray());
+        reply->deleteLater();
+        return;
+    }
     loginAnswered = true;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     qDebug() << "data: " << loggable(answer);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     writeHttpLog(reply, answer);
@@ -608,8 +679,13 @@ void KyNetworkRequest::onLogin_2()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
+    if (timedOut(reply)) {
+        // The login's own watchdog reports a login without answer.
+        reply->deleteLater();
+        return;
+    }
     loginAnswered = true;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     qDebug() << "data: " << loggable(answer);
     KyUserInfo::instance()->businessLine = reply->property(kPropBusinessLine).toInt();
 
@@ -707,7 +783,7 @@ void KyNetworkRequest::onGetRoomList()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     writeHttpLog(reply, answer);
     qDebug() << "data:" << loggable(answer);
     QJsonValue data;
@@ -764,7 +840,7 @@ void KyNetworkRequest::onGetRoomList_2()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     const bool teacher = reply->property(kPropLoginType).toInt() == Global::Teacher;
     reply->deleteLater();
     listReaders()->start(QRunnable::create([this, answer, teacher] {
@@ -809,7 +885,7 @@ void KyNetworkRequest::onUpdate()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     writeHttpLog(reply, answer);
     qDebug() << "data:" << loggable(answer);
     QJsonValue data;
@@ -823,7 +899,7 @@ void KyNetworkRequest::onReport()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     writeHttpLog(reply, answer);
     qDebug() << "data:" << loggable(answer);
     reply->deleteLater();
@@ -837,7 +913,7 @@ void KyNetworkRequest::getErpParameter()
 void KyNetworkRequest::deliverMapAnswer(QNetworkReply *reply,
                                         void (KyNetworkRequest::*ready)(const TekoResult &, const QVariantMap &))
 {
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     writeHttpLog(reply, answer);
     qDebug() << "data: " << loggable(answer);
     QJsonValue data;
@@ -910,7 +986,7 @@ void KyNetworkRequest::onSetEnterRoomLog()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     writeHttpLog(reply, answer);
     qDebug() << "onSetEnterRoomLog data:" << loggable(answer);
     QJsonValue data;
@@ -930,7 +1006,7 @@ void KyNetworkRequest::getAppConfig()
     QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
     QNetworkReply *reply = accessManager->get(request);
-    watchSsl(reply);
+    watchReply(reply);
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onGetAppConfigFinished);
 }
 
@@ -939,7 +1015,7 @@ void KyNetworkRequest::onGetAppConfigFinished()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     reply->deleteLater();
     qDebug() << "app config :" << loggable(answer);
     const QJsonObject top = QJsonDocument::fromJson(answer).object();
@@ -986,7 +1062,7 @@ void KyNetworkRequest::OnInitClassInfo()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     reply->deleteLater();
     qDebug() << "OnInitClassInfo :" << loggable(answer);
 
@@ -1117,7 +1193,7 @@ void KyNetworkRequest::OnProRq_1()
     qDebug() << "url:" << reply->property(kPropUrl).toString();
     const int type = reply->property(kPropIType).toInt();
     qDebug() << "itype:" << type;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     reply->deleteLater();
     qDebug() << "OnProRq_1 :" << loggable(answer);
 
@@ -1183,7 +1259,7 @@ void KyNetworkRequest::agoraServerRecord(bool start)
                        << QString::fromUtf8(body);
     QNetworkReply *reply = accessManager->post(request, body);
     reply->setProperty(kPropBStart, start);
-    watchSsl(reply);
+    watchReply(reply);
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onAgoraServerRecord);
 }
 
@@ -1199,7 +1275,7 @@ void KyNetworkRequest::talServerRecord(bool start)
                        << QString::fromUtf8(body);
     QNetworkReply *reply = accessManager->post(request, body);
     reply->setProperty(kPropBStart, start);
-    watchSsl(reply);
+    watchReply(reply);
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onTalServerRecord);
 }
 
@@ -1208,7 +1284,7 @@ void KyNetworkRequest::onAgoraServerRecord()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     const bool start = reply->property(kPropBStart).toBool();
     qDebug() << "***Agora-record finished:bstart:" << (start ? "true" : "false") << loggable(answer);
     reply->deleteLater();
@@ -1244,7 +1320,7 @@ void KyNetworkRequest::onTalServerRecord()
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply)
         return;
-    const QByteArray answer = reply->readAll();
+    const QByteArray answer = takeAnswer(reply);
     const bool start = reply->property(kPropBStart).toBool();
     qDebug() << "***Tal-record finished:bstart:" << (start ? "true" : "false") << loggable(answer);
     reply->deleteLater();

@@ -46,6 +46,15 @@ public:
     static KyNetworkRequest *instance();
     ~KyNetworkRequest() override;
 
+    // Longest answer taken from the service: a longer one is refused as a failed
+    // request, and its reading stops once it is past the limit.
+    static constexpr qint64 maxAnswerBytes = 16 * 1024 * 1024;
+    // Every request ends: one without its whole answer after requestTimeoutMs() fails
+    // like a broken connection, and its caller gets the failure of that call.
+    static constexpr int defaultRequestTimeoutMs = 20000;
+    void setRequestTimeoutMs(int timeoutMs);
+    int requestTimeoutMs() const;
+
     QNetworkRequest generateRequest(const QString &path);
     QNetworkRequest generateTokenRequest(const QString &path);
     // Envelope check of a main-API answer {"Code", "Message", "Data", "ServerTime"}.
@@ -125,7 +134,8 @@ private:
                                const char *handler);
     // Posts compact JSON to a full address with Content-Type "application/json;charset=UTF-8".
     QNetworkReply *postJson(const QString &address, const QByteArray &body);
-    void watchSsl(QNetworkReply *reply);
+    // TLS errors logged, the answer's length and the request's time watched.
+    void watchReply(QNetworkReply *reply);
     void writeHttpLog(QNetworkReply *reply, const QByteArray &answer);
     // Logs a main-API answer and hands its "Data" object (or the failure) to ready.
     void deliverMapAnswer(QNetworkReply *reply,
@@ -147,4 +157,5 @@ private:
     int lastProType = 0;
     // Counts the watched calls; only the latest one's watchdog may report a timeout.
     int startClassWatch = 0;
+    int requestTimeout = defaultRequestTimeoutMs;
 };

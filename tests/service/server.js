@@ -14,7 +14,8 @@
 //   GET  /__control/requests the request log as a JSON array
 // An answer is {"status":200,"json":{...}} or {"body":"text"} or {"bodyBase64":"..."},
 // with optional "headers", "delayMs", "noAnswer":true (never answers), "sticky":true
-// (stays queued), "destroy":true (drops the connection).
+// (stays queued), "destroy":true (drops the connection), "padTo":N (the body padded
+// with blanks to N bytes; "chunked":true sends it without a length).
 'use strict';
 const http = require('http');
 const https = require('https');
@@ -101,10 +102,34 @@ function sendAnswer(req, res, a) {
     } else {
       body = Buffer.from(a.body !== undefined ? String(a.body) : '');
     }
+    if (a.padTo > body.length) return sendPadded(req, res, a, headers, body);
     res.writeHead(a.status || 200, headers);
     res.end(body);
   };
   if (a.delayMs) setTimeout(go, a.delayMs); else go();
+}
+
+// The body followed by blanks up to padTo bytes (still the same JSON), a MiB every few
+// milliseconds (as fast as the client reads, at most); with "chunked" without a length.
+// A client that ends the connection before the end is logged with the bytes written
+// until then.
+function sendPadded(req, res, a, headers, body) {
+  const total = a.padTo;
+  if (!a.chunked) headers['Content-Length'] = total;
+  res.writeHead(a.status || 200, headers);
+  const blanks = Buffer.alloc(1024 * 1024, 0x20);
+  let sent = 0;
+  res.on('close', () => {
+    if (!res.writableFinished) record({ kind: 'answerCut', method: req.method, path: new URL(req.url, 'http://x').pathname, sent });
+  });
+  const more = () => {
+    if (res.destroyed) return;
+    if (sent >= total) return res.end();
+    const piece = sent === 0 ? body : blanks.subarray(0, Math.min(blanks.length, total - sent));
+    sent += piece.length;
+    if (res.write(piece)) setTimeout(more, 4); else res.once('drain', () => setTimeout(more, 4));
+  };
+  more();
 }
 
 function findRoute(method, p) {

@@ -139,6 +139,44 @@ private slots:
         QVERIFY(control->courseList()->isVisible());
     }
 
+    // A class-information request that is never answered ends after the request
+    // time-out, in the failure box with its way out; a late answer of the entry given
+    // up changes nothing.
+    void classInformationWithoutAnswer()
+    {
+        QVERIFY(control);
+        QVERIFY(control->courseList());
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/initClassInfo"),
+                           QJsonArray{QJsonObject{{QStringLiteral("noAnswer"), true}},
+                                      QJsonObject{{QStringLiteral("noAnswer"), true}}}));
+        const int before = svc.requests(QStringLiteral("/classApi/initClassInfo")).size();
+        QSignalSpy answers(KyNetworkRequest::instance(), &KyNetworkRequest::SigInitClassReturn);
+        KyNetworkRequest::instance()->setRequestTimeoutMs(4000);
+        control->start();
+        QVERIFY(svc.waitForRequests(QStringLiteral("/classApi/initClassInfo"), before + 2, 6000));
+        KyNetworkRequest::instance()->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs);
+        QVERIFY(control->waitWindow());
+        auto *iknow = control->waitWindow()->findChild<QPushButton *>(QStringLiteral("enterRoomIknowButton"));
+        auto *retry = control->waitWindow()->findChild<QPushButton *>(QStringLiteral("enterRoomRetryButton"));
+        auto *text = control->waitWindow()->findChild<QLabel *>(QStringLiteral("enterRoomFailureText"));
+        QVERIFY(iknow && retry && text);
+        QTRY_VERIFY_WITH_TIMEOUT(iknow->isVisible() && retry->isVisible(), 15000);
+        QVERIFY(text->text().contains(QStringLiteral("There is something unexpected about connecting to the server")));
+        QVERIFY(control->waitWindow()->isVisible());
+        QPointer<KyCourseListWidget> oldList(control->courseList());
+        QTest::mouseClick(iknow, Qt::LeftButton);
+        QTRY_VERIFY(!control->waitWindow());
+        QTRY_VERIFY(oldList.isNull());
+        QVERIFY(control->courseList());
+        QVERIFY(control->courseList()->isVisible());
+        // The second request's failure comes after the user gave up: no box again.
+        QTRY_VERIFY_WITH_TIMEOUT(answers.size() >= 2, 15000);
+        QVERIFY(!answers.contains(QVariantList{true}));
+        QCoreApplication::processEvents();
+        QVERIFY(!control->waitWindow());
+        QVERIFY(!control->mainWindow());
+    }
+
     // The same account elsewhere while the course list is open: one box, and its
     // button leads back to the login window; with the login window open the
     // conflict changes nothing.
@@ -167,26 +205,35 @@ private slots:
         QVERIFY(control->loginWindow());
     }
 
-    // A successful login answer without exactly one known role: the login window
-    // stops its spinner and says so; nothing goes on to the course list.
+    // A successful login answer without exactly one known role, or with a user id
+    // longer than any id (never cut): the login window stops its spinner and says so;
+    // nothing goes on to the course list.
     void loginWithoutUsableRole_data()
     {
         QTest::addColumn<QJsonValue>("role");
-        QTest::addRow("missing") << QJsonValue(QJsonValue::Undefined);
-        QTest::addRow("empty list") << QJsonValue(QJsonArray());
-        QTest::addRow("two roles") << QJsonValue(QJsonArray{1, 2});
-        QTest::addRow("unknown role") << QJsonValue(9);
-        QTest::addRow("not a number") << QJsonValue(QJsonArray{QStringLiteral("x")});
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("error");
+        const QString noRole = QStringLiteral("no usable role");
+        QTest::addRow("missing") << QJsonValue(QJsonValue::Undefined) << "10009" << noRole;
+        QTest::addRow("empty list") << QJsonValue(QJsonArray()) << "10009" << noRole;
+        QTest::addRow("two roles") << QJsonValue(QJsonArray{1, 2}) << "10009" << noRole;
+        QTest::addRow("unknown role") << QJsonValue(9) << "10009" << noRole;
+        QTest::addRow("not a number") << QJsonValue(QJsonArray{QStringLiteral("x")}) << "10009" << noRole;
+        QTest::addRow("user id of 257") << QJsonValue(1) << QString(257, QLatin1Char('9')) << "Parameter error";
+        QTest::addRow("user id of 2000000") << QJsonValue(1) << QString(2000000, QLatin1Char('9')) << "Parameter error";
     }
     void loginWithoutUsableRole()
     {
         QFETCH(QJsonValue, role);
+        QFETCH(QString, userId);
+        QFETCH(QString, error);
         QVERIFY(control);
         KyLoginWindow *window = control->loginWindow();
         QVERIFY(window);
         window->show();
         window->setCurrentMode(Teacher, 1);
-        QJsonObject data{{QStringLiteral("LoginResult"), true}, {QStringLiteral("LoginId"), QStringLiteral("10009")},
+        KyUserInfo::instance()->loginInfo.userId = QStringLiteral("before");
+        QJsonObject data{{QStringLiteral("LoginResult"), true}, {QStringLiteral("LoginId"), userId},
                          {QStringLiteral("LoginName"), QStringLiteral("teacher.role")}};
         if (!role.isUndefined())
             data.insert(QStringLiteral("LoginRole"), role);
@@ -195,9 +242,9 @@ private slots:
         auto *account = window->findChild<QLineEdit *>(QStringLiteral("accountEdit"));
         auto *password = window->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
         auto *button = window->findChild<QPushButton *>(QStringLiteral("loginButton"));
-        auto *error = window->findChild<QLabel *>(QStringLiteral("loginErrorLabel"));
+        auto *errorLabel = window->findChild<QLabel *>(QStringLiteral("loginErrorLabel"));
         auto *loading = window->findChild<QWidget *>(QStringLiteral("loadingPane"));
-        QVERIFY(account && password && button && error && loading);
+        QVERIFY(account && password && button && errorLabel && loading);
         account->setText(QStringLiteral("teacher.role"));
         password->setText(QStringLiteral("pw-never-logged"));
         const int logins = svc.requests(QStringLiteral("/Pomi/Login")).size();
@@ -205,8 +252,10 @@ private slots:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(loading->isVisible());
         QVERIFY(svc.waitForRequests(QStringLiteral("/Pomi/Login"), logins + 1));
-        QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), 10000);
-        QVERIFY(error->text().contains(QStringLiteral("no usable role")));
+        QTRY_VERIFY_WITH_TIMEOUT(errorLabel->isVisible(), 10000);
+        QVERIFY2(errorLabel->text().contains(error), qPrintable(errorLabel->text()));
+        if (userId.size() > 256)
+            QCOMPARE(KyUserInfo::instance()->loginInfo.userId, QStringLiteral("before"));
         QVERIFY(!loading->isVisible());
         QVERIFY(button->isVisible());
         QCOMPARE(control->loginWindow(), window);

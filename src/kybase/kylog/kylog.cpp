@@ -1516,12 +1516,15 @@ void KyLog::setReportUrls(const QString &errorUrl, const QString &problemUrl)
 }
 
 namespace {
+// A report server's answer as logged: up to its first zero byte, cut at 64 KiB like
+// every answer in the logs.
 QString answerText(QNetworkReply *reply)
 {
     QByteArray data = reply->readAll();
     const int zero = data.indexOf('\0');
     if (zero >= 0)
         data.truncate(zero);
+    cutRecordBody(data, kMaxRecordBytes);
     return QString::fromUtf8(data);
 }
 

@@ -63,6 +63,32 @@ QJsonObject classAnswer(const QString &resCode, const QJsonObject &body = {})
 
 const bool slowRun = qEnvironmentVariableIsSet("KY_API_SLOW");
 
+const qint64 kLimit = KyNetworkRequest::maxAnswerBytes;
+
+// The answer followed by blanks up to size bytes (the same JSON); chunked: without a length.
+QJsonObject padded(QJsonObject answer, qint64 size, bool chunked = false)
+{
+    answer.insert("padTo", double(size));
+    if (chunked)
+        answer.insert("chunked", true);
+    return answer;
+}
+
+const QJsonObject kNoAnswer{{"noAnswer", true}};
+
+// A row whose answer never comes ends after a short time-out instead of the shipped one.
+struct RowTimeout
+{
+    RowTimeout(KyNetworkRequest *client, const QJsonObject &answer)
+        : api(client)
+    {
+        if (answer.value("noAnswer").toBool())
+            api->setRequestTimeoutMs(1500);
+    }
+    ~RowTimeout() { api->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs); }
+    KyNetworkRequest *api;
+};
+
 } // namespace
 
 class TstNetworkRequest : public QObject
@@ -79,12 +105,33 @@ class TstNetworkRequest : public QObject
     int tokenFailures = 0;
 
     int count(const QString &path) const { return svc.requests(path).size(); }
+    // The last request to path (not the double's note of an answer the client left).
     QJsonObject last(const QString &path) const
     {
         const QJsonArray all = svc.requests(path);
-        return all.isEmpty() ? QJsonObject() : all.last().toObject();
+        for (int i = all.size() - 1; i >= 0; --i)
+            if (all.at(i).toObject().value("kind").toString() != QLatin1String("answerCut"))
+                return all.at(i).toObject();
+        return QJsonObject();
     }
     QTimer *tokenTimer() const { return api->findChild<QTimer *>(QStringLiteral("tokenTimer")); }
+    // An answer many times the limit is read no further than some way past it: the
+    // double logs how much it had written when the client left.
+    bool readingStopped(const QString &path, const QJsonObject &answer) const
+    {
+        if (answer.value("padTo").toDouble() < 16 * kLimit)
+            return true;
+        qint64 sent = -1;
+        const bool cut = QTest::qWaitFor([&] {
+            for (const QJsonValue &e : svc.requests(path))
+                if (e.toObject().value("kind").toString() == QLatin1String("answerCut"))
+                    sent = qint64(e.toObject().value("sent").toDouble());
+            return sent >= 0;
+        }, 10000);
+        if (!cut || sent >= 8 * kLimit)
+            qWarning() << "the double wrote" << sent << "bytes of" << answer.value("padTo").toDouble();
+        return cut && sent < 8 * kLimit;
+    }
     // A token in the client (the tests that follow the first ones rely on it).
     bool ensureToken()
     {
@@ -696,6 +743,15 @@ private slots:
                                  << false << "no" << "";
         QTest::addRow("not json") << 2 << QJsonObject{{"status", 502}, {"body", "Bad Gateway"}}
                                   << false << "Connect to the server failed" << "";
+        // An answer over 16 MiB is a failed request, however it is sent; one that never
+        // comes ends after the request time-out.
+        const QJsonObject success{{"json", QJsonObject{{"code", "SUCCESS"}, {"msg", ""}, {"data", lessons}}}};
+        QTest::addRow("answer of 16 MiB") << 1 << padded(success, kLimit) << true << "" << "code";
+        QTest::addRow("answer over 16 MiB") << 1 << padded(success, kLimit + 1) << false << "Connect to the server failed" << "";
+        QTest::addRow("answer of 256 MiB") << 1 << padded(success, 16 * kLimit) << false << "Connect to the server failed" << "";
+        QTest::addRow("answer of 256 MiB, chunked") << 1 << padded(success, 16 * kLimit, true)
+                                                   << false << "Connect to the server failed" << "";
+        QTest::addRow("no answer") << 2 << kNoAnswer << false << "Connect to the server failed" << "";
     }
     void teachingCentreRoomList()
     {
@@ -711,8 +767,10 @@ private slots:
         const QString path = role == 1 ? QStringLiteral("/teachingcenter/api/teaching-admin/timetable/list4Teacher")
                                        : QStringLiteral("/teachingcenter/api/teaching-admin/timetable/list");
         svc.script("POST " + path, answer);
+        RowTimeout rowTimeout(api, answer);
         api->getRoomList(3, 20);
-        QTRY_COMPARE(rooms.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rooms.size(), 1, 20000);
+        QVERIFY(readingStopped(path, answer));
         QCOMPARE(rooms.first().result, ok);
         QCOMPARE(rooms.first().message, message);
         if (ok) {
@@ -869,6 +927,10 @@ private slots:
         QTest::addRow("no body") << QJsonObject{{"json", QJsonObject{{"head", QJsonObject{{"resCode", "SUCCESS"}}}}}}
                                  << false << "keep";
         QTest::addRow("not json") << QJsonObject{{"status", 500}, {"body", "err"}} << false << "keep";
+        const QJsonObject success = classAnswer("SUCCESS", QJsonObject{{"bucket", "b-2"}});
+        QTest::addRow("answer over 16 MiB") << padded(success, 16 * kLimit) << false << "keep";
+        QTest::addRow("answer over 16 MiB, chunked") << padded(success, kLimit + 100, true) << false << "keep";
+        QTest::addRow("no answer") << kNoAnswer << false << "keep";
     }
     void classInfo()
     {
@@ -882,9 +944,11 @@ private slots:
         QList<bool> got;
         QMetaObject::Connection c = connect(api, &KyNetworkRequest::SigInitClassReturn, this,
                                             [&](bool b) { got.append(b); });
+        RowTimeout rowTimeout(api, answer);
         api->InitClassInfo();
-        QTRY_COMPARE(got.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 1, 20000);
         disconnect(c);
+        QVERIFY(readingStopped("/classApi/initClassInfo", answer));
         QCOMPARE(got.first(), ok);
         QCOMPARE(KyUserInfo::instance()->recordInfo.bucket, bucket);
         const QJsonObject r = last("/classApi/initClassInfo");
@@ -916,6 +980,11 @@ private slots:
                                  << QJsonObject{{"json", QJsonObject{{"body", QJsonObject{}}}}} << 1;
         QTest::addRow("not json") << 8 << "/classApi/prePauseLive" << QJsonObject{{"status", 502}, {"body", "gateway"}} << 1;
         QTest::addRow("empty answer") << 6 << "/classApi/stopRecord" << QJsonObject{{"status", 500}, {"body", ""}} << 1;
+        QTest::addRow("answer of 16 MiB") << 5 << "/classApi/preStopLive" << padded(classAnswer("SUCCESS"), kLimit) << 0;
+        QTest::addRow("answer over 16 MiB") << 5 << "/classApi/preStopLive" << padded(classAnswer("SUCCESS"), 16 * kLimit) << 1;
+        QTest::addRow("answer over 16 MiB, chunked") << 9 << "/classApi/finPauseLive"
+                                                     << padded(classAnswer("SUCCESS"), 16 * kLimit, true) << 1;
+        QTest::addRow("no answer") << 7 << "/classApi/finStopLive" << kNoAnswer << 1;
         QTest::addRow("type 0") << 0 << "" << QJsonObject() << -1;
         QTest::addRow("type 12") << 12 << "" << QJsonObject() << -1;
     }
@@ -943,9 +1012,11 @@ private slots:
         }
         const int before = count(path);
         svc.script("POST " + path, answer);
+        RowTimeout rowTimeout(api, answer);
         api->ProComRq(ENUM_PROCOMRQ_TYPE(type));
         QVERIFY(svc.waitForRequests(path, before + 1));
-        QTRY_COMPARE(proRs.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(proRs.size(), 1, 20000);
+        QVERIFY(readingStopped(path, answer));
         QCOMPARE(proRs.first().first, type);
         QCOMPARE(proRs.first().second, result);
         const QJsonObject r = last(path);
@@ -1115,8 +1186,7 @@ private slots:
         if (slowRun)
             QSKIP("fast run only");
         const QString file = KyLog::instance()->getHttpPath();
-        if (file.isEmpty() || !QFile::exists(file))
-            QSKIP("the HTTP log is not written in this build");
+        QVERIFY2(!file.isEmpty() && QFile::exists(file), qPrintable(file));
         const QList<QByteArray> lines = KyTest::readFile(file).split('\n');
         int loginLines = 0;
         for (const QByteArray &line : lines) {
