@@ -20,6 +20,7 @@
 #include "room/kytitlewidget.h"
 #include "kyuserinfo.h"
 #include "room/kyvideoareawidget.h"
+#include "uicommon/kyuserfolders.h"
 #include "uicommon/pmmessagebox.h"
 #include "room/screenshot/screenshot.h"
 
@@ -32,7 +33,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -225,8 +225,7 @@ void KyMainWindow::onDealScreenShot(int type)
         clipboard->setPixmap(picture, QClipboard::Clipboard);
         if (clipboard->supportsFindBuffer())
             clipboard->setPixmap(picture, QClipboard::FindBuffer);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/')
-                               + tr("kaiyo") + QLatin1Char('/') + tr("Capture");
+        const QString folder = KyUserFolders::desktop() + QLatin1Char('/') + tr("kaiyo") + QLatin1Char('/') + tr("Capture");
         if (!QDir(folder).exists())
             KyOption::mkPath(folder);
         if (!picture.isNull()) {

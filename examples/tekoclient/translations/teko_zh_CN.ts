@@ -231,6 +231,7 @@
 </context>
 <context>
     <name>KyDocumentManageWidget</name>
+    <message><source>Document files (%1)</source><translation>文档文件 (%1)</translation></message>
     <message><source>Select one file</source><translation>选择文件</translation></message>
     <message><source>Selected files have been added</source><translation>所选文件已添加</translation></message>
     <message><source>Warning</source><translation>警告</translation></message>

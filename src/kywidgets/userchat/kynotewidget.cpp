@@ -2,13 +2,13 @@
 
 #include "kynotewidget_form.h"
 #include "kyuserinfo.h"
+#include "uicommon/kyuserfolders.h"
 #include "uicommon/pmmessagebox.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileDialog>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -65,10 +65,13 @@ void KyNoteWidget::onTextChanged()
 void KyNoteWidget::onSave()
 {
     if (m_savePath.isEmpty()) {
-        const QString proposal = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QLatin1Char('/')
-                                 + KyUserInfo::instance()->courseInfo.roomName + QLatin1Char('_')
-                                 + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"))
-                                 + QStringLiteral(".txt");
+        // On the desktop (made when missing: a dialog opened in a folder that does not
+        // exist shows the program's own folder); the room name is the service's text.
+        const QString proposal = KyUserFolders::desktop() + QLatin1Char('/')
+                                 + KyUserFolders::plainFileName(
+                                     KyUserInfo::instance()->courseInfo.roomName + QLatin1Char('_')
+                                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"))
+                                     + QStringLiteral(".txt"));
         const QString chosen = QFileDialog::getSaveFileName(this, tr("Save File"), proposal, tr("Text (*.txt)"));
         if (chosen.isEmpty())
             return;

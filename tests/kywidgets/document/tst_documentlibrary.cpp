@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -35,6 +37,12 @@ public:
     QStringList boxTexts;
     QList<QStringList> files;
     QStringList buttons;
+    // Of each file dialog: the folder it opened in, its filters, whether its date
+    // column shows whole; grabbed into grabFile when set.
+    QStringList folders;
+    QStringList filters;
+    QList<bool> datesWhole;
+    QString grabFile;
 
     Answerer()
     {
@@ -49,6 +57,17 @@ private:
         if (!modal)
             return;
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            folders << dialog->directory().absolutePath();
+            filters << dialog->nameFilters().join(QLatin1String(";;"));
+            if (auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+                QHeaderView *header = details->header();
+                datesWhole << (header->sectionSize(3) >= header->sectionSizeHint(3)
+                               && header->sectionViewportPosition(3) + header->sectionSize(3) <= details->viewport()->width());
+            }
+            if (!grabFile.isEmpty()) {
+                dialog->setViewMode(QFileDialog::Detail);
+                dialog->grab().save(grabFile);
+            }
             QStringList names = files.isEmpty() ? QStringList() : files.takeFirst();
             for (QString &n : names)
                 n = QLatin1Char('"') + n + QLatin1Char('"');
@@ -124,6 +143,7 @@ private slots:
     void cancelAsksFirst();
     void failedUploadSaysSoAndRetries();
     void fileOverTheLimitIsNotSent();
+    void fileDialogOpensInAFolderAndRemembersIt();
     void failedConversionRemovesEntry_data();
     void failedConversionRemovesEntry();
 };
@@ -370,6 +390,31 @@ void TestDocumentLibrary::fileOverTheLimitIsNotSent()
     answers.buttons << QStringLiteral("Yes");
     button(item, "pushButtonDelete")->click();
     QCOMPARE(list(dialog)->count(), 1);
+}
+
+// The file dialog opens in a folder of the user's that exists (here the desktop: the
+// home has no documents folder), then where the last document came from; its filter
+// names documents; its date column shows whole.
+void TestDocumentLibrary::fileDialogOpensInAFolderAndRemembersIt()
+{
+    Answerer answers;
+    if (qEnvironmentVariableIsSet("KY_GRAB_DIR"))
+        answers.grabFile = QDir(qEnvironmentVariable("KY_GRAB_DIR")).filePath(QStringLiteral("library-file-dialog.png"));
+    KyDocumentManageWidget dialog;
+    dialog.show();
+    const QString lessons = desktop + QStringLiteral("/lessons");
+    QVERIFY(QDir().mkpath(lessons));
+    const QString deck = lessons + QStringLiteral("/week 1.pptx");
+    QVERIFY(KyTest::writeFile(deck, "week 1"));
+    answers.files << QStringList{deck};
+    dialog.onPushButtonAdd();
+    answers.files << QStringList();
+    dialog.onPushButtonAdd();
+    QCOMPARE(answers.folders, (QStringList{QDir(desktop).absolutePath(), QDir(lessons).absolutePath()}));
+    QCOMPARE(answers.filters.first(),
+             QStringLiteral("Document files (*.ppt *.pptx *.doc *.docx *.pdf *.jpg *.png *.jpeg )"));
+    QCOMPARE(answers.datesWhole, (QList<bool>{true, true}));
+    QTRY_COMPARE_WITH_TIMEOUT(info(entry(dialog, 0)), QStringLiteral("Finished"), 10000);
 }
 
 void TestDocumentLibrary::failedConversionRemovesEntry_data()

@@ -2,6 +2,7 @@
 // of our own in the test's private resource folder.
 #include "kyoption.h"
 #include "kytest.h"
+#include "kyuserinfo.h"
 #include "userchat/kychattextinput.h"
 #include "userchat/kychatutil.h"
 #include "userchat/kyfacelabel.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -269,6 +271,34 @@ private slots:
         QTRY_VERIFY(asked);
         QCOMPARE(KyTest::readFile(other), QByteArray("\xe7\xac\x94\xe8\xae\xb0 2\nmore"));
         QVERIFY(!save->isEnabled());
+    }
+
+    // Without a desktop folder yet (a fresh home), the first save proposes one and
+    // makes it, never the program's working folder; the room name cannot leave it.
+    void notesProposeTheDesktop()
+    {
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QDir(desktop).removeRecursively();
+        QVERIFY(!QFileInfo::exists(desktop));
+        KyUserInfo::instance()->courseInfo.roomName = QStringLiteral("Room 5/../6");
+        KyNoteWidget notes;
+        notes.show();
+        notes.findChild<QPlainTextEdit *>(QStringLiteral("textEdit"))->setPlainText(QStringLiteral("on the desktop"));
+        QString folder, proposed;
+        QTimer::singleShot(50, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            folder = dialog->directory().absolutePath();
+            proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        QTest::mouseClick(notes.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
+        QTRY_VERIFY(!notes.savePath().isEmpty());
+        QCOMPARE(folder, QDir(desktop).absolutePath());
+        QVERIFY2(proposed.startsWith(QStringLiteral("Room 5_.._6_")), qPrintable(proposed));
+        QCOMPARE(QFileInfo(notes.savePath()).absolutePath(), QDir(desktop).absolutePath());
+        QCOMPARE(KyTest::readFile(notes.savePath()), QByteArray("on the desktop"));
+        KyUserInfo::instance()->courseInfo.roomName.clear();
     }
 
     void closingAsksToSave()

@@ -1,21 +1,24 @@
 #include "kydocumentmanagewidget.h"
+#include "kyoption.h"
 #include "uicommon/kycompositing.h"
 
 #include "kydocumentitemwidget.h"
 #include "uicommon/kytitlebar.h"
+#include "uicommon/kyuserfolders.h"
 #include "uicommon/pmmessagebox.h"
 
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
-#include <QStandardPaths>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 void Ui_KyDocumentManageWidget::setupUi(QWidget *form)
@@ -149,13 +152,40 @@ KyDocumentManageWidget::~KyDocumentManageWidget()
     delete form;
 }
 
+namespace {
+
+// Qt's own file dialog (where the desktop offers none of its own) cuts its date column
+// at its first size: the name column takes what is left, the others fit their contents.
+void widenDateColumn(QFileDialog *dialog)
+{
+    auto *details = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+} // namespace
+
 void KyDocumentManageWidget::onPushButtonAdd()
 {
     const QString filter = QStringLiteral("*.ppt *.pptx ") + QStringLiteral("*.doc *.docx ") +
                            QStringLiteral(" *.pdf ") + QStringLiteral("*.jpg *.png *.jpeg ");
-    const QStringList chosen = QFileDialog::getOpenFileNames(
-        this, tr("Select one file"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-        QStringLiteral("Files (%1)").arg(filter));
+    // Opens where the teacher last took a document from (or in an existing folder of
+    // theirs), and wide enough that the file list's date column shows whole.
+    const QString lastFolderGroup = QStringLiteral("DocumentLibrary");
+    const QString lastFolderKey = QStringLiteral("lastFolder");
+    const QString remembered = KyOption::userInfo()->getOption(lastFolderGroup, lastFolderKey).toString();
+    QFileDialog chooser(this, tr("Select one file"), KyUserFolders::openFolder(remembered),
+                        tr("Document files (%1)").arg(filter));
+    chooser.setFileMode(QFileDialog::ExistingFiles);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    widenDateColumn(&chooser);
+    const QStringList chosen = chooser.exec() == QDialog::Accepted ? chooser.selectedFiles() : QStringList();
+    if (!chosen.isEmpty())
+        KyOption::userInfo()->setOption(lastFolderGroup, lastFolderKey, QFileInfo(chosen.first()).absolutePath());
     const QSet<QString> unique(chosen.cbegin(), chosen.cend());
     const QStringList paths = unique.values();
     qInfo() << paths;
