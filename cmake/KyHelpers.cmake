@@ -10,6 +10,17 @@ set(KY_RESOURCES_DIR ${KY_BUNDLE_DIR}/Resources)
 set(KY_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests/bin)
 file(MAKE_DIRECTORY ${KY_MACOS_DIR} ${KY_FRAMEWORKS_DIR} ${KY_RESOURCES_DIR} ${KY_TEST_BIN_DIR})
 
+# With KY_SANITIZE every test (and every program it starts) runs with these options:
+# a report fails the test, and the leak check skips what tests/sanitize/lsan.supp
+# names (leaks of the system's and Qt's own libraries, not of ours).
+set(KY_SANITIZE_ENVIRONMENT)
+if(KY_SANITIZE)
+  set(KY_SANITIZE_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitize/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # ky_add_library(Name [SOURCES ...] [GLOB] [PUBLIC ...] [PRIVATE ...] [INCLUDE dir ...])
 # A shared library in Frameworks/ with a generated export header "<name>_export.h"
 # (macro <NAME>_EXPORT). With GLOB, every .h/.cpp/.qrc/.ui below the current folder
@@ -105,11 +116,34 @@ function(ky_add_test name)
   if(A_SERVICE)
     list(APPEND labels service)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}"
-    ENVIRONMENT "KY_SOURCE_DIR=${CMAKE_SOURCE_DIR};KY_BUILD_DIR=${CMAKE_BINARY_DIR};KY_TEST_BIN_DIR=${KY_TEST_BIN_DIR};${A_ENVIRONMENT}")
+  set(env KY_SOURCE_DIR=${CMAKE_SOURCE_DIR} KY_BUILD_DIR=${CMAKE_BINARY_DIR} KY_TEST_BIN_DIR=${KY_TEST_BIN_DIR}
+    ${KY_SANITIZE_ENVIRONMENT} ${A_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${labels}" ENVIRONMENT "${env}")
   if(A_RUN_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
+endfunction()
+
+# ky_add_test_run(name TEST tst_x [XVFB] [BUNDLE] [TIMEOUT s] [LABELS ...]
+#                 [ENVIRONMENT VAR=value ...] [ARGS ...])
+# One more ctest run of the test program of tst_x (made by ky_add_test), with its own
+# environment (another screen size, for example) or arguments.
+function(ky_add_test_run name)
+  cmake_parse_arguments(A "XVFB;BUNDLE" "TEST;TIMEOUT" "LABELS;ENVIRONMENT;ARGS" ${ARGN})
+  set(opts)
+  if(A_XVFB)
+    list(APPEND opts --xvfb)
+  endif()
+  if(A_BUNDLE)
+    list(APPEND opts --bundle ${KY_BUNDLE_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-test.sh ${opts} -- $<TARGET_FILE:${A_TEST}> ${A_ARGS})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set(env KY_SOURCE_DIR=${CMAKE_SOURCE_DIR} KY_BUILD_DIR=${CMAKE_BINARY_DIR} KY_TEST_BIN_DIR=${KY_TEST_BIN_DIR}
+    ${KY_SANITIZE_ENVIRONMENT} ${A_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}" ENVIRONMENT "${env}")
 endfunction()
 
 # ky_stage_resources(): copies the shipped content of resources/ (everything except

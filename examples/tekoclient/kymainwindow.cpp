@@ -471,17 +471,21 @@ void KyMainWindow::startUserGuide()
         d->userGuide = new KYUserGuide(r == Global::Teacher, this);
         connect(d->userGuide, &KYUserGuide::finished, this, &KyMainWindow::onShowSwitchTip);
         connect(d->userGuide, &KYUserGuide::begin, this, [this] {
+            // Each cut-out on its control wherever the guide and the window lie.
             KYUserGuide *guide = d->userGuide;
             KyTitleWidget *title = d->titleWidget;
             if (role() == Global::Teacher) {
-                guide->setBeginClassRect(title->getStackedWidgetPos(), title->getStackedWidgetSize());
-                guide->setDocumentRect(getLeftToolPos(), getLeftToolSize());
+                guide->setBeginClassRect(guide->inGuide(title, title->getStackedWidgetPos()),
+                                         title->getStackedWidgetSize());
+                guide->setDocumentRect(guide->inGuide(centralWidget(), getLeftToolPos()), getLeftToolSize());
             }
-            guide->setSettingRect(title->getSetPos() - QPoint(2, 2), title->getSetSize() + QSize(4, 4));
+            guide->setSettingRect(guide->inGuide(title, title->getSetPos() - QPoint(2, 2)),
+                                  title->getSetSize() + QSize(4, 4));
             const QWidget *tools = d->documentToolBar;
-            guide->setToolRect(tools->mapTo(this, QPoint(0, 0)),
+            guide->setToolRect(guide->inGuide(tools, QPoint(0, 0)),
                                QSize(tools->width() + d->userListView->width(), tools->height()));
-            guide->setNetworkRect(title->getNetPos() - QPoint(10, 10), title->getNetSize() + QSize(20, 20));
+            guide->setNetworkRect(guide->inGuide(title, title->getNetPos() - QPoint(10, 10)),
+                                  title->getNetSize() + QSize(20, 20));
             guide->onStepChanged(1);
         });
     }

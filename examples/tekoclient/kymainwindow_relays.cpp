@@ -157,8 +157,13 @@ void KyMainWindow::onPlayAudio(QString file)
     KyAudioPlayerBar *bar = d->audioPlayerBar;
     bar->playAudio(file);
     bar->setMuteVisible(media && media->isPublishing());
-    const QWidget *central = centralWidget() ? centralWidget() : this;
-    bar->move(central->width() / 2 - bar->width() / 2, central->height() - bar->height());
+    // At the bottom of the document area, above its page bar: over the page, never
+    // over the teacher's page bar or the columns beside the area.
+    const QWidget *area = d->documentWidget;
+    QRect free(area->mapToGlobal(QPoint(0, 0)), area->size());
+    if (const auto *pageBar = area->findChild<QWidget *>(QStringLiteral("pagenatorLayout")); pageBar && pageBar->isVisible())
+        free.setBottom(pageBar->mapToGlobal(QPoint(0, 0)).y() - 1);
+    bar->move(free.x() + (free.width() - bar->width()) / 2, free.bottom() + 1 - bar->height());
     bar->raise();
     bar->show();
 }

@@ -21,6 +21,12 @@ bool isObject(const sio::message::ptr &m)
     return m && m->get_flag() == sio::message::flag_object;
 }
 
+template <typename Record>
+void destroyRecord(void *record)
+{
+    delete static_cast<Record *>(record);
+}
+
 bool isArray(const sio::message::ptr &m)
 {
     return m && m->get_flag() == sio::message::flag_array;
@@ -450,7 +456,7 @@ KY_HANDLER(on_stream_channel_event)
     }
     if (!hasResponseReceiver())
         return;
-    emit q_ptr->sigSignalResponse(SIGNAL_STREAM_CHANNEL, QString(), 0, new StreamChannelInfo(info));
+    emitRecord(SIGNAL_STREAM_CHANNEL, 0, new StreamChannelInfo(info), destroyRecord<StreamChannelInfo>);
 }
 
 KY_HANDLER(on_whiteboard_init_event)
@@ -501,7 +507,7 @@ KY_HANDLER(on_whiteboard_init_event)
             info->docInfoList.append(doc);
         }
     }
-    emit q_ptr->sigSignalResponse(SIGNAL_WHITEBOARD_INIT, QString(), 0, info);
+    emitRecord(SIGNAL_WHITEBOARD_INIT, 0, info, destroyRecord<WhiteboardInitInfo>);
 }
 
 KY_HANDLER(on_whiteboard_doc_create_event)

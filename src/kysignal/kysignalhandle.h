@@ -19,7 +19,8 @@ class KySignalHandlePrivate;
 // The classroom signaling client: one process-wide object. Requests go out on the
 // room namespace; everything the server says comes back as the signals below,
 // emitted on the network thread and delivered queued to receivers on the GUI thread.
-// A void* payload belongs to its receiver, which deletes it.
+// A void* payload belongs to its receiver, which deletes it; it is handed over on the
+// GUI thread, and one that finds no receiver there is deleted by the client itself.
 class KYSIGNAL_EXPORT KySignalHandle : public QObject
 {
     Q_OBJECT

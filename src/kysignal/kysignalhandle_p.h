@@ -183,4 +183,8 @@ private:
     // Whether anything is connected to sigSignalResponse (payload records are made
     // only then).
     bool hasResponseReceiver() const;
+    // Hands a payload record to the receiver of sigSignalResponse from the GUI thread,
+    // where the receiver takes it at once; a record that finds no receiver there (it
+    // went away meanwhile), or whose delivery never runs, is destroyed instead of lost.
+    void emitRecord(KySignalEventType code, int status, void *record, void (*destroy)(void *));
 };

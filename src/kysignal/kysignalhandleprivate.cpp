@@ -76,6 +76,20 @@ bool KySignalHandlePrivate::hasResponseReceiver() const
     return q_ptr->isSignalConnected(response);
 }
 
+void KySignalHandlePrivate::emitRecord(KySignalEventType code, int status, void *record, void (*destroy)(void *))
+{
+    using Owned = std::unique_ptr<void, void (*)(void *)>;
+    const auto owned = std::make_shared<Owned>(record, destroy);
+    KySignalHandle *q = q_ptr;
+    QMetaObject::invokeMethod(
+        q,
+        [this, q, code, status, owned] {
+            if (hasResponseReceiver())
+                emit q->sigSignalResponse(code, QString(), status, owned->release());
+        },
+        Qt::QueuedConnection);
+}
+
 void KySignalHandlePrivate::connectServer()
 {
     m_nsp = KyServerAddress::instance()->nsp.toStdString();

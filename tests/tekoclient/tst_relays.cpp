@@ -3,7 +3,9 @@
 // pages under X. Documents and page turns to the room and back, live pen data, the
 // accompaniment, the enlarged video, camera states per role, and a join flood.
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -24,6 +26,8 @@
 #include "room/document/kydocumentadaptwidget.h"
 #include "room/document/kydocumenttoolbar.h"
 #include "room/document/kydocumentwidget.h"
+#include "room/document/kythumbnaillist.h"
+#include "room/kytitlewidget.h"
 #include "room/kycamerawidget.h"
 #include "room/kyvideoareawidget.h"
 #include "room/taskbar/kyaudioplayerbar.h"
@@ -233,11 +237,12 @@ private slots:
     }
 
     // The accompaniment: a new file closes the one playing; pause, seek and volume
-    // reach the engine; the bar sits centred at the bottom with its microphone switch
-    // while publishing.
+    // reach the engine; the bar sits at the bottom of the document area above the
+    // teacher's page bar, over none of the window's controls, with its microphone
+    // switch while publishing.
     void accompaniment()
     {
-        QScopedPointer<KyMainWindow> w(makeWindow(2));
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
         startLesson(w.data());
         if (QTest::currentTestFailed())
             return;
@@ -252,8 +257,37 @@ private slots:
         QVERIFY(QString::fromStdString(agora::sim::parameter("che.audio.start_file_as_playout")).contains("sound.wav"));
         QVERIFY(bar->findChild<QWidget *>(QStringLiteral("pushButtonMute"))->isVisible()); // publishing
         QVERIFY(bar->isVisible());
-        const QWidget *central = w->centralWidget() ? w->centralWidget() : w.data();
-        QCOMPARE(bar->pos(), QPoint(central->width() / 2 - bar->width() / 2, central->height() - bar->height()));
+        KyMainWindowPrivate *d = w->privateData();
+        KyDocumentWidget *doc = d->documentWidget;
+        QVERIFY(QMetaObject::invokeMethod(doc, "onShowPagenator", Q_ARG(int, 2), Q_ARG(int, 1)));
+        w->onPlayAudio(two);
+        QVERIFY(QTest::qWaitForWindowExposed(bar));
+        auto *pageBar = doc->findChild<QWidget *>(QStringLiteral("pagenatorLayout"));
+        QVERIFY(pageBar && pageBar->isVisible());
+        QVERIFY(doc->findChild<QWidget *>(QStringLiteral("pagenator"))->isVisible());
+        const auto globalRect = [](const QWidget *widget) {
+            return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        };
+        const QRect placed = bar->frameGeometry();
+        const QRect area = globalRect(doc);
+        QCOMPARE(placed.bottom(), globalRect(pageBar).top() - 1);
+        QVERIFY(qAbs(placed.center().x() - area.center().x()) <= 1);
+        for (const QWidget *control : { pageBar, static_cast<QWidget *>(d->titleWidget),
+                                        static_cast<QWidget *>(d->documentToolBar),
+                                        static_cast<QWidget *>(d->thumbnailList),
+                                        w->findChild<QWidget *>(QStringLiteral("widgetLeftTool")),
+                                        static_cast<QWidget *>(w->findChild<QSplitter *>(QStringLiteral("splitter"))) }) {
+            QVERIFY(control && control->isVisible());
+            QVERIFY2(!placed.intersects(globalRect(control)),
+                     qPrintable(control->objectName() + QLatin1Char(' ') + QString::number(placed.x()) + QLatin1Char(',')
+                                + QString::number(placed.y())));
+        }
+        const QString grabs = QStringLiteral(KY_BUILD_DIR "/grabs/tekoclient");
+        QVERIFY(QDir().mkpath(grabs));
+        const QRect window = w->frameGeometry();
+        QVERIFY(QGuiApplication::primaryScreen()
+                    ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
+                    .save(grabs + QStringLiteral("/accompaniment.png")));
         // Paused, the file stays where it is put (in seconds); resumed, it goes on.
         w->onPauseAudio(true);
         w->onAudioSeekChanged(1);

@@ -179,7 +179,8 @@ void KyMainWindowFramework::replaceWithRealWidget(QWidget *&placeholder, QWidget
     if (!panel || !placeholder || panel == placeholder)
         return;
     takeLimits(panel, placeholder);
-    layout->replaceWidget(placeholder, panel, Qt::FindChildrenRecursively);
+    // The layout hands back the placeholder's item, which is ours to delete.
+    delete layout->replaceWidget(placeholder, panel, Qt::FindChildrenRecursively);
     delete placeholder;
     placeholder = panel;
 }

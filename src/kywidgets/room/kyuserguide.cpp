@@ -42,6 +42,9 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
         const QRect available = screen->availableGeometry();
         setGeometry(0, 0, available.width(), available.height());
     }
+    m_pictureTimer.setSingleShot(true);
+    m_pictureTimer.setInterval(0);
+    connect(&m_pictureTimer, &QTimer::timeout, this, &KYUserGuide::takePictureBeneath);
     QTimer::singleShot(100, this, &KYUserGuide::newUserGuide);
     connect(m_tip, &KYUserGuideTip::stepChanged, this, &KYUserGuide::onStepChanged);
     connect(m_tip, &KYUserGuideTip::finished, this, &KYUserGuide::onFinished);
@@ -51,6 +54,11 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
 KYUserGuide::~KYUserGuide()
 {
     delete ui;
+}
+
+QPoint KYUserGuide::inGuide(const QWidget *widget, const QPoint &point) const
+{
+    return widget ? mapFromGlobal(widget->mapToGlobal(point)) : point;
 }
 
 void KYUserGuide::setBeginClassRect(const QPoint &pos, const QSize &size)
@@ -171,12 +179,43 @@ void KYUserGuide::newUserGuide()
 void KYUserGuide::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    m_beneath = QPixmap();
     QWidget *under = parentWidget() ? parentWidget()->window() : nullptr;
-    if (KyCompositing::running() || !under)
+    if (under != m_under) {
+        if (m_under)
+            m_under->removeEventFilter(this);
+        m_under = under;
+        if (under)
+            under->installEventFilter(this);
+    }
+    takePictureBeneath();
+}
+
+bool KYUserGuide::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_under && isVisible()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+            // Once the window has laid itself out in its new geometry.
+            m_pictureTimer.start();
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void KYUserGuide::takePictureBeneath()
+{
+    m_beneath = QPixmap();
+    if (KyCompositing::running() || !m_under)
         return;
-    m_beneath = under->grab();
-    m_beneathPos = mapFromGlobal(under->mapToGlobal(QPoint(0, 0)));
+    m_beneath = m_under->grab();
+    m_beneathPos = mapFromGlobal(m_under->mapToGlobal(QPoint(0, 0)));
+    update();
 }
 
 void KYUserGuide::paintEvent(QPaintEvent *)

@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
+#include <QTimer>
 
 class KYUersguideFirst;
 class KYUserGuideTip;
@@ -22,6 +24,8 @@ public:
     ~KYUserGuide() override;
 
     // The controls' rectangles in the guide's own coordinates.
+    // inGuide: a point of a widget (such as a control's corner) in those coordinates.
+    QPoint inGuide(const QWidget *widget, const QPoint &point) const;
     void setBeginClassRect(const QPoint &pos, const QSize &size);
     void setNetworkRect(const QPoint &pos, const QSize &size);
     void setDocumentRect(const QPoint &pos, const QSize &size);
@@ -44,12 +48,18 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Without see-through windows: the window beneath, taken when the guide shows,
-    // and where it lies in the guide.
+    void takePictureBeneath();
+
+    // Without see-through windows: the window beneath, taken when the guide shows and
+    // again whenever that window takes another size or place (a window manager
+    // maximises the classroom after it is shown), and where it lies in the guide.
     QPixmap m_beneath;
     QPoint m_beneathPos;
+    QPointer<QWidget> m_under;
+    QTimer m_pictureTimer;
 
     Ui_KYUserGuide *ui = nullptr;
     KYUserGuideTip *m_tip = nullptr;

@@ -22,6 +22,12 @@ public:
     // One remote participant's level, by its media uid; a row whose participant has
     // one shows it instead of the common remote level.
     void setUserLevel(int uid, int level) { m_userLevels.insert(uid, level); }
+    // Every remote level, the common one and each participant's, back to 0.
+    void silenceRemoteLevels()
+    {
+        m_remoteLevel = 0;
+        m_userLevels.clear();
+    }
     // The level the row of a participant shows.
     int levelOf(const QModelIndex &index) const;
     // The level a row's microphone showed when last painted (-1: not painted yet).

@@ -11,6 +11,8 @@ int levelOf(int pcm)
 }
 // Ten pictures a second: smooth enough to follow speech.
 constexpr int kLevelRepaintMs = 100;
+// Five reports in a row missing.
+constexpr int kSilentAfterMs = 1000;
 const int kLevelColumn = 1;
 } // namespace
 
@@ -29,6 +31,19 @@ KyUserListView::KyUserListView(QWidget *parent)
     m_levelTimer.setSingleShot(true);
     m_levelTimer.setInterval(kLevelRepaintMs);
     connect(&m_levelTimer, &QTimer::timeout, this, &KyUserListView::repaintChangedLevels);
+    for (QTimer *silence : { &m_localSilence, &m_remoteSilence }) {
+        silence->setParent(this);
+        silence->setSingleShot(true);
+        silence->setInterval(kSilentAfterMs);
+    }
+    connect(&m_localSilence, &QTimer::timeout, this, [this] {
+        m_delegate->setLocalLevel(0);
+        scheduleLevelRepaint();
+    });
+    connect(&m_remoteSilence, &QTimer::timeout, this, [this] {
+        m_delegate->silenceRemoteLevels();
+        scheduleLevelRepaint();
+    });
 }
 
 KyUserListView::~KyUserListView()
@@ -53,12 +68,14 @@ void KyUserListView::setModel(QAbstractItemModel *model)
 void KyUserListView::onLocalPCMChanged(int pcm)
 {
     m_delegate->setLocalLevel(levelOf(pcm));
+    m_localSilence.start();
     scheduleLevelRepaint();
 }
 
 void KyUserListView::onRemotePCMChanged(int pcm)
 {
     m_delegate->setRemoteLevel(levelOf(pcm));
+    m_remoteSilence.start();
     scheduleLevelRepaint();
 }
 
@@ -100,5 +117,6 @@ void KyUserListView::showEvent(QShowEvent *event)
 void KyUserListView::onUserPCMChanged(int uid, int pcm)
 {
     m_delegate->setUserLevel(uid, levelOf(pcm));
+    m_remoteSilence.start();
     scheduleLevelRepaint();
 }

@@ -38,4 +38,8 @@ private:
 
     KyUserListDelegate *m_delegate = nullptr;
     QTimer m_levelTimer;
+    // A side that reports no level for a while is silent (its engine stopped
+    // reporting: a device test ended, publishing stopped): its meters fall to 0.
+    QTimer m_localSilence;
+    QTimer m_remoteSilence;
 };

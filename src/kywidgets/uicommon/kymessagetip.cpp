@@ -42,8 +42,14 @@ void KyMessageTip::setYOffset(int offset)
 void KyMessageTip::showText(const QString &text, QWidget *anchor, bool autoHide)
 {
     m_label->setText(text);
-    show();
+    // Sized for the text and placed before it shows: the toast never appears first
+    // where it was (or at the screen's corner) or off-centre for an earlier text.
+    // The label's panel gives the toast's layout its new size at once.
+    if (QWidget *panel = m_label->parentWidget())
+        panel->updateGeometry();
+    adjustSize();
     posChange(anchor);
+    show();
     if (autoHide) {
         QTimer::singleShot(kToastMs, this, [this] {
             if (m_autoClose)

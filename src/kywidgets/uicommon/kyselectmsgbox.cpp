@@ -153,6 +153,12 @@ KYSelectMsgBox_2::KYSelectMsgBox_2(QWidget *parent)
         "QLabel{background:transparent;border-width:0px;font-size:13px;color:#D71228;}"));
     m_tipsLabel->setGeometry(40, 54, 280, 62);
     setExtraHeight(30);
+    // The left button is the choice the red tips line warns of (ending the lesson for
+    // good): it takes the warning's red, the other choice keeps the usual green.
+    m_leftButton->setStyleSheet(QStringLiteral(
+        "QPushButton{border-style:solid;border-width:0px;border-radius:4px;background-color:#D71228;"
+        "font-size:12px;color:#ffffff;}QPushButton:hover{background-color:#E8414F;}"
+        "QPushButton:pressed{background-color:#B00E20;}"));
 }
 
 void KYSelectMsgBox_2::SetTips(const QString &text)

@@ -1,9 +1,10 @@
 #include "kysplashscreen.h"
 #include "kycompositing.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -15,6 +16,12 @@ KySplashScreen::KySplashScreen()
     KyCompositing::setTranslucentWindow(this);
     setObjectName(QStringLiteral("KYSplashScreen"));
     setFixedSize(550, 145);
+    // Centred on the screen by itself: a window manager that places windows (or none
+    // at all) would put it wherever it likes, often the screen's top-left corner.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
+    }
 
     m_progress = new QSlider(Qt::Horizontal);
     m_progress->setRange(0, 100);

@@ -5,6 +5,7 @@
 
 #include <kysignalhandle.h>
 #include <kyuserinfo.h>
+#include <kyuserlistmodel.h>
 #include <userlistmodel.h>
 
 #include <QHeaderView>
@@ -83,6 +84,7 @@ private slots:
     void whoSpeaks_data();
     void whoSpeaks();
     void levelRepaintsOnlyChangedCells();
+    void levelsFallWhenNoneIsReported();
     void noLevelRepaintWhileMinimised();
     void levelsRepaintInTheListsOwnWindow();
     void otherModelsKeepDefaults();
@@ -234,6 +236,51 @@ void TestUserListView::levelRepaintsOnlyChangedCells()
     QTRY_VERIFY(!log.regions.isEmpty());
     QCOMPARE(log.regions, QList<QRegion>{QRegion(own)});
     QCOMPARE(view.levelDelegate()->paintedLevel(0), 6);
+}
+
+// A level stands while reports come (every 200 ms in class), and falls to 0 when
+// they stop (a device test ended, publishing stopped before the lesson): the meter of
+// each row shows it.
+void TestUserListView::levelsFallWhenNoneIsReported()
+{
+    QStandardItemModel model(3, 2);
+    fillThreeUsers(model);
+    model.setData(model.index(1, 1), 6, KyUserListModel::UserRoleRole); // the teacher, media uid 1
+    KyUserListView view;
+    view.setModel(&model);
+    view.resize(240, 120);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    KyUserListDelegate *levels = view.levelDelegate();
+    auto shown = [&](int row) {
+        const QImage shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return greenRows(shot, view.visualRect(model.index(row, 1)));
+    };
+
+    int reports = 0;
+    QTimer talking;
+    talking.setInterval(200);
+    connect(&talking, &QTimer::timeout, &view, [&] {
+        ++reports;
+        view.onLocalPCMChanged(20000);
+        view.onRemotePCMChanged(9000);
+        view.onUserPCMChanged(1, 30000);
+    });
+    talking.start();
+    QTRY_VERIFY_WITH_TIMEOUT(reports >= 10, 10000);
+    QCOMPARE(levels->localLevel(), 7);
+    QCOMPARE(levels->remoteLevel(), 3);
+    QTRY_COMPARE(shown(0), 7);
+    QTRY_COMPARE(shown(1), 10);
+    QTRY_COMPARE(shown(2), 3);
+    talking.stop();
+
+    QTRY_COMPARE_WITH_TIMEOUT(levels->localLevel(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(levels->remoteLevel(), 0, 5000);
+    QCOMPARE(levels->levelOf(model.index(1, 1)), 0);
+    QTRY_COMPARE(shown(0), 0);
+    QTRY_COMPARE(shown(1), 0);
+    QTRY_COMPARE(shown(2), 0);
 }
 
 void TestUserListView::noLevelRepaintWhileMinimised()

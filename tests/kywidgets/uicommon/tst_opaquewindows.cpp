@@ -1,13 +1,22 @@
 // Without a compositing window manager (as under this X server) windows with shadows
 // and the first-use guide are drawn opaque: what the screen shows is readable, never
 // a black frame or a black screen.
+#include "room/kymainwindowframework.h"
+#include "room/kytitlewidget.h"
 #include "room/kyuserguide.h"
 #include "uicommon/kybasemessbox.h"
 #include "uicommon/kycompositing.h"
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/pmmessagebox.h"
 
-#include <QGuiApplication>
+#include "grabcheck.h"
+#include "kytest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
@@ -29,6 +38,31 @@ double blackShare(const QImage &image)
         }
     }
     return double(black) / qMax(1, image.width() * image.height());
+}
+
+// How far two pictures of the same size are apart: the mean difference per channel.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(sum) / (3.0 * a.width() * a.height());
+}
+
+// A picture as the guide's dimming shows it: black at alpha 100 over it.
+QImage dimmed(const QImage &image)
+{
+    QImage out = image.convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&out);
+    painter.fillRect(out.rect(), QColor(0, 0, 0, 100));
+    return out;
 }
 
 } // namespace
@@ -96,6 +130,88 @@ private slots:
         const QRgb under = onScreen(QRect(dimmed, QSize(1, 1))).pixel(0, 0);
         QVERIFY(qRed(under) < 200 && qRed(under) > 2 * qBlue(under));
         QTRY_VERIFY(qRed(onScreen(QRect(open, QSize(1, 1))).pixel(0, 0)) > 200);
+    }
+
+    // The classroom is shown at its first size and maximised a moment later by the
+    // window manager, after the guide came up: the guide shows the window as it is
+    // now, dimmed, and each step's cut-outs show the controls it names.
+    void guideOverTheMaximisedClassroom()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const bool small = screen.width() <= 1280;
+        const QString tag = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/uicommon");
+        QVERIFY(QDir().mkpath(dir));
+        KyGrab::loadChinese(KyTest::buildBundleDir() + QStringLiteral("/Resources"));
+        if (QFontDatabase().families().contains(QStringLiteral("WenQuanYi Micro Hei")))
+            QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 10));
+
+        KyMainWindowFramework classroom;
+        classroom.setWindowFlags(Qt::FramelessWindowHint);
+        auto *title = new KyTitleWidget(small, QStringLiteral("物理 · 第三课"), &classroom);
+        title->setVersion(QStringLiteral("3.2.0"));
+        title->setStackedToStart();
+        title->updateNetworkState(3);
+        classroom.setTitleWidget(title);
+        classroom.setGeometry(QRect(screen.topLeft(), QSize(1080, 720)));
+        classroom.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&classroom));
+        KYUserGuide guide(true, &classroom);
+        guide.setModal(true);
+        guide.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        classroom.setGeometry(screen);
+        QTRY_COMPARE(classroom.geometry(), screen);
+        // The user starts the tour on the welcome card.
+        QPushButton *start = nullptr;
+        QTRY_VERIFY((start = guide.findChild<QPushButton *>(QStringLiteral("btnBegin"))) && start->isVisible());
+        QSignalSpy begins(&guide, &KYUserGuide::begin);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(begins.count(), 1);
+
+        auto rectOf = [&guide](const QWidget *widget, const QPoint &pos, const QSize &size) {
+            return QRect(guide.inGuide(widget, pos), size);
+        };
+        const QRect begin = rectOf(title, title->getStackedWidgetPos(), title->getStackedWidgetSize());
+        const QRect network = rectOf(title, title->getNetPos() - QPoint(10, 10), title->getNetSize() + QSize(20, 20));
+        const QRect setting = rectOf(title, title->getSetPos() - QPoint(2, 2), title->getSetSize() + QSize(4, 4));
+        guide.setBeginClassRect(begin.topLeft(), begin.size());
+        guide.setNetworkRect(network.topLeft(), network.size());
+        guide.setSettingRect(setting.topLeft(), setting.size());
+        guide.setDocumentRect(guide.inGuide(classroom.centralWidget(), classroom.getLeftToolPos()),
+                              classroom.getLeftToolSize());
+
+        // What the screen shows of a rectangle of the guide next to the window's own
+        // picture of it, undimmed in a cut-out and dimmed elsewhere.
+        const QImage window = classroom.grab().toImage();
+        auto differs = [&](const QRect &inGuide, bool open) {
+            const QRect global(guide.mapToGlobal(inGuide.topLeft()), inGuide.size());
+            const QImage own = window.copy(QRect(classroom.mapFromGlobal(global.topLeft()), inGuide.size()));
+            return meanDifference(onScreen(global), open ? own : dimmed(own));
+        };
+        // The right end of the title bar, beyond the window's first width.
+        const QRect farRight(guide.inGuide(title, QPoint(title->width() - 140, 8)), QSize(120, 40));
+        const struct
+        {
+            int step;
+            QList<QRect> open;
+            QList<QRect> dim;
+        } steps[] = {
+            { 1, { begin }, { network, setting, farRight } },
+            { 2, { network, setting }, { begin, farRight } },
+        };
+        for (const auto &s : steps) {
+            guide.onStepChanged(s.step);
+            for (const QRect &r : s.open)
+                QTRY_VERIFY2(differs(r, true) < 4, qPrintable(QStringLiteral("step %1 cut-out %2,%3: %4").arg(s.step)
+                    .arg(r.x()).arg(r.y()).arg(differs(r, true))));
+            for (const QRect &r : s.dim)
+                QTRY_VERIFY2(differs(r, false) < 4, qPrintable(QStringLiteral("step %1 dimmed %2,%3: %4").arg(s.step)
+                    .arg(r.x()).arg(r.y()).arg(differs(r, false))));
+            const QString path = dir + QStringLiteral("/guide_step%1_%2.png").arg(s.step).arg(tag);
+            QVERIFY(onScreen(guide.frameGeometry()).save(path));
+            qInfo("saved %s", qPrintable(path));
+        }
     }
 };
 

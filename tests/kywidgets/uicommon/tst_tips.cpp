@@ -1,5 +1,6 @@
 #include "uicommon/cwidgettoppopup.h"
 #include "uicommon/kymessagetip.h"
+#include "uicommon/kysplashscreen.h"
 #include "uicommon/messagetip.h"
 #include "uicommon/messagetipbar.h"
 #include "uicommon/qlightboxwidget.h"
@@ -7,10 +8,12 @@
 #include "uicommon/rotatewidget.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSequentialAnimationGroup>
 #include <QStandardPaths>
 #include <QtTest>
@@ -30,6 +33,22 @@ void activateOther(QWidget &other)
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
 }
+
+// Where a window is at the moment it is shown, each time.
+class ShownAt : public QObject
+{
+public:
+    explicit ShownAt(QWidget *window) { window->installEventFilter(this); }
+    QList<QRect> places;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            places << static_cast<QWidget *>(watched)->geometry();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -66,6 +85,57 @@ private slots:
         steady.showText(QStringLiteral("Stays"), &anchor, false);
         QTest::qWait(3300);
         QVERIFY(steady.isVisible());
+    }
+
+    // The toast shows in its place at once, never first at the screen's corner, and a
+    // new text while it is up is centred for its own width.
+    void toastShowsInItsPlace()
+    {
+        QWidget anchor;
+        anchor.setGeometry(300, 200, 800, 500);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+        KyMessageTip tip(nullptr);
+        tip.setAutoClose(false);
+        tip.setYOffset(160);
+        ShownAt shown(&tip);
+        const QPoint top = anchor.mapToGlobal(QPoint(0, 0));
+        auto placeFor = [&](int width) { return QPoint(top.x() + 400 - width / 2, top.y() + 160); };
+        // Where the toast stands once every pending layout step has run.
+        auto settled = [&tip] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            return tip.geometry();
+        };
+        tip.showText(QStringLiteral("The server is reconnecting..."), &anchor, false);
+        QCOMPARE(shown.places.size(), 1);
+        QCOMPARE(shown.places.first().topLeft(), placeFor(shown.places.first().width()));
+        QCOMPARE(settled(), shown.places.first());
+        tip.showText(QStringLiteral("Connected"), &anchor, false);
+        const QRect shorter = tip.geometry();
+        QCOMPARE(shorter.topLeft(), placeFor(shorter.width()));
+        QVERIFY(shorter.width() < shown.places.first().width());
+        QCOMPARE(settled(), shorter);
+        tip.hide();
+        tip.showText(QStringLiteral("The server is reconnecting again, please wait"), &anchor, false);
+        QCOMPARE(shown.places.size(), 2);
+        QCOMPARE(shown.places.last().topLeft(), placeFor(shown.places.last().width()));
+        QVERIFY(shown.places.last().width() > shown.places.first().width());
+        QCOMPARE(settled(), shown.places.last());
+    }
+
+    // The splash is centred on the screen when it shows, whoever (if anyone) places
+    // windows.
+    void splashShowsCentred()
+    {
+        KySplashScreen splash;
+        ShownAt shown(&splash);
+        splash.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splash));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(shown.places.size(), 1);
+        QCOMPARE(shown.places.first().center(), available.center());
+        QCOMPARE(splash.frameGeometry().center(), available.center());
     }
 
     void closingToastIsDeleted()

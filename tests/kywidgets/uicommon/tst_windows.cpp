@@ -199,8 +199,14 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("left");
         QTest::addColumn<QRect>("right");
-        QTest::addRow("question box") << false << QSize(380, 180) << QRect(92, 88, 78, 30) << QRect(190, 88, 78, 30);
-        QTest::addRow("with tips") << true << QSize(380, 210) << QRect(92, 118, 78, 30) << QRect(190, 118, 78, 30);
+        QTest::addColumn<QColor>("leftColour");
+        const QColor green(0x03, 0xC3, 0x86);
+        // The box with tips asks whether to end the lesson for good: its left choice
+        // is the warning.
+        QTest::addRow("question box") << false << QSize(380, 180) << QRect(92, 88, 78, 30) << QRect(190, 88, 78, 30)
+                                      << green;
+        QTest::addRow("with tips") << true << QSize(380, 210) << QRect(92, 118, 78, 30) << QRect(190, 118, 78, 30)
+                                   << QColor(0xD7, 0x12, 0x28);
     }
     void selectBoxGeometry()
     {
@@ -214,6 +220,12 @@ private slots:
         QCOMPARE(box->size(), size);
         QCOMPARE(pushButtonWithText(box, QStringLiteral("end the course"))->geometry(), left);
         QCOMPARE(pushButtonWithText(box, QStringLiteral("Quit temporarily"))->geometry(), right);
+        QFETCH(QColor, leftColour);
+        const auto colourOf = [box](const char *text) {
+            return pushButtonWithText(box, QLatin1String(text))->grab().toImage().pixelColor(8, 4);
+        };
+        QCOMPARE(colourOf("end the course"), leftColour);
+        QCOMPARE(colourOf("Quit temporarily"), QColor(0x03, 0xC3, 0x86));
         box->showLeftBtOnly();
         QCOMPARE(pushButtonWithText(box, QStringLiteral("end the course"))->geometry(),
                  QRect(141, left.y(), 78, 30));
