@@ -231,6 +231,8 @@ KY_HANDLER(on_other_join_group_event)
     row.username = readStd(content, "nickNameExt");
     row.userid = ppId;
     emit m_userListModel->addUser(row);
+    if (ppId != m_userListModel->currentUserId())
+        otherMemberInRoom();
     const QString nick = readText(content, "nickNameExt");
     qDebug() << "userRole:" << row.userRole;
     qDebug() << "ppid:" << QString::fromStdString(ppId);
@@ -280,6 +282,8 @@ KY_HANDLER(on_get_group_members_event)
         ++listed[user.loginInfo.userId.toStdString()];
         emit m_userListModel->addUser(rowOf(user));
     }
+    if (!listed.empty())
+        otherMemberInRoom();
     // Members that left while they may have had another connection: gone unless listed.
     for (const std::string &id : settleLeaves(listed)) {
         qDebug() << "member left the room:" << QString::fromStdString(id);
