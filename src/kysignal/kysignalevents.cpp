@@ -228,12 +228,12 @@ KY_HANDLER(on_other_join_group_event)
         return;
     kyUser row;
     row.userRole = static_cast<int>(readInt(content, "type"));
-    row.username = readStd(content, "nickNameExt");
+    const QString nick = KyUserInfo::cutName(readText(content, "nickNameExt"));
+    row.username = nick.toStdString();
     row.userid = ppId;
     emit m_userListModel->addUser(row);
     if (ppId != m_userListModel->currentUserId())
         otherMemberInRoom();
-    const QString nick = readText(content, "nickNameExt");
     qDebug() << "userRole:" << row.userRole;
     qDebug() << "ppid:" << QString::fromStdString(ppId);
     qDebug() << "strNickName:" << nick;

@@ -8,6 +8,7 @@
 
 #include "facadesetup.h"
 #include "kysignalhandle.h"
+#include "kyuserinfo.h"
 #include "kyuserlistmodel.h"
 #include "signalreceiver.h"
 
@@ -142,6 +143,14 @@ void TestSignalInbound::events_data()
                                 << R"({"status":0,"content":{"ppId":"t1","nickNameExt":"Tea","type":6}})"
                                 << QStringList{"otherIn Tea"}
                                 << QStringList{"t1:6:Tea", QString::fromUtf8("u1:7:\xc3\xa9*")};
+    // A name of any length is kept as the course names are: cut.
+    const QString longName(100000, QLatin1Char('N'));
+    const QString cutName(KyUserInfo::maxNameLength, QLatin1Char('N'));
+    QTest::addRow("other join, long name")
+        << join << "other_join_group_event"
+        << QStringLiteral(R"({"status":0,"content":{"ppId":"t1","nickNameExt":"%1","type":6}})").arg(longName)
+        << QStringList{"otherIn " + cutName}
+        << QStringList{"t1:6:" + cutName, QString::fromUtf8("u1:7:\xc3\xa9*")};
     QTest::addRow("other join is me") << join << "other_join_group_event"
                                       << R"({"status":0,"content":{"ppId":"u1","nickNameExt":"Me","type":7}})"
                                       << QStringList{} << QStringList{QString::fromUtf8("u1:7:\xc3\xa9*")};
