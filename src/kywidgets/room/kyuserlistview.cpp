@@ -12,6 +12,9 @@ int levelOf(int pcm)
 // Ten pictures a second: smooth enough to follow speech.
 constexpr int kLevelRepaintMs = 100;
 const int kLevelColumn = 1;
+// The microphone column's width: the picture (20 pixels) with room on both sides. A
+// fixed width, so that an arrival does not measure every row again.
+const int kLevelColumnWidth = 30;
 } // namespace
 
 KyUserListView::KyUserListView(QWidget *parent)
@@ -43,11 +46,12 @@ void KyUserListView::setModel(QAbstractItemModel *model)
     if (!model || model->columnCount(QModelIndex()) != 2)
         return;
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(kLevelColumn, QHeaderView::Fixed);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     resizeColumnsToContents();
     resizeRowsToContents();
+    horizontalHeader()->resizeSection(kLevelColumn, kLevelColumnWidth);
 }
 
 void KyUserListView::onLocalPCMChanged(int pcm)
