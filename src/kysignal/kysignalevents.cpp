@@ -138,6 +138,9 @@ QString loggableStreamMessage(const sio::message::ptr &data)
     return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
 }
 
+// How much of a room broadcast's content the log shows.
+const int kLoggedBroadcastLength = 256;
+
 // The codes that "general_event" may carry: the room broadcasts only.
 bool isRoomBroadcast(int code)
 {
@@ -234,10 +237,12 @@ KY_HANDLER(on_other_join_group_event)
         return;
     kyUser row;
     row.userRole = static_cast<int>(readInt(content, "type"));
-    row.username = readStd(content, "nickNameExt");
+    const QString nick = KyUserInfo::cutName(readText(content, "nickNameExt"));
+    row.username = nick.toStdString();
     row.userid = ppId;
     emit m_userListModel->addUser(row);
-    const QString nick = readText(content, "nickNameExt");
+    if (ppId != m_userListModel->currentUserId())
+        otherMemberInRoom();
     qDebug() << "userRole:" << row.userRole;
     qDebug() << "ppid:" << QString::fromStdString(ppId);
     qDebug() << "strNickName:" << nick;
@@ -286,6 +291,8 @@ KY_HANDLER(on_get_group_members_event)
         ++listed[user.loginInfo.userId.toStdString()];
         emit m_userListModel->addUser(rowOf(user));
     }
+    if (!listed.empty())
+        otherMemberInRoom();
     // Members that left while they may have had another connection: gone unless listed.
     for (const std::string &id : settleLeaves(listed)) {
         qDebug() << "member left the room:" << QString::fromStdString(id);
@@ -619,14 +626,18 @@ KY_HANDLER(on_general_event)
     }
     const int code = decimalInt(parts.at(0));
     const QString text = parts.at(1);
-    qDebug() << "content:" << content;
-    qDebug() << "eventType:" << code << ", strData:" << text;
-    // Any participant can send this event: only the room broadcasts pass, so that
-    // nobody can fake the connection or join codes of the others.
+    // Any participant can send this event, of any size: one line with its start.
+    int shown = qMin(content.size(), kLoggedBroadcastLength);
+    if (shown < content.size() && content.at(shown - 1).isHighSurrogate())
+        --shown;
+    // Only the room broadcasts pass, so that nobody can fake the connection or join
+    // codes of the others.
     if (!isRoomBroadcast(code)) {
-        qWarning() << "general_event with a code that is no room broadcast dropped:" << code;
+        qWarning() << "general_event with a code that is no room broadcast dropped:" << code << "length"
+                   << content.size() << "content:" << content.left(shown);
         return;
     }
+    qDebug() << "general_event" << code << "length" << content.size() << "content:" << content.left(shown);
     emit q_ptr->sigSignalResponse(static_cast<KySignalEventType>(code), text, -1, nullptr);
 }
 

@@ -124,10 +124,15 @@ public:
 #undef KY_SIGNAL_HANDLER
 
     void parseCommon(const std::string &event, const sio::message::ptr &data, KySignalEventType code);
-    // Chat waits while the room is not joined: the messages written meanwhile go out
-    // in order once the join is answered (a namespace that opened again has not
-    // joined the room yet, and the room would not pass them on).
+    // Chat waits while the room is not joined (a namespace that opened again, or a
+    // refresh that left the room): the messages written meanwhile go out in order once
+    // the room, joined again, holds another member to pass them to. Clients that come
+    // back together join one after the other, and the room passes a message only to
+    // those in it: the join asks who is in the room, and the messages go out when the
+    // list names another member or one arrives.
     void setRoomJoined(bool joined);
+    // Another member is in the room: the waiting messages go out.
+    void otherMemberInRoom();
     // The waiting messages cannot be sent any more: each is reported as failed.
     void failWaitingChats();
     void parseUserInfo(const sio::message::ptr &data, KyUserInfo &user);

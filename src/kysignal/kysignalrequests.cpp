@@ -155,6 +155,8 @@ void KySignalHandlePrivate::exiGroup(const QString &content, const QString &from
         std::lock_guard<std::mutex> lock(m_presenceMutex);
         m_presence.joined = false;
     }
+    // Out of the room (a refresh leaves and joins again): chat waits for the join.
+    setRoomJoined(false);
     send("exit_group_event", payload);
 }
 
@@ -298,9 +300,11 @@ void KySignalHandlePrivate::chat(const QString &content)
     payload->insert("content", text(content));
     payload->insert("createTime", number(static_cast<qint64>(q_ptr->getServerTime())));
     std::lock_guard<std::recursive_mutex> lock(m_chatMutex);
-    if (!m_roomJoined) {
-        qInfo() << "chat waits until the room is joined again," << m_waitingChats.size() + 1 << "waiting";
+    // Behind messages that still wait, a new one waits too: they go out in order.
+    if (!m_roomJoined || !m_waitingChats.empty()) {
+        qInfo() << "chat waits for the room," << m_waitingChats.size() + 1 << "waiting";
         m_waitingChats.push_back(WaitingChat{content, payload});
+        emit q_ptr->sigChatMessageHeld(content);
         return;
     }
     send("chat_event", payload);
@@ -311,10 +315,18 @@ void KySignalHandlePrivate::setRoomJoined(bool joined)
 {
     std::lock_guard<std::recursive_mutex> lock(m_chatMutex);
     m_roomJoined = joined;
-    if (!joined)
+    if (!joined || m_waitingChats.empty())
         return;
-    if (!m_waitingChats.empty())
-        qInfo() << "room joined: sending" << m_waitingChats.size() << "waiting chat messages";
+    qInfo() << "room joined:" << m_waitingChats.size() << "chat messages wait for another member";
+    send("get_group_members_event");
+}
+
+void KySignalHandlePrivate::otherMemberInRoom()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_chatMutex);
+    if (!m_roomJoined || m_waitingChats.empty())
+        return;
+    qInfo() << "another member is in the room: sending" << m_waitingChats.size() << "waiting chat messages";
     while (m_roomJoined && !m_waitingChats.empty()) {
         const WaitingChat chat = m_waitingChats.front();
         m_waitingChats.pop_front();

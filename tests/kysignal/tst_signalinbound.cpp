@@ -8,6 +8,7 @@
 
 #include "facadesetup.h"
 #include "kysignalhandle.h"
+#include "kyuserinfo.h"
 #include "kyuserlistmodel.h"
 #include "signalreceiver.h"
 
@@ -46,6 +47,8 @@ private Q_SLOTS:
     void clockFromJoinAndSync();
     void connectingAgainBindsOnce();
     void malformedPayloadsNeverCrash();
+    void broadcastIsLoggedOnceAndCut_data();
+    void broadcastIsLoggedOnceAndCut();
     void noSecretInTheLog();
 
 private:
@@ -142,6 +145,14 @@ void TestSignalInbound::events_data()
                                 << R"({"status":0,"content":{"ppId":"t1","nickNameExt":"Tea","type":6}})"
                                 << QStringList{"otherIn Tea"}
                                 << QStringList{"t1:6:Tea", QString::fromUtf8("u1:7:\xc3\xa9*")};
+    // A name of any length is kept as the course names are: cut.
+    const QString longName(100000, QLatin1Char('N'));
+    const QString cutName(KyUserInfo::maxNameLength, QLatin1Char('N'));
+    QTest::addRow("other join, long name")
+        << join << "other_join_group_event"
+        << QStringLiteral(R"({"status":0,"content":{"ppId":"t1","nickNameExt":"%1","type":6}})").arg(longName)
+        << QStringList{"otherIn " + cutName}
+        << QStringList{"t1:6:" + cutName, QString::fromUtf8("u1:7:\xc3\xa9*")};
     QTest::addRow("other join is me") << join << "other_join_group_event"
                                       << R"({"status":0,"content":{"ppId":"u1","nickNameExt":"Me","type":7}})"
                                       << QStringList{} << QStringList{QString::fromUtf8("u1:7:\xc3\xa9*")};
@@ -428,6 +439,36 @@ void TestSignalInbound::malformedPayloadsNeverCrash()
     QCOMPARE(got, QStringList{"R 19||8"});
     QVERIFY(m_handle->isLogin());
     m_rx->clear();
+}
+
+// A room broadcast of any size is one log line: its code, its length and the start
+// of its content.
+void TestSignalInbound::broadcastIsLoggedOnceAndCut_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addRow("room broadcast") << 28 << QStringList{"R 28|%1|-1"};
+    QTest::addRow("no room broadcast") << 3 << QStringList{};
+}
+
+void TestSignalInbound::broadcastIsLoggedOnceAndCut()
+{
+    QFETCH(int, code);
+    QFETCH(QStringList, expected);
+    const QString head = QStringLiteral("HEAD%1-").arg(code);
+    const QString tail = QStringLiteral("TAIL%1-").arg(code);
+    const QString text = head + QString(60000, QLatin1Char('x')) + tail;
+    const QString content = QString::number(code) + QLatin1Char(':') + text;
+    const QStringList got = deliver(QStringLiteral("general_event"),
+                                    {QJsonObject{{QStringLiteral("content"), content}}});
+    QCOMPARE(got, expected.replaceInStrings(QStringLiteral("%1"), text));
+    const QStringList logged = SignalTest::LogCapture::lines().filter(head);
+    QCOMPARE(logged.size(), 1);
+    QVERIFY(logged.at(0).contains(QStringLiteral(" %1 ").arg(code)));
+    QVERIFY(logged.at(0).contains(QString::number(content.size())));
+    QVERIFY2(logged.at(0).size() < 256 + 200, qPrintable(QString::number(logged.at(0).size())));
+    QVERIFY(logged.at(0).contains(content.left(256)));
+    QVERIFY(SignalTest::LogCapture::lines().filter(tail).isEmpty());
 }
 
 void TestSignalInbound::noSecretInTheLog()

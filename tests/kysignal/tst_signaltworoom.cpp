@@ -27,6 +27,8 @@ private Q_SLOTS:
     void lateJoinerGetsTheRoomState();
     void rejoinAfterServerRestartGetsTheLessonBack();
     void chatWrittenWhileDownArrivesOnceAfterTheRejoin();
+    void chatWrittenOnBothSidesWhileDownArrivesOnce();
+    void chatDuringARefreshWaitsForTheRejoin();
     void lessonEndReachesTheStudent();
     void endedLessonCannotBeEnteredAgain();
     void forgedConnectionCodeReachesNobody();
@@ -306,6 +308,87 @@ void TestSignalTwoRoom::chatWrittenWhileDownArrivesOnceAfterTheRejoin()
     QCOMPARE(sent.at(0).at(0).toString(), QStringLiteral("written while down 1"));
     QCOMPARE(sent.at(1).at(0).toString(), QStringLiteral("written while down 2"));
     QCOMPARE(failed.count(), 0);
+}
+
+// The chat lines one side received from the other (the texts, in order).
+static QStringList chatTexts(const QStringList &lines, const QString &from)
+{
+    QStringList texts;
+    for (const QString &l : lines.filter(QRegularExpression(QStringLiteral("^chat %1\\|").arg(from))))
+        texts << l.section(QLatin1Char('|'), 3, 3);
+    return texts;
+}
+
+// The whole signaling server restarts: both sides wrote while it was away and come
+// back on the same schedule. The one that joins first finds nobody in the room; its
+// lines wait, shown as waiting, until the other is there. Every line arrives once.
+void TestSignalTwoRoom::chatWrittenOnBothSidesWhileDownArrivesOnce()
+{
+    m_rx->clear();
+    forgetPeer();
+    QSignalSpy held(m_handle, &KySignalHandle::sigChatMessageHeld);
+    QSignalSpy sent(m_handle, &KySignalHandle::sigChatMessageSent);
+    QSignalSpy failed(m_handle, &KySignalHandle::sigChatMessageFailed);
+    QVERIFY(SignalTest::stopServer(m_svc));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_handle->isLogin(), 10000);
+    QVERIFY(peerSaid(QStringLiteral("R 3||0"), 10000));
+    m_handle->chat(QStringLiteral("teacher while down 1"));
+    m_handle->chat(QStringLiteral("teacher while down 2"));
+    tell("chat student while down 1");
+    tell("chat student while down 2");
+    QCOMPARE(held.count(), 2);
+    QVERIFY(SignalTest::startServer(m_svc));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rx->lines.contains(QStringLiteral("R 1|/teko|0")), 30000);
+    QVERIFY(peerSaid(QStringLiteral("R 1|/teko|0"), 30000));
+    // The teacher is back in the room first, alone.
+    m_handle->joinGroup(QString());
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 7||0")));
+    const int listed = answers(QStringLiteral("get_group_members_event")).size();
+    m_handle->getGroupMembers();
+    QTRY_VERIFY(answers(QStringLiteral("get_group_members_event")).size() > listed);
+    QCOMPARE(sent.count(), 0);
+    tell("join");
+    QVERIFY(peerSaid(QStringLiteral("R 7||0")));
+    // One more line each way behind the held ones: when it is there, all are.
+    QTRY_COMPARE(sent.count(), 2);
+    m_handle->chat(QStringLiteral("teacher after"));
+    tell("chat student after");
+    QVERIFY(peerSaidMatching(QRegularExpression(QStringLiteral("^chat t1\\|Tea\\|\\d+\\|teacher after\\|0$"))));
+    QTRY_VERIFY(chatTexts(m_rx->lines, QStringLiteral("s1")).contains(QStringLiteral("student after")));
+    QCOMPARE(chatTexts(m_peerLines, QStringLiteral("t1")),
+             (QStringList{QStringLiteral("teacher while down 1"), QStringLiteral("teacher while down 2"),
+                          QStringLiteral("teacher after")}));
+    QCOMPARE(chatTexts(m_rx->lines, QStringLiteral("s1")),
+             (QStringList{QStringLiteral("student while down 1"), QStringLiteral("student while down 2"),
+                          QStringLiteral("student after")}));
+    QCOMPARE(sent.count(), 3);
+    QCOMPARE(failed.count(), 0);
+}
+
+// A refresh leaves the room and joins it again: what is written in between waits for
+// the join and goes out once after it, not while this side is out of the room.
+void TestSignalTwoRoom::chatDuringARefreshWaitsForTheRejoin()
+{
+    m_rx->clear();
+    forgetPeer();
+    QSignalSpy held(m_handle, &KySignalHandle::sigChatMessageHeld);
+    QSignalSpy sent(m_handle, &KySignalHandle::sigChatMessageSent);
+    m_handle->exiGroup(QString(), QStringLiteral("t1"));
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("exit t1|Tea|6")));
+    m_handle->chat(QStringLiteral("typed during the refresh"));
+    QCOMPARE(held.count(), 1);
+    // The room has answered a request made after the line: the line has not gone out.
+    const int listed = answers(QStringLiteral("get_group_members_event")).size();
+    m_handle->getGroupMembers();
+    QTRY_VERIFY(answers(QStringLiteral("get_group_members_event")).size() > listed);
+    for (const QJsonValue &a : answers(QStringLiteral("receive_message_event")))
+        QVERIFY(!QJsonDocument(a.toObject()).toJson().contains("typed during the refresh"));
+    QCOMPARE(sent.count(), 0);
+    m_handle->joinGroup(QString());
+    QVERIFY(peerSaidMatching(
+        QRegularExpression(QStringLiteral("^chat t1\\|Tea\\|\\d+\\|typed during the refresh\\|0$"))));
+    QTRY_COMPARE(sent.count(), 1);
+    QCOMPARE(chatTexts(m_peerLines, QStringLiteral("t1")), QStringList{QStringLiteral("typed during the refresh")});
 }
 
 void TestSignalTwoRoom::lessonEndReachesTheStudent()

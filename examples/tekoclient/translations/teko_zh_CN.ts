@@ -202,6 +202,7 @@
     <name>KyChatBrowser</name>
     <message><source>me</source><translation>我</translation></message>
     <message><source>Not sent</source><translation>发送失败</translation></message>
+    <message><source>Waiting to be sent</source><translation>等待发送</translation></message>
 </context>
 <context>
     <name>KyChatWidget</name>

@@ -14,6 +14,9 @@ constexpr int kLevelRepaintMs = 100;
 // Five reports in a row missing.
 constexpr int kSilentAfterMs = 1000;
 const int kLevelColumn = 1;
+// The microphone column's width: the picture (20 pixels) with room on both sides. A
+// fixed width, so that an arrival does not measure every row again.
+const int kLevelColumnWidth = 30;
 } // namespace
 
 KyUserListView::KyUserListView(QWidget *parent)
@@ -58,11 +61,12 @@ void KyUserListView::setModel(QAbstractItemModel *model)
     if (!model || model->columnCount(QModelIndex()) != 2)
         return;
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(kLevelColumn, QHeaderView::Fixed);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     resizeColumnsToContents();
     resizeRowsToContents();
+    horizontalHeader()->resizeSection(kLevelColumn, kLevelColumnWidth);
 }
 
 void KyUserListView::onLocalPCMChanged(int pcm)

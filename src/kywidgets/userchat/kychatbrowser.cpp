@@ -66,6 +66,16 @@ void KyChatBrowser::markFailed(int line)
     run(QStringLiteral("pomiChatFailed(%1, %2);").arg(line).arg(KyJs::stringLiteral(tr("Not sent"))));
 }
 
+void KyChatBrowser::markPending(int line)
+{
+    run(QStringLiteral("pomiChatPending(%1, %2);").arg(line).arg(KyJs::stringLiteral(tr("Waiting to be sent"))));
+}
+
+void KyChatBrowser::markSent(int line)
+{
+    run(QStringLiteral("pomiChatSent(%1);").arg(line));
+}
+
 void KyChatBrowser::run(const QString &script)
 {
     if (!m_pageReady) {

@@ -25,6 +25,10 @@ public:
     int showMessage(const KyChatInfo &info);
     // Marks a line of the user's own as not sent.
     void markFailed(int line);
+    // Marks a line of the user's own as waiting to be sent, and takes the mark away
+    // once it went out.
+    void markPending(int line);
+    void markSent(int line);
     // Null until the browser has been painted once.
     KyWebView *webView() const { return m_view; }
     bool isPageReady() const { return m_pageReady; }

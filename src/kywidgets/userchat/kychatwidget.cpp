@@ -58,17 +58,30 @@ KyChatWidget::KyChatWidget(QWidget *parent)
     connect(ui->btnCut, &QPushButton::clicked, this, &KyChatWidget::cutPicture);
     connect(KySignalHandle::instance(), &KySignalHandle::sigReceivedChatMessage, this,
             &KyChatWidget::onReciverMessage);
-    // A message that never went out is marked in the list, never left looking sent.
+    // A message that never went out is marked in the list, never left looking sent;
+    // one that waits for the room shows that it waits until it goes out.
     auto settle = [this](const QString &content, bool sent) {
         for (int i = 0; i < m_unconfirmed.size(); ++i) {
             if (m_unconfirmed.at(i).second != content)
                 continue;
             const int line = m_unconfirmed.takeAt(i).first;
+            const bool held = m_held.remove(line);
             if (!sent)
                 ui->textBrowser->markFailed(line);
+            else if (held)
+                ui->textBrowser->markSent(line);
             return;
         }
     };
+    connect(KySignalHandle::instance(), &KySignalHandle::sigChatMessageHeld, this, [this](const QString &content) {
+        for (const auto &entry : qAsConst(m_unconfirmed)) {
+            if (entry.second != content || m_held.contains(entry.first))
+                continue;
+            m_held.insert(entry.first);
+            ui->textBrowser->markPending(entry.first);
+            return;
+        }
+    });
     connect(KySignalHandle::instance(), &KySignalHandle::sigChatMessageSent, this,
             [settle](const QString &content) { settle(content, true); });
     connect(KySignalHandle::instance(), &KySignalHandle::sigChatMessageFailed, this,

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -54,4 +55,6 @@ private:
     // Own lines whose fate the signaling client has not told yet (line id, text), in
     // the order they were sent; it tells in the same order.
     QList<QPair<int, QString>> m_unconfirmed;
+    // Those of them that wait for the room (marked as waiting in the list).
+    QSet<int> m_held;
 };

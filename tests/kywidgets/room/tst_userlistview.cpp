@@ -8,6 +8,7 @@
 #include <kyuserlistmodel.h>
 #include <userlistmodel.h>
 
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -133,7 +134,9 @@ void TestUserListView::roomModelWithLevels()
     QVERIFY(view.horizontalHeader()->isHidden());
     QVERIFY(view.verticalHeader()->isHidden());
     QCOMPARE(view.horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
-    QCOMPARE(view.horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
+    // The microphone column has a width of its own, whoever arrives.
+    QCOMPARE(view.horizontalHeader()->sectionResizeMode(1), QHeaderView::Fixed);
+    QCOMPARE(view.horizontalHeader()->sectionSize(1), 30);
     QCOMPARE(view.editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(view.selectionMode(), QAbstractItemView::NoSelection);
     view.resize(240, 120);
@@ -151,6 +154,29 @@ void TestUserListView::roomModelWithLevels()
     view.onLocalPCMChanged(0);
     shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(greenRows(shot, view.visualRect(rooms->index(1, 1))), 0);
+
+    // Members who arrive while the list is shown, one with a name longer than the
+    // row: every row shows its text and its whole microphone.
+    emit users->addUser(user(7, "Stu with a name much longer than the list is wide", "stu-2"));
+    emit users->addUser(user(7, "Cy", "stu-3"));
+    QTRY_COMPARE(rooms->rowCount(), 4);
+    view.resize(240, 200);
+    view.onRemotePCMChanged(32767);
+    QTRY_VERIFY(view.visualRect(rooms->index(3, 1)).isValid());
+    QCOMPARE(view.horizontalHeader()->sectionSize(1), 30);
+    shot = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < 4; ++row) {
+        const QRect text = view.visualRect(rooms->index(row, 0));
+        const QRect mic = view.visualRect(rooms->index(row, 1));
+        QCOMPARE(mic.width(), 30);
+        QVERIFY(mic.height() >= 20);
+        QCOMPARE(text.right() + 1, mic.left());
+        QVERIFY(mic.right() < view.viewport()->width());
+        QCOMPARE(greenRows(shot, mic), rooms->index(row, 1).data().toBool() ? 0 : 11);
+    }
+    const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/room");
+    QVERIFY(QDir().mkpath(dir));
+    QVERIFY(view.grab().save(dir + QStringLiteral("/userlist.png")));
 
     KySignalHandle::instance()->clearUserList();
     QTRY_COMPARE(rooms->rowCount(), 0);

@@ -297,6 +297,61 @@ private slots:
         QVERIFY(panel.grab().save(dir + QStringLiteral("/emoticons.png")));
     }
 
+    // A message written while the link is down shows that it waits, until the room,
+    // joined again, has another member to pass it to: then it goes out and the mark
+    // goes away.
+    void heldMessageShowsItWaitsUntilItGoesOut()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        QVERIFY(connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))));
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.setMyselfNickName(QStringLiteral("Ann"));
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        const auto sentToTheRoom = [this](const char *event) {
+            return SignalTest::events(m_svc, QStringLiteral("/teko"), QLatin1String(event));
+        };
+        const int chats = sentToTheRoom("chat_event").size();
+        const int asked = sentToTheRoom("get_group_members_event").size();
+        QVERIFY(SignalTest::stopServer(m_svc));
+        QTRY_VERIFY_WITH_TIMEOUT(!KySignalHandle::instance()->isLogin(), 15000);
+        auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("held for the room"));
+        QTest::keyClick(input, Qt::Key_Return);
+        QTRY_COMPARE(lines(&panel).size(), 1);
+        QTRY_COMPARE(lines(&panel).at(0).toArray(), line("line own pending", "me", "held for the room"));
+        QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("document.querySelector('.line.pending .wait').textContent"))
+                     .toString(),
+                 QStringLiteral("Waiting to be sent"));
+        const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/userchat");
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(panel.grab().save(dir + QStringLiteral("/waiting.png")));
+        QVERIFY(SignalTest::startServer(m_svc));
+        QTRY_VERIFY_WITH_TIMEOUT(KySignalHandle::instance()->isLogin(), 30000);
+        // Joined again, and alone: the line still waits.
+        QSignalSpy responses(KySignalHandle::instance(), &KySignalHandle::sigSignalResponse);
+        QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("join_group_event"), {QJsonObject{{"status", 0}}}));
+        QTRY_VERIFY(std::any_of(responses.cbegin(), responses.cend(), [](const QList<QVariant> &r) {
+            return r.at(0).value<KySignalEventType>() == SIGNAL_JOIN_GROUP;
+        }));
+        // It asked who is in the room.
+        QTRY_COMPARE(sentToTheRoom("get_group_members_event").size(), asked + 1);
+        QCOMPARE(sentToTheRoom("chat_event").size(), chats);
+        QCOMPARE(lines(&panel).at(0).toArray(), line("line own pending", "me", "held for the room"));
+        // Another member arrives: out it goes, once.
+        QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("other_join_group_event"),
+                                      {QJsonObject{{"status", 0},
+                                                   {"content", QJsonObject{{"ppId", "p2"}, {"nickNameExt", "Bob"},
+                                                                           {"type", 6}}}}}));
+        QTRY_COMPARE(sentToTheRoom("chat_event").size(), chats + 1);
+        QVERIFY(QJsonDocument(sentToTheRoom("chat_event").last().toObject()).toJson().contains("held for the room"));
+        QTRY_COMPARE(lines(&panel).at(0).toArray(), line("line own", "me", "held for the room"));
+        QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("document.querySelectorAll('.wait').length")).toInt(), 0);
+    }
+
     // A message written while the link is down waits for the room; when the client
     // gives up the connection instead, the line is marked as not sent.
     void unsentMessageIsMarked()
@@ -316,12 +371,13 @@ private slots:
         QTest::keyClicks(input, QStringLiteral("are you there"));
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_COMPARE(lines(&panel).size(), 1);
-        QCOMPARE(lines(&panel).at(0).toArray(), line("line own", "me", "are you there"));
+        QTRY_COMPARE(lines(&panel).at(0).toArray(), line("line own pending", "me", "are you there"));
         KySignalHandle::instance()->quit();
         QTRY_COMPARE(lines(&panel).at(0).toArray(), line("line own failed", "me", "are you there"));
         QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("document.querySelector('.line.failed .state').textContent"))
                      .toString(),
                  QStringLiteral("Not sent"));
+        QCOMPARE(WebTest::eval(view(&panel), QStringLiteral("document.querySelectorAll('.wait').length")).toInt(), 0);
         QVERIFY(SignalTest::startServer(m_svc));
         const QString dir = QStringLiteral(KY_BUILD_DIR "/grabs/userchat");
         QVERIFY(QDir().mkpath(dir));
