@@ -1698,14 +1698,18 @@ private slots:
         QCOMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
     }
 
-    // A life-cycle call without an answer: the box; the user closing it gives the
-    // request up (a late answer then changes nothing), a late answer closes it and
-    // goes on. A pause without answer ends with the same box, the lesson running.
+    // A life-cycle call without an answer: the box. A late answer closes it and goes
+    // on; a start whose box the user closed still waits for its answer (the service
+    // may have started the lesson): a late success starts the lesson whole, a late
+    // failure shows its box, and the start button stays off until then. A pause
+    // without answer ends with the same box, the lesson running.
     void requestWithoutAnswer_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addRow("start, no answer") << "start";
         QTest::addRow("start, late answer") << "late start";
+        QTest::addRow("start, late success after the box closed") << "closed, late success";
+        QTest::addRow("start, late failure after the box closed") << "closed, late failure";
         QTest::addRow("pause, no answer") << "pause";
     }
     void requestWithoutAnswer()
@@ -1730,13 +1734,18 @@ private slots:
             return;
         }
         const bool late = what == QLatin1String("late start");
+        const bool lateSuccess = what == QLatin1String("closed, late success");
+        const bool lateFailure = what == QLatin1String("closed, late failure");
         // The service's client gives a start 5 s before it reports no answer.
-        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"),
-                           late ? classAnswer(QStringLiteral("SUCCESS"), 6500)
-                                : QJsonObject{{QStringLiteral("noAnswer"), true}}));
+        QJsonObject answer{{QStringLiteral("noAnswer"), true}};
+        if (late || lateSuccess)
+            answer = classAnswer(QStringLiteral("SUCCESS"), late ? 6500 : 7500);
+        else if (lateFailure)
+            answer = classAnswer(QStringLiteral("FAIL"), 7500);
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"), answer));
         const int mark = logMark();
         QStringList seen;
-        bool closeBox = !late;
+        const bool closeBox = !late;
         QTimer poll;
         poll.setInterval(50);
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -1760,12 +1769,31 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() & RoomInClass, 15000);
             QTRY_VERIFY(sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
-        } else {
+            QCOMPARE(seen.size(), 1);
+            return;
+        }
+        // The box closed by the user leaves the start waiting, its button off.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w->roomStates(), int(RoomReady));
+        QVERIFY(d->startPending);
+        QVERIFY(!titleButton(w.data(), "pushButtonStart")->isEnabled());
+        if (lateSuccess) {
+            QTRY_VERIFY_WITH_TIMEOUT((w->roomStates() & RoomInClass) && KyMainWindowPrivate::media()->isPublishing(),
+                                     15000);
+            QTRY_COMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
+            QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 1);
+            QCOMPARE(seen.size(), 1);
+        } else if (lateFailure) {
+            QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 15000);
+            QVERIFY2(seen.at(1).contains(QStringLiteral("The current live broadcast failed to start")),
+                     qPrintable(seen.at(1)));
             QTRY_VERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
             QCOMPARE(w->roomStates(), int(RoomReady));
             QVERIFY(!d->startPending);
+            QVERIFY(!sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
+        } else {
+            QCOMPARE(seen.size(), 1);
         }
-        QCOMPARE(seen.size(), 1);
     }
 
     // A start right after a refused one: the first call's watchdog, still running while
