@@ -199,6 +199,9 @@ private:
     void vendorSelectChange(int line);
     bool changeVendor(int line);
     void processVendorSwitchResult();
+    // A student in class that heard no start on the new line goes back to the line
+    // it had and publishes there, the switch shown as failed.
+    void studentGivesSwitchUp();
     void vendorSwitchStateChange(VendorSwitchState state, int line);
 
     // relays

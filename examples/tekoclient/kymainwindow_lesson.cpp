@@ -443,6 +443,8 @@ void KyMainWindow::onStartClass(int type, QString startTime, int nCurLine, qlong
         qWarning() << "lesson start on an unknown line" << nCurLine << "ignored";
         return;
     }
+    if (d->waitingForTeacherStart())
+        d->switchTimer.stop();
     if (nCurLine != d->nCurrentLine) {
         if (changeVendor(nCurLine)) {
             d->nCurrentLine = nCurLine;

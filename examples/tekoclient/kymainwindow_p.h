@@ -59,6 +59,9 @@ public:
     void clearSwitchResults();
     bool switchRequestPending() const;
     bool takesStudentResult(int index) const;
+    // Whether this student's part of a switch is done and waits for the teacher's
+    // start on the new line.
+    bool waitingForTeacherStart() const;
 
     KyMainWindow *q = nullptr;
     QAbstractItemModel *roomUserModel = nullptr;
@@ -97,10 +100,10 @@ public:
     int nCurrentLine = 0;
     int nSwitchLine = 0;
     int nSelectLine = 0;
+    // The line this side ran when it took part in the running switch.
+    int lineBeforeSwitch = 0;
     // The index the running switch expects next; -1 while no switch runs.
     int nSelectIndex = -1;
-    // The request this side last took part in: a copy of it is not handled again.
-    int lastSwitchRequest = -1;
     QTimer switchTimer;
     // How long a switch waits for its request to come back, and for this side's
     // stop and rebuild (settable for tests).

@@ -455,9 +455,8 @@ private slots:
         QVERIFY(!d->unsupportedLineTips);
     }
 
-    // A student that gets the same request twice, also after its part is done,
-    // takes part once; requests of an ended switch change nothing; the next request
-    // is a switch of its own.
+    // A student that gets the same request twice takes part once; requests of an
+    // ended switch change nothing; the next request is a switch of its own.
     void copiesAndStaleAnswers()
     {
         makeWindow(2);
@@ -470,8 +469,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(result), 20000);
         QTRY_COMPARE(int(GetSwitchMessBoxState()), int(StudentSwitched));
         QCOMPARE(w->currentLine(), 4);
-        // A late copy of the request, and requests of the ended switch in 29 form.
-        signal->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, request);
+        // Requests of the ended switch in 29 form.
         signal->sendBroadcastRpc(RPC_VENDOR_TEACHER_SWITCH, QStringLiteral("2#%1").arg(index + 1));
         signal->sendBroadcastRpc(RPC_VENDOR_TEACHER_SWITCH, QStringLiteral("2#-1"));
         QVERIFY(settled());
@@ -486,6 +484,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(back), 20000);
         QTRY_COMPARE(w->currentLine(), 2);
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+    }
+
+    // A teacher whose client restarted counts its switches from the start again: its
+    // request with the index the student handled last is a new switch, and the
+    // student ends on the new line, answering the index the teacher waits for.
+    void restartedTeacherReusesIndex()
+    {
+        makeWindow(2);
+        const int index = KyMainWindow::vendorSelectCounter() + 10;
+        KySignalHandle *signal = KySignalHandle::instance();
+        signal->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("4#%1").arg(index));
+        const QString result = QStringLiteral("30:0#%1").arg(index + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(result), 20000);
+        QTRY_COMPARE(w->currentLine(), 4);
+        QTRY_VERIFY(GetSwitchMessBoxState() == StudentSwitched || GetSwitchMessBoxState() == NoSwitchBox);
+        // The restarted teacher: the same index, to line 2.
+        signal->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("2#%1").arg(index));
+        QTRY_COMPARE_WITH_TIMEOUT(broadcastsReceived().count(result), 2, 20000);
+        QTRY_COMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QCOMPARE(w->selectIndex(), -1);
+    }
+
+    // A student in class whose part of a switch is done and that hears no start on
+    // the new line gives the switch up when its guard runs out: back on the line it
+    // had, publishing, the failure shown.
+    void studentWithoutStartGoesBack()
+    {
+        KyMainWindowPrivate *d = makeWindow(2);
+        d->switchRebuildGuardMs = 8000;
+        w->onStartClass(1, QString::number(KyServerTime::instance()->getServerTime() - 100), 2);
+        QTRY_VERIFY(KyMainWindowPrivate::media()->isPublishing());
+        const int index = KyMainWindow::vendorSelectCounter() + 10;
+        KySignalHandle::instance()->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("4#%1").arg(index));
+        QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(QStringLiteral("30:0#%1").arg(index + 1)), 20000);
+        QTRY_COMPARE(int(GetSwitchMessBoxState()), int(StudentSwitched));
+        QCOMPARE(w->currentLine(), 4);
+        QVERIFY(!KyMainWindowPrivate::media()->isPublishing());
+        QTRY_COMPARE_WITH_TIMEOUT(int(GetSwitchMessBoxState()), int(SwitchNoAnswer), 20000);
+        QCOMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(KyMainWindowPrivate::media()->isPublishing(), 10000);
+        QCOMPARE(w->roomStates(), int(RoomInClass));
     }
 
     // The teacher's side: a result for another index or a stop report for another
