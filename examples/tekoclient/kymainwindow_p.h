@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -140,6 +141,10 @@ public:
     QTimer *pauseRequestTimer = nullptr;
     // The box that says a life-cycle request got no answer; a late answer closes it.
     QPointer<QDialog> requestTimeoutBox;
+    // The re-share that serves the members that arrived lately, and how long the
+    // first of them has waited.
+    QTimer *reshareTimer = nullptr;
+    QElapsedTimer reshareWaiting;
     // Documents whose page went to the room since they were shared.
     QSet<QString> pageSentSinceShare;
     // The teacher's window takes the room's lesson status only as the answer to its

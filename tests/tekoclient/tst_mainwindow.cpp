@@ -750,8 +750,8 @@ private slots:
         QVERIFY(relayUserIn(QStringLiteral("s-7"), QStringLiteral("Anna")));
         QTRY_COMPARE_WITH_TIMEOUT(chatText().count(QStringLiteral("Anna: online")), 1, 15000);
         QVERIFY(relayUserIn(QStringLiteral("s-8"), QStringLiteral("Ben")));
-        // Anna's second join report: she is in the room already and does not arrive
-        // again (the signaling client says nothing); a new member's arrival behind it
+        // Anna's second join report (a new connection of hers): announced again, but
+        // the notice is the first arrival's only; a new member's arrival behind it
         // shows that the report has been read.
         svc.control(QStringLiteral("signal/emit"),
                     QJsonObject{{QStringLiteral("nsp"), QStringLiteral("/teko")},
