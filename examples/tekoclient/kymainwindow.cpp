@@ -776,6 +776,7 @@ void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
         // The teacher's start button stays off while its own start is in flight.
         d->titleWidget->setStartEnabled(!d->startPending);
         d->lessonStatusExpected = role() == Global::Teacher;
+        d->joinAnswered.start();
         const KyLoginIfo &login = KyUserInfo::instance()->loginInfo;
         d->chatWidget->setMyselfRole(login.userRole);
         d->chatWidget->setMyselfNickName(login.userNickName);
@@ -814,12 +815,16 @@ void KyMainWindow::onUpdateLessonStatus(int iClassType, QString startTime, int n
     if (role() == Global::Teacher) {
         // The teacher's window runs the lesson: it takes the room's status when it
         // joins (so a restarted client gets its lesson back), never one that someone
-        // else caused while it is in the room.
-        if (!d->lessonStatusExpected) {
+        // else caused while it is in the room. The room answers a join at once: a
+        // status that comes later (a room that had no lesson to answer with) is
+        // someone else's.
+        const bool answersJoin = d->lessonStatusExpected && d->joinAnswered.isValid()
+                                 && d->joinAnswered.elapsed() <= d->joinStatusWindowMs;
+        d->lessonStatusExpected = false;
+        if (!answersJoin) {
             qWarning() << "lesson status" << LessonStatus << "not caused by this window: ignored";
             return;
         }
-        d->lessonStatusExpected = false;
     }
     d->vendorSelectButton->SetCurrentLine(nCurLine);
     switch (LessonStatus) {

@@ -148,8 +148,11 @@ public:
     // Documents whose page went to the room since they were shared.
     QSet<QString> pageSentSinceShare;
     // The teacher's window takes the room's lesson status only as the answer to its
-    // own join: any other status was caused by someone else.
+    // own join: any other status was caused by someone else. Only the first status
+    // within a few seconds of the join's result answers it (settable for tests).
     bool lessonStatusExpected = false;
+    QElapsedTimer joinAnswered;
+    int joinStatusWindowMs = 5000;
 
     // leaving() goes out once per window.
     bool leavingEmitted = false;

@@ -712,6 +712,7 @@ private slots:
         d->vendorSelectButton->SetCurrentLine(2);
         // A teacher's window takes the room's status as the answer to its own join.
         d->lessonStatusExpected = role == 1;
+        d->joinAnswered.start();
         QVERIFY(relayLessonStatus(status, 1700000000, line));
         QCOMPARE(w->roomStates(), roomState);
         QCOMPARE(d->vendorSelectButton->currentLine(), line == 0 ? 2 : line);
@@ -1863,6 +1864,67 @@ private slots:
         QVERIFY(KyMainWindowPrivate::media()->isPublishing());
         QVERIFY(!d->pauseTimer->isActive());
         QVERIFY(titleButton(w.data(), "pushButtonStop")->isEnabled());
+    }
+
+    // A student's connection that poses as the teacher (type 6 in its query, the
+    // student's own room token) and starts a lesson on line 4, before any lesson and
+    // after a service restart that lost the room: the room takes the connection for
+    // what its token says and passes nothing, and a status the room sends long after
+    // the teacher's join is no answer to it. The teacher stays where it is, nothing
+    // published or recorded.
+    void forgedTeacherMovesNothing_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addRow("before any lesson") << false;
+        QTest::addRow("after a service restart") << true;
+    }
+    void forgedTeacherMovesNothing()
+    {
+        QFETCH(bool, restart);
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        d->joinStatusWindowMs = 300;
+        const int mark = logMark();
+        if (restart) {
+            const qint64 joinedAt = d->joinAnswered.msecsSinceReference();
+            svc.control(QStringLiteral("signal/start"));
+            svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("resetRooms"), true}});
+            QTRY_VERIFY_WITH_TIMEOUT(d->joinAnswered.msecsSinceReference() != joinedAt, 30000);
+        }
+        const QString token = svc.control(QStringLiteral("signal/token"),
+                                          QJsonObject{{"ppId", "s-1"}, {"type", 7}, {"classId", "4242"}})
+                                  .value(QStringLiteral("token")).toString();
+        QVERIFY(!token.isEmpty());
+        const qlonglong other = KyServerTime::instance()->getServerTime() - 3009;
+        const QJsonArray events{
+            QJsonArray{QStringLiteral("start_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("endTime"), other + 3600},
+                                   {QStringLiteral("liveDuration"), 0}, {QStringLiteral("vendorLine"), "4"}}},
+        };
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("node"),
+                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
+                    svc.caFile(), QStringLiteral("4242"), QStringLiteral("s-1"), QStringLiteral("6"),
+                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact)), token});
+        QVERIFY(peer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
+        QCOMPARE(peer.exitCode(), 0);
+        QVERIFY(since(mark, QStringLiteral("/signal/refused")).size() >= 1);
+        QCOMPARE(roomLesson(), QJsonValue(QJsonValue::Null));
+        // The service itself tells the room of a lesson, long after the join.
+        QTRY_VERIFY(d->joinAnswered.elapsed() > d->joinStatusWindowMs);
+        QVERIFY(relayLessonStatus(1, other, 4));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(w->roomStates(), int(RoomReady));
+        QCOMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QVERIFY(!KyMainWindowPrivate::media()->isPublishing());
+        QCOMPARE(calls(mark, QStringLiteral("startRecord")), 0);
+        QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 0);
+        QVERIFY(since(mark, QStringLiteral("/teko/agora-adapter/createchannel")).isEmpty());
+        QVERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
     }
 
     // The same from another member of the room: a raw client with the student's
