@@ -57,6 +57,10 @@ constexpr int kGuideMarkMs = 3000;
 constexpr int kRejoinDelayMs = 2000;
 // How long the teacher's pause waits for each of its two calls.
 constexpr int kPauseRequestTimeoutMs = 5000;
+// Arrivals this close to each other are served by one re-share of the document; a
+// stream of arrivals waits no longer than the longest wait for it.
+constexpr int kReshareQuietMs = 2000;
+constexpr int kReshareLongestWaitMs = 10000;
 
 // The widget that holds the form's placeholder of that name. A panel made with it as
 // its parent takes the placeholder's place without a change of parent (which would
@@ -210,6 +214,9 @@ void KyMainWindow::initSettings(KySignalHandle *signalHandle)
     d->pauseRequestTimer = new QTimer(this);
     d->pauseRequestTimer->setInterval(kPauseRequestTimeoutMs);
     d->pauseRequestTimer->setSingleShot(true);
+    d->reshareTimer = new QTimer(this);
+    d->reshareTimer->setInterval(kReshareQuietMs);
+    d->reshareTimer->setSingleShot(true);
 }
 
 void KyMainWindow::initPanels(const QString &version)
@@ -315,6 +322,7 @@ void KyMainWindow::initConnections()
         connect(api, &KyNetworkRequest::signalStartClassTimeout, this, &KyMainWindow::OnSignalStartClassTimeout);
         connect(d->pauseTimer, &QTimer::timeout, this, &KyMainWindow::onPauseTimerOut);
         connect(d->pauseRequestTimer, &QTimer::timeout, this, &KyMainWindow::onPauseRequestTimeout);
+        connect(d->reshareTimer, &QTimer::timeout, this, &KyMainWindow::reshareForArrivals);
         connect(api, &KyNetworkRequest::signalProRs, this, &KyMainWindow::OnsignalProRs);
         connect(api, &KyNetworkRequest::signalStartRecord, this, &KyMainWindow::OnsignalStartRecord);
         connect(api, &KyNetworkRequest::signalStopRecord, this, &KyMainWindow::OnsignalStopRecord);
@@ -563,6 +571,7 @@ void KyMainWindow::disConnects()
     d->refreshTimer->stop();
     d->pauseTimer->stop();
     d->pauseRequestTimer->stop();
+    d->reshareTimer->stop();
     d->switchTimer.stop();
     // Every box the window runs (each is its child) ends now, so none outlives it.
     for (QDialog *dialog : findChildren<QDialog *>()) {
@@ -771,6 +780,7 @@ void KyMainWindow::onJoinRoomResult(bool ok, const QString &reason)
         // The teacher's start button stays off while its own start is in flight.
         d->titleWidget->setStartEnabled(!d->startPending);
         d->lessonStatusExpected = role() == Global::Teacher;
+        d->joinAnswered.start();
         const KyLoginIfo &login = KyUserInfo::instance()->loginInfo;
         d->chatWidget->setMyselfRole(login.userRole);
         d->chatWidget->setMyselfNickName(login.userNickName);
@@ -809,12 +819,16 @@ void KyMainWindow::onUpdateLessonStatus(int iClassType, QString startTime, int n
     if (role() == Global::Teacher) {
         // The teacher's window runs the lesson: it takes the room's status when it
         // joins (so a restarted client gets its lesson back), never one that someone
-        // else caused while it is in the room.
-        if (!d->lessonStatusExpected) {
+        // else caused while it is in the room. The room answers a join at once: a
+        // status that comes later (a room that had no lesson to answer with) is
+        // someone else's.
+        const bool answersJoin = d->lessonStatusExpected && d->joinAnswered.isValid()
+                                 && d->joinAnswered.elapsed() <= d->joinStatusWindowMs;
+        d->lessonStatusExpected = false;
+        if (!answersJoin) {
             qWarning() << "lesson status" << LessonStatus << "not caused by this window: ignored";
             return;
         }
-        d->lessonStatusExpected = false;
     }
     d->vendorSelectButton->SetCurrentLine(nCurLine);
     switch (LessonStatus) {
@@ -847,8 +861,14 @@ void KyMainWindow::onOtherUserIn(QString userNickName)
         return;
     if (role() == Global::Teacher) {
         KyMediaManager *media = KyMainWindowPrivate::media();
-        if (media && media->isPublishing())
-            d->documentWidget->openDocRpc();
+        if (media && media->isPublishing()) {
+            // One share serves the arrivals that come close together (a join flood,
+            // a member's new connection beside its old one).
+            if (!d->reshareTimer->isActive())
+                d->reshareWaiting.start();
+            if (d->reshareWaiting.elapsed() < kReshareLongestWaitMs - kReshareQuietMs)
+                d->reshareTimer->start();
+        }
     }
     if (d->firstUserInPending) {
         d->firstUserInPending = false;
@@ -858,6 +878,15 @@ void KyMainWindow::onOtherUserIn(QString userNickName)
         info.setMessage(tr("%1: online").arg(userNickName));
         d->chatWidget->onReciverMessage(info);
     }
+}
+
+void KyMainWindow::reshareForArrivals()
+{
+    if (isleaving() || role() != Global::Teacher)
+        return;
+    KyMediaManager *media = KyMainWindowPrivate::media();
+    if (media && media->isPublishing())
+        d->documentWidget->openDocRpc();
 }
 
 void KyMainWindow::onUserExitGroup(KyUserInfo userInfo)

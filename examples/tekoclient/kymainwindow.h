@@ -192,6 +192,8 @@ private:
     // signaling
     // reason: what the failure box says (the text that fits the result).
     void onJoinRoomResult(bool ok, const QString &reason);
+    // The teacher's one re-share for the members that arrived lately.
+    void reshareForArrivals();
 
     // switching
     // The room broadcasts of the line switch (codes 28, 29, 30 and 33).
@@ -199,6 +201,9 @@ private:
     void vendorSelectChange(int line);
     bool changeVendor(int line);
     void processVendorSwitchResult();
+    // A student in class that heard no start on the new line goes back to the line
+    // it had and publishes there, the switch shown as failed.
+    void studentGivesSwitchUp();
     void vendorSwitchStateChange(VendorSwitchState state, int line);
 
     // relays

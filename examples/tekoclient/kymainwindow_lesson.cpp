@@ -443,6 +443,8 @@ void KyMainWindow::onStartClass(int type, QString startTime, int nCurLine, qlong
         qWarning() << "lesson start on an unknown line" << nCurLine << "ignored";
         return;
     }
+    if (d->waitingForTeacherStart())
+        d->switchTimer.stop();
     if (nCurLine != d->nCurrentLine) {
         if (changeVendor(nCurLine)) {
             d->nCurrentLine = nCurLine;
@@ -604,16 +606,12 @@ void KyMainWindow::OnSignalStartClassTimeout(int type)
         return;
     }
     runRequestTimeoutBox();
-    // A late answer closed the box and went on; a box the user closed gives the
-    // request up, and a later answer changes nothing.
-    if (start && d->startPending) {
-        d->startPending = false;
-        d->finStartPending = false;
-        d->finStartFailed = false;
-        d->titleWidget->setStartEnabled(true);
-    } else if (resume && d->resumeAwaiting == type) {
+    // A late answer closed the box and went on. A start whose box the user closed
+    // still waits: the service may have started the lesson, so its late answer goes
+    // on as any answer does and the start button stays off until then. A resume
+    // whose box was closed is given up, and a later answer changes nothing.
+    if (resume && d->resumeAwaiting == type)
         d->resumeAwaiting = 0;
-    }
 }
 
 void KyMainWindow::ErrorMessageBox(const QString &text)

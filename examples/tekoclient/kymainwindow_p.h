@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -59,6 +60,9 @@ public:
     void clearSwitchResults();
     bool switchRequestPending() const;
     bool takesStudentResult(int index) const;
+    // Whether this student's part of a switch is done and waits for the teacher's
+    // start on the new line.
+    bool waitingForTeacherStart() const;
 
     KyMainWindow *q = nullptr;
     QAbstractItemModel *roomUserModel = nullptr;
@@ -97,10 +101,10 @@ public:
     int nCurrentLine = 0;
     int nSwitchLine = 0;
     int nSelectLine = 0;
+    // The line this side ran when it took part in the running switch.
+    int lineBeforeSwitch = 0;
     // The index the running switch expects next; -1 while no switch runs.
     int nSelectIndex = -1;
-    // The request this side last took part in: a copy of it is not handled again.
-    int lastSwitchRequest = -1;
     QTimer switchTimer;
     // How long a switch waits for its request to come back, and for this side's
     // stop and rebuild (settable for tests).
@@ -137,11 +141,18 @@ public:
     QTimer *pauseRequestTimer = nullptr;
     // The box that says a life-cycle request got no answer; a late answer closes it.
     QPointer<QDialog> requestTimeoutBox;
+    // The re-share that serves the members that arrived lately, and how long the
+    // first of them has waited.
+    QTimer *reshareTimer = nullptr;
+    QElapsedTimer reshareWaiting;
     // Documents whose page went to the room since they were shared.
     QSet<QString> pageSentSinceShare;
     // The teacher's window takes the room's lesson status only as the answer to its
-    // own join: any other status was caused by someone else.
+    // own join: any other status was caused by someone else. Only the first status
+    // within a few seconds of the join's result answers it (settable for tests).
     bool lessonStatusExpected = false;
+    QElapsedTimer joinAnswered;
+    int joinStatusWindowMs = 5000;
 
     // leaving() goes out once per window.
     bool leavingEmitted = false;

@@ -36,6 +36,9 @@ const char *const kTimerType = "TimerType";
 // its own stop and rebuild.
 constexpr int kWaitingForRequest = 1;
 constexpr int kWaitingForRebuild = 0;
+// A student whose part of a switch in class is done waits for the teacher's start on
+// the new line.
+constexpr int kWaitingForStart = 2;
 
 // A number of a broadcast text; a part that does not read as a number counts as 0.
 int broadcastNumber(const QStringList &parts, int i)
@@ -72,6 +75,11 @@ void KyMainWindowPrivate::clearSwitchResults()
 bool KyMainWindowPrivate::switchRequestPending() const
 {
     return switchTimer.isActive() && switchTimer.property(kTimerType).toInt() == kWaitingForRequest;
+}
+
+bool KyMainWindowPrivate::waitingForTeacherStart() const
+{
+    return switchTimer.isActive() && switchTimer.property(kTimerType).toInt() == kWaitingForStart;
 }
 
 bool KyMainWindowPrivate::takesStudentResult(int index) const
@@ -154,7 +162,7 @@ void KyMainWindow::onSwitchBroadcast(KySignalEventType eventType, const QString 
         }
         if (eventType == RPC_VENDOR_STUDENT_SWITCH && (r == Global::Student || r == Global::Assistant)) {
             // The teacher's request: this side takes over its index.
-            if (index == d->lastSwitchRequest || d->nSelectIndex - 1 == index) {
+            if (d->nSelectIndex - 1 == index) {
                 qDebug() << "switch request" << index << "was handled already";
                 return;
             }
@@ -203,13 +211,13 @@ void KyMainWindow::onSwitchVendor(int nSwitchLine, int nSelectIndex)
         qDebug() << "switch request ignored: line" << nSwitchLine << "index" << nSelectIndex;
         return;
     }
-    d->lastSwitchRequest = nSelectIndex;
     d->nSelectIndex = nSelectIndex + 1;
     s_nVendorSelectIndex = nSelectIndex + 1;
     d->switchTimer.stop();
     // This side's part begins: whatever an earlier switch left counts no more, and
     // everything below already knows the line it builds.
     d->nSwitchLine = nSwitchLine;
+    d->lineBeforeSwitch = d->nCurrentLine;
     d->clearSwitchResults();
     vendorSwitchStateChange(role() == Global::Teacher ? SwitchingBySelf : SwitchingByTeacher, nSwitchLine);
     if (Vendor *vendor = KyMainWindowPrivate::vendor()) {
@@ -250,6 +258,12 @@ void KyMainWindow::onEnableChangeVendor(int stopIndex)
     d->vendorSelectButton->SetCurrentLine(d->nCurrentLine);
     vendorSwitchStateChange(StudentSwitched, d->nSwitchLine);
     d->nSelectIndex = -1;
+    // In class the teacher's start on the new line restarts publishing; without it
+    // this side gives the switch up when the guard runs out.
+    if ((d->roomStates & RoomInClass) && !(d->roomStates & RoomPaused)) {
+        d->switchTimer.setProperty(kTimerType, kWaitingForStart);
+        d->switchTimer.start(d->switchRebuildGuardMs);
+    }
 }
 
 bool KyMainWindow::changeVendor(int line)
@@ -325,12 +339,32 @@ void KyMainWindow::onSwitchVendorTimeout()
     d->nSelectIndex = -1;
     if (isleaving())
         return;
+    if (d->switchTimer.property(kTimerType).toInt() == kWaitingForStart) {
+        studentGivesSwitchUp();
+        return;
+    }
     if (d->switchTimer.property(kTimerType).toInt() == kWaitingForRequest)
         vendorSwitchStateChange(SwitchNoAnswer, d->nSwitchLine);
     else if (role() == Global::Teacher)
         vendorSwitchStateChange(SwitchFailed, d->nSwitchLine);
     else
         vendorSwitchStateChange(StudentSwitchAccident, d->nSwitchLine);
+}
+
+void KyMainWindow::studentGivesSwitchUp()
+{
+    if (!(d->roomStates & RoomInClass) || (d->roomStates & RoomPaused))
+        return;
+    qWarning() << "no lesson start on line" << d->nSwitchLine << "came: back to line" << d->lineBeforeSwitch;
+    if (d->lineBeforeSwitch != d->nCurrentLine && isKnownLine(d->lineBeforeSwitch)
+        && changeVendor(d->lineBeforeSwitch)) {
+        d->nCurrentLine = d->lineBeforeSwitch;
+        d->vendorSelectButton->SetCurrentLine(d->nCurrentLine);
+    }
+    vendorSwitchStateChange(SwitchNoAnswer, d->nSwitchLine);
+    KyMediaManager *media = KyMainWindowPrivate::media();
+    if (media && !media->isPublishing())
+        media->startLocalPublish();
 }
 
 void KyMainWindow::vendorSwitchStateChange(VendorSwitchState state, int line)

@@ -248,12 +248,11 @@ KY_HANDLER(on_other_join_group_event)
     qDebug() << "strNickName:" << nick;
     if (ppId == m_userListModel->currentUserId())
         return;
-    // Arrivals are announced once per member, not once per join report: a member in
-    // the room already (another connection, a join sent again) arrives no more.
-    if (memberJoined(ppId))
-        emit q_ptr->otherUserIn(nick);
-    else
-        qDebug() << "member already in the room, no arrival:" << QString::fromStdString(ppId);
+    // Every join report of another member is an arrival, also one of a member listed
+    // already: a new connection of it (a network change) has to be served anew.
+    if (!memberJoined(ppId))
+        qDebug() << "member already in the room arrives again:" << QString::fromStdString(ppId);
+    emit q_ptr->otherUserIn(nick);
 }
 
 KY_HANDLER(on_start_lesson_event) { parseCommon(event, data, SIGNAL_START_LESSON); (void)needAck; (void)ackResponse; }

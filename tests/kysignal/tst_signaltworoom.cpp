@@ -423,10 +423,10 @@ void TestSignalTwoRoom::forgedConnectionCodeReachesNobody()
     m_rx->clear();
     tell("broadcast 3 x");   // what a forged "general_event" would carry
     tell("broadcast 7 ok");
-    tell("broadcast 28 1#0"); // a real room broadcast, after them
-    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 28|1#0|-1")));
-    QVERIFY(peerSaid(QStringLiteral("R 28|1#0|-1")));
-    QCOMPARE(m_rx->lines, QStringList{QStringLiteral("R 28|1#0|-1")});
+    tell("broadcast 30 1#0"); // a real room broadcast (a student's result), after them
+    QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 30|1#0|-1")));
+    QVERIFY(peerSaid(QStringLiteral("R 30|1#0|-1")));
+    QCOMPARE(m_rx->lines, QStringList{QStringLiteral("R 30|1#0|-1")});
     QVERIFY(!m_peerLines.contains(QStringLiteral("R 3|x|-1")));
     QVERIFY(!m_peerLines.contains(QStringLiteral("R 7|ok|-1")));
     QVERIFY(m_handle->isLogin());

@@ -1,19 +1,19 @@
 #!/usr/bin/env node
 // Another member of a lesson room, as a raw socket.io client: it joins with the
 // given role, sends the given events in order, leaves the group and disconnects.
-//   node roompeer.js URL CA_FILE CLASS_ID PPID TYPE EVENTS_JSON
-// EVENTS_JSON is an array of [name, payload]. Prints "done" once its exit has come
-// back from the room.
+//   node roompeer.js URL CA_FILE CLASS_ID PPID TYPE EVENTS_JSON [TOKEN]
+// EVENTS_JSON is an array of [name, payload]; TOKEN goes with the connection query.
+// Prints "done" once its exit has come back from the room.
 'use strict';
 const path = require('path');
 const fs = require('fs');
 const io = require(path.join(__dirname, '../service/node_modules/socket.io-client'));
 
-const [url, caFile, classId, ppId, type, eventsJson] = process.argv.slice(2);
+const [url, caFile, classId, ppId, type, eventsJson, token] = process.argv.slice(2);
 const events = JSON.parse(eventsJson);
 const socket = io(url + '/teko', {
   transports: ['websocket'], ca: fs.readFileSync(caFile), reconnection: false,
-  query: { classId, ppId, type, classType: '2', live: '1' },
+  query: Object.assign({ classId, ppId, type, classType: '2', live: '1' }, token ? { token } : {}),
 });
 const fail = (why) => { process.stderr.write(why + '\n'); process.exit(1); };
 setTimeout(() => fail('timed out'), 20000).unref();

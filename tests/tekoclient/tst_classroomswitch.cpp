@@ -168,15 +168,15 @@ private:
     }
 
     // Every broadcast the room relayed to the window before this one has been
-    // handled by the window: a marker that no window acts on (line 3 does not
-    // exist) goes through the room from the window's own connection, and the
-    // receiver after the window sees it.
+    // handled by the window: a marker that no window acts on (a request for line 3,
+    // which does not exist) goes through the room from the window's own connection,
+    // the teacher's, and the receiver after the window sees it.
     bool settled()
     {
         static int n = 0;
         const QString marker = QStringLiteral("3#%1").arg(++n);
-        KySignalHandle::instance()->sendBroadcastRpc(RPC_VENDOR_TEACHER_SWITCH, marker);
-        return QTest::qWaitFor([&] { return handled.contains(QStringLiteral("29 ") + marker); }, 20000);
+        KySignalHandle::instance()->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, marker);
+        return QTest::qWaitFor([&] { return handled.contains(QStringLiteral("28 ") + marker); }, 20000);
     }
 
     // The analytics events sent since `from` (the collector's request count).
@@ -338,9 +338,12 @@ private slots:
     }
 
     // Strangers and members of the room that send what only a switch in progress or
-    // the teacher may send: the relay takes the room broadcast only from members and
-    // the lesson control only from the teacher, and a request or result that belongs
-    // to no switch in progress changes nothing on either side.
+    // the teacher may send: the relay takes the room broadcast only from members, the
+    // lesson control and the switch requests (28, 32) only from the teacher and the
+    // switch results only from students, and a request or result that belongs to no
+    // switch in progress changes nothing on either side. A result from a member that
+    // is no student does not decide the teacher's running switch ("%index" stands
+    // for the index the teacher's switch waits for).
     void othersMoveNothing_data()
     {
         QTest::addColumn<int>("role");
@@ -348,28 +351,50 @@ private slots:
         QTest::addColumn<QString>("event");
         QTest::addColumn<QJsonObject>("members");
         QTest::addColumn<bool>("refusedByRoom");
-        const auto general = [](const char *content) {
-            return QJsonObject{{QStringLiteral("content"), QLatin1String(content)}, {QStringLiteral("liveDuration"), 0}};
+        QTest::addColumn<int>("userType");
+        QTest::addColumn<bool>("teacherSwitching");
+        const auto general = [](const QString &content) {
+            return QJsonObject{{QStringLiteral("content"), content}, {QStringLiteral("liveDuration"), 0}};
         };
         const QJsonObject start{{QStringLiteral("endTime"), 1900000000}, {QStringLiteral("startTime"), 1},
                                 {QStringLiteral("liveDuration"), 0}, {QStringLiteral("vendorLine"), QStringLiteral("4")}};
         const QJsonObject pause{{QStringLiteral("startTime"), 1}, {QStringLiteral("liveDuration"), 0}};
         const QJsonObject stop{{QStringLiteral("startTime"), 1000}, {QStringLiteral("liveDuration"), 0}};
+        const int student = 7;
         for (const bool joins : {false, true}) {
             const char *who = joins ? "member" : "stranger";
-            QTest::addRow("%s: 29 to line 4, teacher", who) << 1 << joins << "general_event" << general("29:4#0") << !joins;
-            QTest::addRow("%s: 29 to line 4, student", who) << 2 << joins << "general_event" << general("29:4#0") << !joins;
-            QTest::addRow("%s: 29 to line 1 at -1, teacher", who) << 1 << joins << "general_event" << general("29:1#-1") << !joins;
-            QTest::addRow("%s: 28 at -1, teacher", who) << 1 << joins << "general_event" << general("28:4#-1") << !joins;
-            QTest::addRow("%s: 28 at -1, student", who) << 2 << joins << "general_event" << general("28:4#-1") << !joins;
-            QTest::addRow("%s: result at -1, teacher", who) << 1 << joins << "general_event" << general("30:0#-1") << !joins;
-            QTest::addRow("%s: result at 0, teacher", who) << 1 << joins << "general_event" << general("30:1#0") << !joins;
-            QTest::addRow("%s: start on line 4", who) << 2 << joins << "start_lesson_event" << start << true;
-            QTest::addRow("%s: pause", who) << 2 << joins << "pause_lesson_event" << pause << true;
-            QTest::addRow("%s: resume", who) << 2 << joins << "recover_lesson_event" << pause << true;
-            QTest::addRow("%s: stop", who) << 2 << joins << "stop_lesson_event" << stop << true;
+            QTest::addRow("%s: 29 to line 4, teacher", who)
+                << 1 << joins << "general_event" << general("29:4#0") << !joins << student << false;
+            QTest::addRow("%s: 29 to line 4, student", who)
+                << 2 << joins << "general_event" << general("29:4#0") << !joins << student << false;
+            QTest::addRow("%s: 29 to line 1 at -1, teacher", who)
+                << 1 << joins << "general_event" << general("29:1#-1") << !joins << student << false;
+            QTest::addRow("%s: 28 at -1, teacher", who)
+                << 1 << joins << "general_event" << general("28:4#-1") << true << student << false;
+            QTest::addRow("%s: 28 at -1, student", who)
+                << 2 << joins << "general_event" << general("28:4#-1") << true << student << false;
+            QTest::addRow("%s: result at -1, teacher", who)
+                << 1 << joins << "general_event" << general("30:0#-1") << !joins << student << false;
+            QTest::addRow("%s: result at 0, teacher", who)
+                << 1 << joins << "general_event" << general("30:1#0") << !joins << student << false;
+            QTest::addRow("%s: start on line 4", who) << 2 << joins << "start_lesson_event" << start << true << student
+                                                      << false;
+            QTest::addRow("%s: pause", who) << 2 << joins << "pause_lesson_event" << pause << true << student << false;
+            QTest::addRow("%s: resume", who) << 2 << joins << "recover_lesson_event" << pause << true << student
+                                             << false;
+            QTest::addRow("%s: stop", who) << 2 << joins << "stop_lesson_event" << stop << true << student << false;
         }
-        QTest::addRow("stranger: unsupported line") << 1 << false << "general_event" << general("33:") << true;
+        QTest::addRow("stranger: unsupported line")
+            << 1 << false << "general_event" << general("33:") << true << student << false;
+        const QString fresh = QString::number(KyMainWindow::vendorSelectCounter() + 500);
+        const QString now = QString::number(QDateTime::currentSecsSinceEpoch());
+        QTest::addRow("member: 28 with a fresh index")
+            << 2 << true << "general_event" << general(QStringLiteral("28:2#") + fresh) << true << student << false;
+        QTest::addRow("member: 32")
+            << 2 << true << "general_event" << general(QStringLiteral("32:") + now + QStringLiteral("#4")) << true
+            << student << false;
+        QTest::addRow("teacher-typed member: result for the teacher's switch")
+            << 1 << true << "general_event" << general(QStringLiteral("30:0#%index")) << true << 6 << true;
     }
     void othersMoveNothing()
     {
@@ -378,6 +403,8 @@ private slots:
         QFETCH(QString, event);
         QFETCH(QJsonObject, members);
         QFETCH(bool, refusedByRoom);
+        QFETCH(int, userType);
+        QFETCH(bool, teacherSwitching);
         KyMainWindowPrivate *d = makeWindow(role);
         // The student follows a running lesson, so that lesson control would show.
         const QString start = QString::number(KyServerTime::instance()->getServerTime() - 100);
@@ -389,16 +416,31 @@ private slots:
         KyMediaManager *media = KyMainWindowPrivate::media();
         const bool publishing = media->isPublishing();
 
-        RoomConnection other(signalUrl(), QStringLiteral("x-1"), 7);
+        RoomConnection other(signalUrl(), QStringLiteral("x-1"), userType);
         QVERIFY(other.waitOpen());
         if (joins)
             QVERIFY(other.join());
+        int index = 0;
+        if (teacherSwitching) {
+            index = teacherSwitchesTo(4);
+            QVERIFY(index > 0);
+            members[QStringLiteral("content")] =
+                members.value(QStringLiteral("content")).toString().replace(QStringLiteral("%index"),
+                                                                           QString::number(index));
+        }
         const int refusedBefore = refused().size();
         const int received = eventsReceived(event).size();
         other.send(event, members);
         QTRY_VERIFY_WITH_TIMEOUT(eventsReceived(event).size() > received, 20000);
         QCOMPARE(refused().size() > refusedBefore, refusedByRoom);
         QVERIFY(settled());
+        if (teacherSwitching) {
+            // The switch still waits for the student's own result.
+            QVERIFY(!d->studentResultReceived);
+            QCOMPARE(w->selectIndex(), index);
+            QVERIFY(GetSwitchMessBoxState() != SwitchSucceeded);
+            return;
+        }
 
         QCOMPARE(int(GetSwitchMessBoxState()), int(NoSwitchBox));
         QCOMPARE(w->selectIndex(), -1);
@@ -413,9 +455,8 @@ private slots:
         QVERIFY(!d->unsupportedLineTips);
     }
 
-    // A student that gets the same request twice, also after its part is done,
-    // takes part once; requests of an ended switch change nothing; the next request
-    // is a switch of its own.
+    // A student that gets the same request twice takes part once; requests of an
+    // ended switch change nothing; the next request is a switch of its own.
     void copiesAndStaleAnswers()
     {
         makeWindow(2);
@@ -428,8 +469,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(result), 20000);
         QTRY_COMPARE(int(GetSwitchMessBoxState()), int(StudentSwitched));
         QCOMPARE(w->currentLine(), 4);
-        // A late copy of the request, and requests of the ended switch in 29 form.
-        signal->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, request);
+        // Requests of the ended switch in 29 form.
         signal->sendBroadcastRpc(RPC_VENDOR_TEACHER_SWITCH, QStringLiteral("2#%1").arg(index + 1));
         signal->sendBroadcastRpc(RPC_VENDOR_TEACHER_SWITCH, QStringLiteral("2#-1"));
         QVERIFY(settled());
@@ -444,6 +484,49 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(back), 20000);
         QTRY_COMPARE(w->currentLine(), 2);
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+    }
+
+    // A teacher whose client restarted counts its switches from the start again: its
+    // request with the index the student handled last is a new switch, and the
+    // student ends on the new line, answering the index the teacher waits for.
+    void restartedTeacherReusesIndex()
+    {
+        makeWindow(2);
+        const int index = KyMainWindow::vendorSelectCounter() + 10;
+        KySignalHandle *signal = KySignalHandle::instance();
+        signal->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("4#%1").arg(index));
+        const QString result = QStringLiteral("30:0#%1").arg(index + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(result), 20000);
+        QTRY_COMPARE(w->currentLine(), 4);
+        QTRY_VERIFY(GetSwitchMessBoxState() == StudentSwitched || GetSwitchMessBoxState() == NoSwitchBox);
+        // The restarted teacher: the same index, to line 2.
+        signal->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("2#%1").arg(index));
+        QTRY_COMPARE_WITH_TIMEOUT(broadcastsReceived().count(result), 2, 20000);
+        QTRY_COMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QCOMPARE(w->selectIndex(), -1);
+    }
+
+    // A student in class whose part of a switch is done and that hears no start on
+    // the new line gives the switch up when its guard runs out: back on the line it
+    // had, publishing, the failure shown.
+    void studentWithoutStartGoesBack()
+    {
+        KyMainWindowPrivate *d = makeWindow(2);
+        d->switchRebuildGuardMs = 8000;
+        w->onStartClass(1, QString::number(KyServerTime::instance()->getServerTime() - 100), 2);
+        QTRY_VERIFY(KyMainWindowPrivate::media()->isPublishing());
+        const int index = KyMainWindow::vendorSelectCounter() + 10;
+        KySignalHandle::instance()->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, QStringLiteral("4#%1").arg(index));
+        QTRY_VERIFY_WITH_TIMEOUT(broadcastsReceived().contains(QStringLiteral("30:0#%1").arg(index + 1)), 20000);
+        QTRY_COMPARE(int(GetSwitchMessBoxState()), int(StudentSwitched));
+        QCOMPARE(w->currentLine(), 4);
+        QVERIFY(!KyMainWindowPrivate::media()->isPublishing());
+        QTRY_COMPARE_WITH_TIMEOUT(int(GetSwitchMessBoxState()), int(SwitchNoAnswer), 20000);
+        QCOMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(KyMainWindowPrivate::media()->isPublishing(), 10000);
+        QCOMPARE(w->roomStates(), int(RoomInClass));
     }
 
     // The teacher's side: a result for another index or a stop report for another

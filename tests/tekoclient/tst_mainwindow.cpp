@@ -712,6 +712,7 @@ private slots:
         d->vendorSelectButton->SetCurrentLine(2);
         // A teacher's window takes the room's status as the answer to its own join.
         d->lessonStatusExpected = role == 1;
+        d->joinAnswered.start();
         QVERIFY(relayLessonStatus(status, 1700000000, line));
         QCOMPARE(w->roomStates(), roomState);
         QCOMPARE(d->vendorSelectButton->currentLine(), line == 0 ? 2 : line);
@@ -750,8 +751,8 @@ private slots:
         QVERIFY(relayUserIn(QStringLiteral("s-7"), QStringLiteral("Anna")));
         QTRY_COMPARE_WITH_TIMEOUT(chatText().count(QStringLiteral("Anna: online")), 1, 15000);
         QVERIFY(relayUserIn(QStringLiteral("s-8"), QStringLiteral("Ben")));
-        // Anna's second join report: she is in the room already and does not arrive
-        // again (the signaling client says nothing); a new member's arrival behind it
+        // Anna's second join report (a new connection of hers): announced again, but
+        // the notice is the first arrival's only; a new member's arrival behind it
         // shows that the report has been read.
         svc.control(QStringLiteral("signal/emit"),
                     QJsonObject{{QStringLiteral("nsp"), QStringLiteral("/teko")},
@@ -1698,14 +1699,18 @@ private slots:
         QCOMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
     }
 
-    // A life-cycle call without an answer: the box; the user closing it gives the
-    // request up (a late answer then changes nothing), a late answer closes it and
-    // goes on. A pause without answer ends with the same box, the lesson running.
+    // A life-cycle call without an answer: the box. A late answer closes it and goes
+    // on; a start whose box the user closed still waits for its answer (the service
+    // may have started the lesson): a late success starts the lesson whole, a late
+    // failure shows its box, and the start button stays off until then. A pause
+    // without answer ends with the same box, the lesson running.
     void requestWithoutAnswer_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addRow("start, no answer") << "start";
         QTest::addRow("start, late answer") << "late start";
+        QTest::addRow("start, late success after the box closed") << "closed, late success";
+        QTest::addRow("start, late failure after the box closed") << "closed, late failure";
         QTest::addRow("pause, no answer") << "pause";
     }
     void requestWithoutAnswer()
@@ -1730,13 +1735,18 @@ private slots:
             return;
         }
         const bool late = what == QLatin1String("late start");
+        const bool lateSuccess = what == QLatin1String("closed, late success");
+        const bool lateFailure = what == QLatin1String("closed, late failure");
         // The service's client gives a start 5 s before it reports no answer.
-        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"),
-                           late ? classAnswer(QStringLiteral("SUCCESS"), 6500)
-                                : QJsonObject{{QStringLiteral("noAnswer"), true}}));
+        QJsonObject answer{{QStringLiteral("noAnswer"), true}};
+        if (late || lateSuccess)
+            answer = classAnswer(QStringLiteral("SUCCESS"), late ? 6500 : 7500);
+        else if (lateFailure)
+            answer = classAnswer(QStringLiteral("FAIL"), 7500);
+        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"), answer));
         const int mark = logMark();
         QStringList seen;
-        bool closeBox = !late;
+        const bool closeBox = !late;
         QTimer poll;
         poll.setInterval(50);
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -1760,12 +1770,31 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() & RoomInClass, 15000);
             QTRY_VERIFY(sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
-        } else {
+            QCOMPARE(seen.size(), 1);
+            return;
+        }
+        // The box closed by the user leaves the start waiting, its button off.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w->roomStates(), int(RoomReady));
+        QVERIFY(d->startPending);
+        QVERIFY(!titleButton(w.data(), "pushButtonStart")->isEnabled());
+        if (lateSuccess) {
+            QTRY_VERIFY_WITH_TIMEOUT((w->roomStates() & RoomInClass) && KyMainWindowPrivate::media()->isPublishing(),
+                                     15000);
+            QTRY_COMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
+            QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 1);
+            QCOMPARE(seen.size(), 1);
+        } else if (lateFailure) {
+            QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 15000);
+            QVERIFY2(seen.at(1).contains(QStringLiteral("The current live broadcast failed to start")),
+                     qPrintable(seen.at(1)));
             QTRY_VERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
             QCOMPARE(w->roomStates(), int(RoomReady));
             QVERIFY(!d->startPending);
+            QVERIFY(!sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
+        } else {
+            QCOMPARE(seen.size(), 1);
         }
-        QCOMPARE(seen.size(), 1);
     }
 
     // A start right after a refused one: the first call's watchdog, still running while
@@ -1835,6 +1864,67 @@ private slots:
         QVERIFY(KyMainWindowPrivate::media()->isPublishing());
         QVERIFY(!d->pauseTimer->isActive());
         QVERIFY(titleButton(w.data(), "pushButtonStop")->isEnabled());
+    }
+
+    // A student's connection that poses as the teacher (type 6 in its query, the
+    // student's own room token) and starts a lesson on line 4, before any lesson and
+    // after a service restart that lost the room: the room takes the connection for
+    // what its token says and passes nothing, and a status the room sends long after
+    // the teacher's join is no answer to it. The teacher stays where it is, nothing
+    // published or recorded.
+    void forgedTeacherMovesNothing_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addRow("before any lesson") << false;
+        QTest::addRow("after a service restart") << true;
+    }
+    void forgedTeacherMovesNothing()
+    {
+        QFETCH(bool, restart);
+        QScopedPointer<KyMainWindow> w(joinedWindow(1));
+        QVERIFY(w);
+        KyMainWindowPrivate *d = w->privateData();
+        d->joinStatusWindowMs = 300;
+        const int mark = logMark();
+        if (restart) {
+            const qint64 joinedAt = d->joinAnswered.msecsSinceReference();
+            svc.control(QStringLiteral("signal/start"));
+            svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("resetRooms"), true}});
+            QTRY_VERIFY_WITH_TIMEOUT(d->joinAnswered.msecsSinceReference() != joinedAt, 30000);
+        }
+        const QString token = svc.control(QStringLiteral("signal/token"),
+                                          QJsonObject{{"ppId", "s-1"}, {"type", 7}, {"classId", "4242"}})
+                                  .value(QStringLiteral("token")).toString();
+        QVERIFY(!token.isEmpty());
+        const qlonglong other = KyServerTime::instance()->getServerTime() - 3009;
+        const QJsonArray events{
+            QJsonArray{QStringLiteral("start_lesson_event"),
+                       QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("endTime"), other + 3600},
+                                   {QStringLiteral("liveDuration"), 0}, {QStringLiteral("vendorLine"), "4"}}},
+        };
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("node"),
+                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
+                    svc.caFile(), QStringLiteral("4242"), QStringLiteral("s-1"), QStringLiteral("6"),
+                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact)), token});
+        QVERIFY(peer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
+        QCOMPARE(peer.exitCode(), 0);
+        QVERIFY(since(mark, QStringLiteral("/signal/refused")).size() >= 1);
+        QCOMPARE(roomLesson(), QJsonValue(QJsonValue::Null));
+        // The service itself tells the room of a lesson, long after the join.
+        QTRY_VERIFY(d->joinAnswered.elapsed() > d->joinStatusWindowMs);
+        QVERIFY(relayLessonStatus(1, other, 4));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(w->roomStates(), int(RoomReady));
+        QCOMPARE(w->currentLine(), 2);
+        QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
+        QVERIFY(!KyMainWindowPrivate::media()->isPublishing());
+        QCOMPARE(calls(mark, QStringLiteral("startRecord")), 0);
+        QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 0);
+        QVERIFY(since(mark, QStringLiteral("/teko/agora-adapter/createchannel")).isEmpty());
+        QVERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
     }
 
     // The same from another member of the room: a raw client with the student's

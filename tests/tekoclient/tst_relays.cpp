@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -396,6 +397,78 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), 1, 10000);
         QTest::qWait(500);
         QCOMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), 1);
+    }
+
+    // A member listed already whose join report comes again (a new connection after
+    // a network change, before the old one timed out) is served a re-share too.
+    void memberNewConnectionShares()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        KyMainWindowPrivate *d = w->privateData();
+        startLesson(w.data());
+        if (QTest::currentTestFailed())
+            return;
+        const int opened = eventCount();
+        d->documentWidget->addDoc(QStringLiteral("doc-6"), {}, 2, QStringLiteral("Deck"),
+                                  svc.httpUrl() + QStringLiteral("/docs/d6/index.html"), true, false);
+        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), opened).size(), 1);
+        const int from = eventCount();
+        for (int report = 1; report <= 2; ++report) {
+            svc.control(QStringLiteral("signal/emit"),
+                        QJsonObject{{"event", "other_join_group_event"},
+                                    {"args", QJsonArray{QJsonObject{{"status", 0},
+                                                                    {"content", QJsonObject{{"ppId", "s-moving"},
+                                                                                            {"nickNameExt", "Stu"},
+                                                                                            {"type", 7}}}}}},
+                                    {"to", "all"}});
+            QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), report, 10000);
+        }
+    }
+
+    // One connection that joins under three hundred ids: the room takes one identity
+    // per connection (the one its room token names) and announces one member, and the
+    // teacher shares once.
+    void onePeerPosingAsMany()
+    {
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        KyMainWindowPrivate *d = w->privateData();
+        startLesson(w.data());
+        if (QTest::currentTestFailed())
+            return;
+        const int opened = eventCount();
+        d->documentWidget->addDoc(QStringLiteral("doc-8"), {}, 2, QStringLiteral("Deck"),
+                                  svc.httpUrl() + QStringLiteral("/docs/d8/index.html"), true, false);
+        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), opened).size(), 1);
+        const QString token = svc.control(QStringLiteral("signal/token"),
+                                          QJsonObject{{"ppId", "s-many"}, {"type", 7}, {"classId", "4343"}})
+                                  .value(QStringLiteral("token")).toString();
+        QVERIFY(!token.isEmpty());
+        QJsonArray events;
+        for (int i = 0; i < 300; ++i)
+            events.append(QJsonArray{QStringLiteral("join_group_event"),
+                                     QJsonObject{{"ppId", QStringLiteral("s-fake-%1").arg(i)}, {"nickNameExt", "Fake"}}});
+        const int from = eventCount();
+        const int answers = svc.requests(QStringLiteral("/signal/answer")).size();
+        QProcess peer;
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QStringLiteral("node"),
+                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
+                    svc.caFile(), QStringLiteral("4343"), QStringLiteral("s-many"), QStringLiteral("7"),
+                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact)), token});
+        QVERIFY(peer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
+        QCOMPARE(peer.exitCode(), 0);
+        int arrivals = 0;
+        const QJsonArray all = svc.requests(QStringLiteral("/signal/answer"));
+        for (int i = answers; i < all.size(); ++i)
+            arrivals += all.at(i).toObject().value(QStringLiteral("event")).toString()
+                        == QLatin1String("other_join_group_event");
+        QCOMPARE(arrivals, 1);
+        int refusedJoins = 0;
+        for (const QJsonValue &v : svc.requests(QStringLiteral("/signal/refused")))
+            refusedJoins += v.toObject().value(QStringLiteral("reason")).toString() == QLatin1String("another identity");
+        QCOMPARE(refusedJoins, 300);
+        QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), 1, 10000);
     }
 };
 

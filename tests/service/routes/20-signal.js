@@ -45,13 +45,21 @@
 //   general_event           to every member, the sender included
 //   The room broadcast (general_event) and the lesson control (start/pause/recover/
 //   stop_lesson_event) are taken only from a connection that has joined the room, the
-//   lesson control only from one that joined as the teacher (query type 6); anything
-//   else is dropped and logged as "/signal/refused" {sid, room, event, reason}.
+//   lesson control and the switch requests (broadcast codes 28, 32) only from the
+//   teacher (user type 6), the switch results (29, 30, 33) only from a student (7, and
+//   an assistant's 33); a join under another id than the connection's is refused too.
+//   Anything refused is dropped and logged as "/signal/refused" {sid, room, event, reason}.
+//   Identity: a connection whose query token is one the double handed out
+//   (token {ppId, type, classId} -> {token}) is that member of that room, whatever its
+//   query and its joins say, for as long as it lives. Any other connection (the
+//   tests' own clients, which change roles over one connection) has the type of its
+//   query and the id of its latest join.
 //   exit_group_event        to every member; a joined member whose link drops is
 //                           announced the same way
 // Every relay answer is logged as "/signal/answer" {event, to, args}.
 //   rooms   {}              -> {"rooms":{"<classId>":{lesson, currentDoc, page, docs, ...}}}
 //   config  {"resetRooms":true} forgets every room's state
+//   token   {"ppId","type","classId"} -> {"token"}   a room token naming that member
 const https = require('https');
 const fs = require('fs');
 const path = require('path');
@@ -100,8 +108,17 @@ module.exports = function (app) {
 
   const rec = (p, entry) => app.record(Object.assign({ kind: 'signal', path: p }, entry));
 
-  // The user type of a teacher on the connection query; what the relay accepts from whom.
+  // The user types of a teacher, a student and an assistant; what the relay accepts
+  // from whom.
   const TEACHER = 6;
+  const STUDENT = 7;
+  const ASSISTANT = 9;
+  // The room broadcast codes of the line switch and who may send them.
+  const BROADCAST_SENDERS = { 28: [TEACHER], 32: [TEACHER], 29: [STUDENT], 30: [STUDENT],
+    33: [STUDENT, ASSISTANT] };
+  // Room tokens the double handed out: token -> { ppId, type, classId }. Like the
+  // service's, they outlive server restarts.
+  const tokens = new Map();
   const ROOM_BROADCAST = new Set(['general_event']);
   const LESSON_CONTROL = new Set(['start_lesson_event', 'pause_lesson_event', 'recover_lesson_event',
     'stop_lesson_event']);
@@ -140,6 +157,12 @@ module.exports = function (app) {
     rec('/signal/answer', { sid: socket.client.conn.id, room, to, event, args: [msg] });
   }
 
+  // The code of a room broadcast text "code:text"; NaN for anything else.
+  function broadcastCode(content) {
+    const m = /^(-?\d+):/.exec(typeof content === 'string' ? content : '');
+    return m ? Number(m[1]) : NaN;
+  }
+
   function relay(nsp, socket, event, args) {
     const c = conns.get(socket.client.conn.id);
     if (!c) return;
@@ -152,13 +175,21 @@ module.exports = function (app) {
     // The lesson service takes the room broadcast only from a member of the room and
     // the lesson control only from the room's teacher (the role the member joined
     // with): the protocol carries no sender, so the room is where a stranger stops.
+    // The switch messages name no sender either: each code only from the role that
+    // sends it. One connection is one member: a join under another id is refused.
+    let reason = '';
     if (ROOM_BROADCAST.has(event) || LESSON_CONTROL.has(event)) {
-      const reason = !c.joined ? 'not joined'
+      reason = !c.joined ? 'not joined'
         : LESSON_CONTROL.has(event) && c.role !== TEACHER ? 'not the teacher' : '';
-      if (reason) {
-        rec('/signal/refused', { sid: socket.client.conn.id, room, event, reason });
-        return;
-      }
+      const code = ROOM_BROADCAST.has(event) ? broadcastCode(data.content) : NaN;
+      if (!reason && BROADCAST_SENDERS[code] && !BROADCAST_SENDERS[code].includes(c.role))
+        reason = 'not the sender of ' + code;
+    } else if (event === 'join_group_event' && c.bound && String(data.ppId || '') !== c.ppId) {
+      reason = 'another identity';
+    }
+    if (reason) {
+      rec('/signal/refused', { sid: socket.client.conn.id, room, event, reason });
+      return;
     }
     const lesson = (status, startTime, line) => {
       const prev = r.lesson || { startTime: 0, line: '2' };
@@ -185,7 +216,7 @@ module.exports = function (app) {
         socket.join(room);
         c.joined = true;
         c.role = c.type;
-        c.ppId = data.ppId || '';
+        if (!c.bound) c.ppId = String(data.ppId || '');
         try { c.nick = decodeURIComponent(data.nickNameExt || ''); } catch (e) { c.nick = ''; }
         self('join_group_event', '');
         others('other_join_group_event', { ppId: c.ppId, nickNameExt: c.nick, type: c.type });
@@ -321,8 +352,11 @@ module.exports = function (app) {
       io.engine.on('connection', (conn) => {
         const query = Object.assign({}, conn.request._query || {});
         const u = new URL(conn.request.url, 'https://x');
-        const c = { conn, query, nsps: new Set(), room: String(query.classId || ''),
-          type: Number(query.type || 0), ppId: '', nick: '', joined: false, role: 0 };
+        // Who the connection is: the member its room token names, else its query.
+        const bound = tokens.get(String(query.token || ''));
+        const who = bound || { ppId: '', type: Number(query.type || 0), classId: query.classId };
+        const c = { conn, query, nsps: new Set(), room: String(who.classId || query.classId || ''),
+          type: who.type, ppId: who.ppId, bound: !!bound, nick: '', joined: false, role: 0 };
         conns.set(conn.id, c);
         rec('/signal/handshake', { sid: conn.id, pathname: u.pathname, query,
           transport: conn.transport.name });
@@ -422,6 +456,14 @@ module.exports = function (app) {
     if (o.relay !== undefined) state.relay = !!o.relay;
     if (o.resetRooms) rooms.clear();
     app.json(res, 200, { ok: true, relay: state.relay });
+  });
+
+  app.route('POST', '/__control/signal/token', (req, res, b) => {
+    const o = body(b);
+    const token = 'room-' + require('crypto').randomBytes(12).toString('hex');
+    tokens.set(token, { ppId: String(o.ppId || ''), type: Number(o.type || 0),
+      classId: o.classId !== undefined ? String(o.classId) : '' });
+    app.json(res, 200, { ok: true, token });
   });
 
   app.route('POST', '/__control/signal/rooms', (req, res) => {
