@@ -6,10 +6,12 @@
 #include <QBreakpadHandler.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 #include <QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 using namespace KyLogTest;
 
@@ -54,6 +56,7 @@ private slots:
     void crashIsCaptured();
     void truncatedDumpIsRejected();
     void dumpHoldsNoArgumentsOrEnvironment();
+    void dumpCutShortIsRemoved();
     void twoThreadsCrashingGiveOneDump();
     void heldLogLockDoesNotStopTheCapture();
     void repeatedCrashesRelaunchAtMostOncePerMinute();
@@ -176,6 +179,27 @@ void TestCrashCapture::dumpHoldsNoArgumentsOrEnvironment()
     QCOMPARE(KyTest::run(stackwalk(), {QStringLiteral("-m"), dump}, &walked), 0);
     QVERIFY2(walked.contains("Crash|SIGSEGV"), walked.left(2000).constData());
     QVERIFY(QRegularExpression(QStringLiteral("\n0\\|0\\|[^|\n]+\\|")).match(QString::fromUtf8(walked)).hasMatch());
+}
+
+// A dump folder with too little space (a full disk): the dump cut short is no dump
+// and is removed; the crash is marked and the client started again all the same.
+void TestCrashCapture::dumpCutShortIsRemoved()
+{
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QVERIFY(QDir().mkpath(crashDir()));
+    if (KyTest::run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=4k,mode=0700"), QStringLiteral("none"), crashDir()})
+        != 0)
+        QSKIP("no tmpfs can be mounted here");
+    auto unmount = qScopeGuard([] { KyTest::run(QStringLiteral("umount"), {QStringLiteral("-l"), crashDir()}); });
+    const ProbeResult r = runProbe(QStringLiteral("kylog_crashprobe"), {QStringLiteral("null")});
+    QVERIFY(r.crashed);
+    QCOMPARE(r.code, SIGSEGV);
+    QVERIFY2(r.err.contains("Failed to write minidump"), r.err.right(2000).constData());
+    QCOMPARE(QDir(crashDir()).entryList({QStringLiteral("*.dmp")}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(dumpMark().toBool(), true);
+    QCOMPARE(launches(1, 5000).size(), 1);
 }
 
 void TestCrashCapture::twoThreadsCrashingGiveOneDump()
