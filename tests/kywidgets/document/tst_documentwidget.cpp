@@ -613,14 +613,15 @@ void TestDocumentWidget::smallSlotShowsPageScaled()
     QTRY_COMPARE(view->height(), stack->height());
     const QSize ownSize = view->size();
 
-    // The swap of the classroom window: the stack into the small slot, then compact.
+    // The swap of the classroom window, in one go: the stack into the small slot, and
+    // compact.
     QWidget slot;
     auto *slotLayout = new QVBoxLayout(&slot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->addWidget(stack);
     slot.resize(240, 180);
     slot.show();
     QVERIFY(QTest::qWaitForWindowExposed(&slot));
+    slotLayout->addWidget(stack);
     area->setViewMinimal(true);
     QTRY_COMPARE(view->size(), QSize(240, 180));
     QTRY_COMPARE(WebTest::eval(view, QStringLiteral("window.innerWidth")).toInt(), 800);
