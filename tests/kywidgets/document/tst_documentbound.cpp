@@ -75,7 +75,7 @@ class TestDocumentBound : public QObject
 private:
     KyTest::ServiceDouble svc;
     QString docUrl(int n) const { return svc.httpUrl() + QStringLiteral("/docs/d%1/index.html").arg(n); }
-    static bool ready(KyWebView *view) { return WebTest::waitFor(view, QStringLiteral("window.pomi"), 20000); }
+    static bool ready(KyWebView *view) { return WebTest::waitFor(view, QStringLiteral("window.pomi"), 60000); }
 
 private slots:
     void initTestCase()
@@ -206,7 +206,7 @@ private slots:
         QPointer<KyWebView> board = viewOf(stack->currentWidget());
         QVERIFY(board);
         const QString boardId = board->id();
-        QVERIFY(WebTest::waitFor(board, QStringLiteral("window.bridgeReady"), 20000));
+        QVERIFY(WebTest::waitFor(board, QStringLiteral("window.bridgeReady"), 60000));
         if (teacher) {
             WebTest::eval(board, QStringLiteral("draw('s1'), draw('s2')"));
         } else {

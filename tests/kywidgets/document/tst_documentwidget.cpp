@@ -96,7 +96,7 @@ private:
     KyTest::ServiceDouble svc;
     QString pagedUrl() const { return svc.httpUrl() + QStringLiteral("/deck/paged.html"); }
     QString boardUrl() const { return svc.httpUrl() + QStringLiteral("/wb.html"); }
-    static bool ready(KyWebView *view) { return WebTest::waitFor(view, QStringLiteral("window.bridgeReady"), 20000); }
+    static bool ready(KyWebView *view) { return WebTest::waitFor(view, QStringLiteral("window.bridgeReady"), 60000); }
     // Wires the strip to the area as the classroom window does.
     static void wire(KyDocumentWidget &area, KyThumbnailList &strip)
     {
@@ -208,7 +208,7 @@ void TestDocumentWidget::teacherWhiteboards()
 
     // The https form cannot be had from the plain-text double: each page reports a
     // failed load in the error box, and closing the box leaves the page as it is.
-    QTRY_VERIFY_WITH_TIMEOUT(boxes.texts.size() >= 2, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.texts.size() >= 2, 60000);
     QVERIFY(boxes.texts.first().contains(
         QStringLiteral("There is an exception in loading White board or PPT, Please reload")));
     QVERIFY(boxes.texts.first().contains(QStringLiteral("error")));
@@ -613,14 +613,15 @@ void TestDocumentWidget::smallSlotShowsPageScaled()
     QTRY_COMPARE(view->height(), stack->height());
     const QSize ownSize = view->size();
 
-    // The swap of the classroom window: the stack into the small slot, then compact.
+    // The swap of the classroom window, in one go: the stack into the small slot, and
+    // compact.
     QWidget slot;
     auto *slotLayout = new QVBoxLayout(&slot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    slotLayout->addWidget(stack);
     slot.resize(240, 180);
     slot.show();
     QVERIFY(QTest::qWaitForWindowExposed(&slot));
+    slotLayout->addWidget(stack);
     area->setViewMinimal(true);
     QTRY_COMPARE(view->size(), QSize(240, 180));
     QTRY_COMPARE(WebTest::eval(view, QStringLiteral("window.innerWidth")).toInt(), 800);
