@@ -1037,6 +1037,8 @@ private slots:
     {
         if (!slowRun)
             QSKIP("slow run only");
+        // The unanswered calls below end by the request time-out only after this test.
+        api->setRequestTimeoutMs(90000);
         // Type 2 unanswered arms nothing; type 1 unanswered times out once.
         svc.script("POST /classApi/startRecord", QJsonObject{{"noAnswer", true}});
         svc.script("POST /classApi/preStartLive", QJsonObject{{"noAnswer", true}});
@@ -1082,6 +1084,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(proRs.size(), 2, 5000);
         QTest::qWait(500);
         QVERIFY(timeouts.isEmpty());
+        api->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs);
     }
 
     // The 10 s watchdog, a login mode that sends nothing, and a late answer. Runs
