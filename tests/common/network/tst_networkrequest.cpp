@@ -1112,6 +1112,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 3, 5000);
         QVERIFY(logins.last().result);
         QCOMPARE(logins.last().loginType, 2);
+
+        // A login never answered: the request time-out gives it up without a word, the
+        // watchdog reports it, once.
+        logins.clear();
+        svc.script("POST /Pomi/Login", kNoAnswer);
+        api->setRequestTimeoutMs(1500);
+        api->login(QStringLiteral("acc"), QString::fromLatin1(kPassword), 2, 1);
+        api->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 1, 12000);
+        QVERIFY(!logins.first().result);
+        QCOMPARE(logins.first().loginType, 0);
+        QVERIFY(logins.first().message.isEmpty());
     }
 
     void cloudRecording_data()
