@@ -17,7 +17,7 @@ packages=(
   gnome-keyring libsecret-1-0 libsecret-tools dbus dbus-x11
   llvm llvm-14 clang libclang-rt-14-dev
   libyuv-dev libspdlog-dev qttranslations5-l10n
-  unzip zip procps psmisc curl libnss3-tools
+  unzip zip procps psmisc curl libnss3-tools python3
 )
 
 # Node.js and npm: a machine that already has them (from any source) keeps them.

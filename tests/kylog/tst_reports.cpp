@@ -66,6 +66,7 @@ private slots:
     void equipmentReport();
     void errorReport();
     void reconnectReport();
+    void reportAnswerCut();
     void unconfiguredReportsAreNotSent();
     void num2str_data();
     void num2str();
@@ -270,6 +271,22 @@ void TestReports::reconnectReport()
                                                      {"role", 1}, {"room_sdk_id", "4711"}, {"sdk", "5"},
                                                      {"user_id", "t-1"}}));
     QTRY_VERIFY(!httpLineFor(path).isEmpty());
+}
+
+// A report server's answer of any size is logged cut at 64 KiB, its length noted.
+void TestReports::reportAnswerCut()
+{
+    const QString path = QStringLiteral("/v1/uploadreconnect");
+    const int size = 1024 * 1024;
+    QVERIFY(m_service.script(QStringLiteral("POST ") + path,
+                             QJsonObject{{"json", QJsonObject{{"code", 0}, {"msg", "ok"}}}, {"padTo", size}}));
+    const int lines = httpLines().size();
+    QVERIFY(KyLog::instance()->updateReconnect(QVariantMap{{"count", 4}}));
+    QTRY_VERIFY(httpLines().size() > lines && !httpLineFor(path).isEmpty());
+    const QString answer = httpLineFor(path).value(QStringLiteral("reply_args")).toString();
+    QVERIFY2(answer.toUtf8().size() <= 64 * 1024, qPrintable(QString::number(answer.size())));
+    QVERIFY(answer.startsWith(QStringLiteral("{\"code\":0")));
+    QVERIFY(answer.endsWith(QStringLiteral("[cut, %1 bytes in all]").arg(size)));
 }
 
 void TestReports::unconfiguredReportsAreNotSent()

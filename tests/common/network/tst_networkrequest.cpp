@@ -1037,6 +1037,8 @@ private slots:
     {
         if (!slowRun)
             QSKIP("slow run only");
+        // The unanswered calls below end by the request time-out only after this test.
+        api->setRequestTimeoutMs(90000);
         // Type 2 unanswered arms nothing; type 1 unanswered times out once.
         svc.script("POST /classApi/startRecord", QJsonObject{{"noAnswer", true}});
         svc.script("POST /classApi/preStartLive", QJsonObject{{"noAnswer", true}});
@@ -1082,6 +1084,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(proRs.size(), 2, 5000);
         QTest::qWait(500);
         QVERIFY(timeouts.isEmpty());
+        api->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs);
     }
 
     // The 10 s watchdog, a login mode that sends nothing, and a late answer. Runs
@@ -1109,6 +1112,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 3, 5000);
         QVERIFY(logins.last().result);
         QCOMPARE(logins.last().loginType, 2);
+
+        // A login never answered: the request time-out gives it up without a word, the
+        // watchdog reports it, once.
+        logins.clear();
+        svc.script("POST /Pomi/Login", kNoAnswer);
+        api->setRequestTimeoutMs(1500);
+        api->login(QStringLiteral("acc"), QString::fromLatin1(kPassword), 2, 1);
+        api->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(logins.size(), 1, 12000);
+        QVERIFY(!logins.first().result);
+        QCOMPARE(logins.first().loginType, 0);
+        QVERIFY(logins.first().message.isEmpty());
     }
 
     void cloudRecording_data()
