@@ -297,6 +297,31 @@ private slots:
         QVERIFY(panel.grab().save(dir + QStringLiteral("/emoticons.png")));
     }
 
+    // A long list keeps every line in order and stays scrolled to its end (the page
+    // scrolls once a frame, and keeps its lines in blocks).
+    void longListStaysAtItsEnd()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        for (int i = 0; i < 250; ++i) {
+            KyChatInfo info;
+            info.setId(QStringLiteral("p2"));
+            info.setNickName(QStringLiteral("Bob"));
+            info.setMessage(QStringLiteral("line %1").arg(i));
+            panel.onReciverMessage(info);
+        }
+        QTRY_COMPARE(lines(&panel).size(), 250);
+        const QJsonArray all = lines(&panel);
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(all.at(i).toArray().at(2).toString(), QStringLiteral("line %1").arg(i));
+        QVERIFY(WebTest::waitFor(view(&panel), QStringLiteral("document.body.scrollHeight > window.innerHeight * 4 && "
+                                                              "window.scrollY + window.innerHeight >= "
+                                                              "document.body.scrollHeight - 1")));
+    }
+
     // A message written while the link is down shows that it waits, until the room,
     // joined again, has another member to pass it to: then it goes out and the mark
     // goes away.
