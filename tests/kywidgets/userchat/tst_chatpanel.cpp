@@ -60,6 +60,20 @@ private:
         return QJsonArray{kind, heading, text};
     }
 
+    // A panel of the student Ann that sends through the signaling client, shown, with
+    // its page loaded.
+    static bool showSendingPanel(KyChatWidget &panel)
+    {
+        panel.resize(336, 520);
+        if (!connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))))
+            return false;
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.setMyselfNickName(QStringLiteral("Ann"));
+        panel.show();
+        return QTest::qWaitFor([&] { return browser(&panel)->isPageReady(); }, 20000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -328,13 +342,7 @@ private slots:
     void heldMessageShowsItWaitsUntilItGoesOut()
     {
         KyChatWidget panel;
-        panel.resize(336, 520);
-        QVERIFY(connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))));
-        panel.setMyselfSessionId(QStringLiteral("u1"));
-        panel.setMyselfRole(2);
-        panel.setMyselfNickName(QStringLiteral("Ann"));
-        panel.show();
-        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        QVERIFY(showSendingPanel(panel));
         const auto sentToTheRoom = [this](const char *event) {
             return SignalTest::events(m_svc, QStringLiteral("/teko"), QLatin1String(event));
         };
@@ -382,13 +390,7 @@ private slots:
     void unsentMessageIsMarked()
     {
         KyChatWidget panel;
-        panel.resize(336, 520);
-        QVERIFY(connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))));
-        panel.setMyselfSessionId(QStringLiteral("u1"));
-        panel.setMyselfRole(2);
-        panel.setMyselfNickName(QStringLiteral("Ann"));
-        panel.show();
-        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        QVERIFY(showSendingPanel(panel));
         QVERIFY(SignalTest::stopServer(m_svc));
         QTRY_VERIFY_WITH_TIMEOUT(!KySignalHandle::instance()->isLogin(), 15000);
         auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
