@@ -6,7 +6,7 @@
 // - the user list: the time per arrival of a member (model insertion, the view's
 //   layout and paint) with 10 and with 200 members listed (goal: ratio <= 1.3).
 // Run it from a copy of the bundle under a display (bench/panels/run.sh).
-//   bench_panels [ROUNDS]
+//   bench_panels [ROUNDS]      (BENCH_PANELS_ONLY=chat or users runs one of the two)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -141,27 +141,30 @@ void benchChat(int rounds)
     eval(chat->webView(), QLatin1String(kMeter));
     const int batch = 100;
     int lines = 0;
-    // The small list: the first batches warm the page up and are not counted.
+    // The first batches warm the page up and are not counted.
     while (lines < 100)
         chatBatch(chat, lines, 50);
     std::vector<double> smallPage;
     std::vector<double> smallWall;
     std::vector<double> largePage;
     std::vector<double> largeWall;
-    // Each round measures a batch at about 100 lines in a fresh list and one at about
-    // 10000 in the grown one; the list is cleared between rounds.
+    // Batches at about 100 lines, each in a list cleared and filled again; then
+    // batches at about 10000 lines, one after the other in the grown list.
+    const auto clear = [&] {
+        eval(chat->webView(), QStringLiteral("document.getElementById('list').textContent = ''; true"));
+        lines = 0;
+        while (lines < 100)
+            chatBatch(chat, lines, 50);
+    };
     for (int round = 0; round < rounds; ++round) {
-        if (round > 0) {
-            eval(chat->webView(), QStringLiteral("document.getElementById('list').textContent = ''; true"));
-            lines = 0;
-            while (lines < 100)
-                chatBatch(chat, lines, 50);
-        }
+        clear();
         const ChatCost small = chatBatch(chat, lines, batch);
         smallPage.push_back(small.pageUs);
         smallWall.push_back(small.wallUs);
-        while (lines < 10000 - batch / 2)
-            chatBatch(chat, lines, 1000);
+    }
+    while (lines < 10000)
+        chatBatch(chat, lines, 1000);
+    for (int round = 0; round < rounds; ++round) {
         const ChatCost large = chatBatch(chat, lines, batch);
         largePage.push_back(large.pageUs);
         largeWall.push_back(large.wallUs);
@@ -244,11 +247,13 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 7;
+    std::printf("processor flags:%s%s\n", __builtin_cpu_supports("avx2") ? " avx2" : "",
+                __builtin_cpu_supports("avx512bw") ? " avx512bw" : "");
     const QString only = qEnvironmentVariable("BENCH_PANELS_ONLY"); // "chat" or "users"
     if (only != QLatin1String("chat"))
         benchUserList(rounds);
     if (only != QLatin1String("users"))
-        benchChat(qMax(1, rounds / 3));
+        benchChat(rounds);
     std::fflush(stdout);
     std::_Exit(0);
 }
