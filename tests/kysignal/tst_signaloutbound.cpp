@@ -320,8 +320,18 @@ void TestSignalOutbound::requestsBeforeTheNamespaceArriveInOrder()
     QCOMPARE(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("join_group_event")).size(), joins);
     QTest::qWait(300);
     QVERIFY(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).size() == chats);
-    // Once the join is answered both go out, in the order they were written.
+    // Once the join is answered the client asks who is in the room; when the list
+    // names another member both go out, in the order they were written.
+    const int asked = SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("get_group_members_event")).size();
     roomJoined();
+    QTRY_COMPARE(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("get_group_members_event")).size(),
+                 asked + 1);
+    QCOMPARE(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).size(), chats);
+    QVERIFY(SignalTest::emitEvent(
+        m_svc, QStringLiteral("get_group_members_event"),
+        {QJsonObject{{"status", 0},
+                     {"content", QJsonArray{QJsonObject{{"ppId", "p2"}, {"nickNameExt", "Bob"}, {"type", 6},
+                                                        {"onlineStatus", "1"}}}}}}));
     QTRY_VERIFY(SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event")).size() == chats + 2);
     const QJsonArray all = SignalTest::events(m_svc, QStringLiteral("/teko"), QStringLiteral("chat_event"));
     QCOMPARE(all.at(chats).toObject().value(QStringLiteral("args")).toArray().at(0).toObject()

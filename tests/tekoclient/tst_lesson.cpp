@@ -646,7 +646,8 @@ void TestLesson::lineSwitchToTalAndBack()
 }
 
 // The signaling server goes away and comes back: both clients reconnect, join the
-// room again and the room gives them the running lesson back.
+// room again and the room gives them the running lesson back; what each side wrote
+// meanwhile reaches the other once.
 void TestLesson::signalingServerRestartsMidLesson()
 {
     const auto statusAnswers = [this] {
@@ -656,11 +657,56 @@ void TestLesson::signalingServerRestartsMidLesson()
                  && v.toObject().value(QStringLiteral("to")).toString() == QLatin1String("self");
         return n;
     };
+    // Chat lines relayed from one member to the others, by sender and text.
+    const auto relayed = [this](const QString &from, const QString &text) {
+        int n = 0;
+        for (const QJsonValue &v : m_svc.requests(QStringLiteral("/signal/answer"))) {
+            const QJsonObject o = v.toObject();
+            const QJsonObject c = o.value(QStringLiteral("args")).toArray().at(0).toObject().value(QStringLiteral("content")).toObject();
+            n += o.value(QStringLiteral("event")).toString() == QLatin1String("receive_message_event")
+                 && c.value(QStringLiteral("ppId")).toString() == from && c.value(QStringLiteral("content")).toString() == text;
+        }
+        return n;
+    };
+    const QJsonObject chatPage{{"class", "KyWebView"}, {"under", "textBrowser"}, {"top", "KyMainWindow"}};
+    const auto waiting = [&chatPage](LessonSide &side) {
+        return side.driver.js(chatPage, QStringLiteral("document.querySelectorAll('.line.pending').length")).toInt(-1);
+    };
+    const QStringList dropNotices{QStringLiteral("Server connection failed"), QStringLiteral("The server is reconnecting..."),
+                                  QString::fromUtf8("服务器连接失败"), QString::fromUtf8("正在重新连接服务器...")};
     const int joinsBefore = signalEvents(QStringLiteral("join_group_event")).size();
     const int statusBefore = statusAnswers();
     QVERIFY(m_svc.control(QStringLiteral("signal/stop")).value(QStringLiteral("ok")).toBool());
+    // Each side notices the drop and writes a line while the server is away; the
+    // line shows that it waits.
+    const QString teacherLine = QStringLiteral("Written by the teacher while the server was away");
+    const QString studentLine = QStringLiteral("Written by the student while the server was away");
+    for (LessonSide *side : {&m_teacher, &m_student}) {
+        DriverClient &d = side->driver;
+        QVERIFY2(d.waitFor({{"visible", true}},
+                           [&](const QJsonObject &w) { return dropNotices.contains(w.value(QStringLiteral("text")).toString()); }),
+                 qPrintable(side->name));
+        QVERIFY(d.type({{"name", "textEdit"}, {"under", "chatSendWidget"}, {"top", "KyMainWindow"}},
+                       side == &m_teacher ? teacherLine : studentLine));
+        QVERIFY(d.click({{"name", "sendButton"}, {"under", "chatSendWidget"}, {"top", "KyMainWindow"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(waiting(*side), 1, 10000);
+    }
     QVERIFY(m_svc.control(QStringLiteral("signal/start")).value(QStringLiteral("ok")).toBool());
     QTRY_VERIFY_WITH_TIMEOUT(signalEvents(QStringLiteral("join_group_event")).size() >= joinsBefore + 2, 60000);
+    // Back in the room, each line reaches the other side once and no longer waits.
+    const auto shown = [&chatPage](LessonSide &side, const QString &text) {
+        return side.driver.js(chatPage, QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('#list .bubble'),"
+                                                       " function (b) { return b.textContent === '%1'; }).length").arg(text))
+            .toInt(-1);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(m_student, teacherLine), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(m_teacher, studentLine), 1, 30000);
+    QCOMPARE(relayed(QStringLiteral("10001"), teacherLine), 1);
+    QCOMPARE(relayed(QStringLiteral("20001"), studentLine), 1);
+    QCOMPARE(shown(m_teacher, teacherLine), 1);
+    QCOMPARE(shown(m_student, studentLine), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(m_teacher), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(waiting(m_student), 0, 10000);
     // Each got the running lesson back with its join.
     QTRY_VERIFY_WITH_TIMEOUT(statusAnswers() >= statusBefore + 2, 20000);
     // Still in class on both sides.

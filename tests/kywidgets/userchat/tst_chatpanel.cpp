@@ -60,6 +60,20 @@ private:
         return QJsonArray{kind, heading, text};
     }
 
+    // A panel of the student Ann that sends through the signaling client, shown, with
+    // its page loaded.
+    static bool showSendingPanel(KyChatWidget &panel)
+    {
+        panel.resize(336, 520);
+        if (!connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))))
+            return false;
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.setMyselfNickName(QStringLiteral("Ann"));
+        panel.show();
+        return QTest::qWaitFor([&] { return browser(&panel)->isPageReady(); }, 20000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -297,19 +311,38 @@ private slots:
         QVERIFY(panel.grab().save(dir + QStringLiteral("/emoticons.png")));
     }
 
+    // A long list keeps every line in order and stays scrolled to its end (the page
+    // scrolls once a frame, and keeps its lines in blocks).
+    void longListStaysAtItsEnd()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        for (int i = 0; i < 250; ++i) {
+            KyChatInfo info;
+            info.setId(QStringLiteral("p2"));
+            info.setNickName(QStringLiteral("Bob"));
+            info.setMessage(QStringLiteral("line %1").arg(i));
+            panel.onReciverMessage(info);
+        }
+        QTRY_COMPARE(lines(&panel).size(), 250);
+        const QJsonArray all = lines(&panel);
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(all.at(i).toArray().at(2).toString(), QStringLiteral("line %1").arg(i));
+        QVERIFY(WebTest::waitFor(view(&panel), QStringLiteral("document.body.scrollHeight > window.innerHeight * 4 && "
+                                                              "window.scrollY + window.innerHeight >= "
+                                                              "document.body.scrollHeight - 1")));
+    }
+
     // A message written while the link is down shows that it waits, until the room,
     // joined again, has another member to pass it to: then it goes out and the mark
     // goes away.
     void heldMessageShowsItWaitsUntilItGoesOut()
     {
         KyChatWidget panel;
-        panel.resize(336, 520);
-        QVERIFY(connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))));
-        panel.setMyselfSessionId(QStringLiteral("u1"));
-        panel.setMyselfRole(2);
-        panel.setMyselfNickName(QStringLiteral("Ann"));
-        panel.show();
-        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        QVERIFY(showSendingPanel(panel));
         const auto sentToTheRoom = [this](const char *event) {
             return SignalTest::events(m_svc, QStringLiteral("/teko"), QLatin1String(event));
         };
@@ -357,13 +390,7 @@ private slots:
     void unsentMessageIsMarked()
     {
         KyChatWidget panel;
-        panel.resize(336, 520);
-        QVERIFY(connect(&panel, SIGNAL(sendMessage(QString)), KySignalHandle::instance(), SLOT(chat(QString))));
-        panel.setMyselfSessionId(QStringLiteral("u1"));
-        panel.setMyselfRole(2);
-        panel.setMyselfNickName(QStringLiteral("Ann"));
-        panel.show();
-        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        QVERIFY(showSendingPanel(panel));
         QVERIFY(SignalTest::stopServer(m_svc));
         QTRY_VERIFY_WITH_TIMEOUT(!KySignalHandle::instance()->isLogin(), 15000);
         auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
