@@ -375,6 +375,12 @@ void KyMainWindow::OnsignalStartRecord(QString filename, QString venderName)
 {
     if (isleaving())
         return;
+    // A recording belongs to a lesson this window runs; a report that comes while
+    // none runs here (a lesson of an earlier window, a stray report) starts nothing.
+    if (!(d->roomStates & RoomInClass)) {
+        qWarning() << "recording start while no lesson runs here: ignored";
+        return;
+    }
     if (filename.isEmpty() || venderName.isEmpty()) {
         ErrorMessageBox(tr("The current live broadcast failed to start, please try again or contact technical "
                            "support!"));

@@ -4,7 +4,10 @@
 // whose signaling server relays rooms as the lesson service does; the process-wide
 // signaling client logs in over the simulated Agora line.
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 #include "clientprocess.h"
@@ -40,6 +43,26 @@ inline bool logIn()
     KySignalHandle *signal = KySignalHandle::instance();
     signal->connectServer();
     return QTest::qWaitFor([signal] { return signal->isLogin(); }, 20000);
+}
+
+// Another member of the room as a raw socket.io client (roompeer.js): it joins as
+// `ppId` with the user type `type` (and the room token, when given), sends the events
+// ([name, payload] each) and leaves; true once it saw its exit come back.
+inline bool runRoomPeer(const KyTest::ServiceDouble &svc, int classId, const QString &ppId, int type,
+                        const QJsonArray &events, const QString &token = QString())
+{
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
+                     svc.caFile(), QString::number(classId), ppId, QString::number(type),
+                     QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact))};
+    if (!token.isEmpty())
+        args << token;
+    peer.start(QStringLiteral("node"), args);
+    if (!peer.waitForStarted()
+        || !QTest::qWaitFor([&peer] { return peer.state() == QProcess::NotRunning; }, 25000))
+        return false;
+    return peer.exitCode() == 0 && peer.readAllStandardOutput().contains("done");
 }
 
 inline void logOut()

@@ -1902,15 +1902,7 @@ private slots:
                        QJsonObject{{QStringLiteral("startTime"), other}, {QStringLiteral("endTime"), other + 3600},
                                    {QStringLiteral("liveDuration"), 0}, {QStringLiteral("vendorLine"), "4"}}},
         };
-        QProcess peer;
-        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        peer.start(QStringLiteral("node"),
-                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
-                    svc.caFile(), QStringLiteral("4242"), QStringLiteral("s-1"), QStringLiteral("6"),
-                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact)), token});
-        QVERIFY(peer.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
-        QCOMPARE(peer.exitCode(), 0);
+        QVERIFY(ClassroomTest::runRoomPeer(svc, 4242, QStringLiteral("s-1"), 6, events, token));
         QVERIFY(since(mark, QStringLiteral("/signal/refused")).size() >= 1);
         QCOMPARE(roomLesson(), QJsonValue(QJsonValue::Null));
         // The service itself tells the room of a lesson, long after the join.
@@ -1956,16 +1948,7 @@ private slots:
                                    {QStringLiteral("createTime"), other * 1000}}},
         };
         QSignalSpy chats(KySignalHandle::instance(), &KySignalHandle::sigReceivedChatMessage);
-        QProcess peer;
-        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        peer.start(QStringLiteral("node"),
-                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
-                    svc.caFile(), QStringLiteral("4242"), QStringLiteral("s-intruder"), QStringLiteral("2"),
-                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact))});
-        QVERIFY(peer.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
-        QCOMPARE(peer.exitCode(), 0);
-        QVERIFY(peer.readAllStandardOutput().contains("done"));
+        QVERIFY(ClassroomTest::runRoomPeer(svc, 4242, QStringLiteral("s-intruder"), 2, events));
         // The chat line reached this client after everything the peer sent before it.
         QTRY_VERIFY_WITH_TIMEOUT(!chats.isEmpty(), 10000);
         QCoreApplication::sendPostedEvents();

@@ -93,6 +93,33 @@ private:
     }
     int eventCount() const { return svc.requests(QStringLiteral("/signal/event")).size(); }
 
+    // The teacher's window in class with the document `doc` shared with the room;
+    // false when it did not get that far.
+    bool teacherSharing(QScopedPointer<KyMainWindow> &w, const QString &doc)
+    {
+        w.reset(makeWindow(1));
+        startLesson(w.data());
+        if (QTest::currentTestFailed())
+            return false;
+        const int opened = eventCount();
+        w->privateData()->documentWidget->addDoc(doc, {}, 2, QStringLiteral("Deck"),
+                                                 svc.httpUrl() + QStringLiteral("/docs/%1/index.html").arg(doc), true,
+                                                 false);
+        return QTest::qWaitFor([&] { return sent(QStringLiteral("whiteboard_doc_create_event"), opened).size() == 1; },
+                               5000);
+    }
+    // A join report of the member `id` from the server.
+    void reportJoin(const QString &id)
+    {
+        svc.control(QStringLiteral("signal/emit"),
+                    QJsonObject{{"event", "other_join_group_event"},
+                                {"args", QJsonArray{QJsonObject{{"status", 0},
+                                                                {"content", QJsonObject{{"ppId", id},
+                                                                                        {"nickNameExt", "Stu"},
+                                                                                        {"type", 7}}}}}},
+                                {"to", "all"}});
+    }
+
     static KyWebView *shownPage(KyDocumentWidget *doc)
     {
         auto *host = qobject_cast<KyDocumentAdaptWidget *>(doc->getStackedWidget()->currentWidget());
@@ -366,30 +393,14 @@ private slots:
     }
 
     // A member whose join arrives three hundred times gets the teacher's document
-    // once, and a member already in the room not at all.
+    // once: the arrivals close together are served by one re-share.
     void joinFloodSharesOnce()
     {
-        QScopedPointer<KyMainWindow> w(makeWindow(1));
-        KyMainWindowPrivate *d = w->privateData();
-        startLesson(w.data());
-        if (QTest::currentTestFailed())
-            return;
-        const int opened = eventCount();
-        d->documentWidget->addDoc(QStringLiteral("doc-5"), {}, 2, QStringLiteral("Deck"),
-                                  svc.httpUrl() + QStringLiteral("/docs/d5/index.html"), true, false);
-        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), opened).size(), 1);
-        const auto join = [&](const QString &id) {
-            svc.control(QStringLiteral("signal/emit"),
-                        QJsonObject{{"event", "other_join_group_event"},
-                                    {"args", QJsonArray{QJsonObject{{"status", 0},
-                                                                    {"content", QJsonObject{{"ppId", id},
-                                                                                            {"nickNameExt", "Stu"},
-                                                                                            {"type", 7}}}}}},
-                                    {"to", "all"}});
-        };
+        QScopedPointer<KyMainWindow> w;
+        QVERIFY(teacherSharing(w, QStringLiteral("d5")));
         const int from = eventCount();
         for (int i = 0; i < 300; ++i)
-            join(QStringLiteral("s-flood"));
+            reportJoin(QStringLiteral("s-flood"));
         // A round trip behind the three hundred: the relay's answer to a chat message.
         const int marker = eventCount();
         KySignalHandle::instance()->chat(QStringLiteral("after the flood"));
@@ -403,24 +414,11 @@ private slots:
     // a network change, before the old one timed out) is served a re-share too.
     void memberNewConnectionShares()
     {
-        QScopedPointer<KyMainWindow> w(makeWindow(1));
-        KyMainWindowPrivate *d = w->privateData();
-        startLesson(w.data());
-        if (QTest::currentTestFailed())
-            return;
-        const int opened = eventCount();
-        d->documentWidget->addDoc(QStringLiteral("doc-6"), {}, 2, QStringLiteral("Deck"),
-                                  svc.httpUrl() + QStringLiteral("/docs/d6/index.html"), true, false);
-        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), opened).size(), 1);
+        QScopedPointer<KyMainWindow> w;
+        QVERIFY(teacherSharing(w, QStringLiteral("d6")));
         const int from = eventCount();
         for (int report = 1; report <= 2; ++report) {
-            svc.control(QStringLiteral("signal/emit"),
-                        QJsonObject{{"event", "other_join_group_event"},
-                                    {"args", QJsonArray{QJsonObject{{"status", 0},
-                                                                    {"content", QJsonObject{{"ppId", "s-moving"},
-                                                                                            {"nickNameExt", "Stu"},
-                                                                                            {"type", 7}}}}}},
-                                    {"to", "all"}});
+            reportJoin(QStringLiteral("s-moving"));
             QTRY_COMPARE_WITH_TIMEOUT(sent(QStringLiteral("whiteboard_doc_create_event"), from).size(), report, 10000);
         }
     }
@@ -430,15 +428,8 @@ private slots:
     // teacher shares once.
     void onePeerPosingAsMany()
     {
-        QScopedPointer<KyMainWindow> w(makeWindow(1));
-        KyMainWindowPrivate *d = w->privateData();
-        startLesson(w.data());
-        if (QTest::currentTestFailed())
-            return;
-        const int opened = eventCount();
-        d->documentWidget->addDoc(QStringLiteral("doc-8"), {}, 2, QStringLiteral("Deck"),
-                                  svc.httpUrl() + QStringLiteral("/docs/d8/index.html"), true, false);
-        QTRY_COMPARE(sent(QStringLiteral("whiteboard_doc_create_event"), opened).size(), 1);
+        QScopedPointer<KyMainWindow> w;
+        QVERIFY(teacherSharing(w, QStringLiteral("d8")));
         const QString token = svc.control(QStringLiteral("signal/token"),
                                           QJsonObject{{"ppId", "s-many"}, {"type", 7}, {"classId", "4343"}})
                                   .value(QStringLiteral("token")).toString();
@@ -449,15 +440,7 @@ private slots:
                                      QJsonObject{{"ppId", QStringLiteral("s-fake-%1").arg(i)}, {"nickNameExt", "Fake"}}});
         const int from = eventCount();
         const int answers = svc.requests(QStringLiteral("/signal/answer")).size();
-        QProcess peer;
-        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        peer.start(QStringLiteral("node"),
-                   {QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
-                    svc.caFile(), QStringLiteral("4343"), QStringLiteral("s-many"), QStringLiteral("7"),
-                    QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact)), token});
-        QVERIFY(peer.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 25000);
-        QCOMPARE(peer.exitCode(), 0);
+        QVERIFY(ClassroomTest::runRoomPeer(svc, 4343, QStringLiteral("s-many"), 7, events, token));
         int arrivals = 0;
         const QJsonArray all = svc.requests(QStringLiteral("/signal/answer"));
         for (int i = answers; i < all.size(); ++i)
