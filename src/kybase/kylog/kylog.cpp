@@ -23,6 +23,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
@@ -151,14 +152,22 @@ const char *levelText(QtMsgType type)
 constexpr int kMaxRecordBytes = 64 * 1024;
 
 // Cuts a record's UTF-8 text to room bytes at a character boundary, the whole
-// length noted after the cut.
+// length noted after the cut. A text that was cut before (a service answer cut for
+// the log) keeps its earlier note, which gives the length of the whole.
 void cutRecordBody(QByteArray &body, int room)
 {
     if (body.size() <= room)
         return;
-    const QByteArray note = " ...[cut, " + QByteArray::number(body.size()) + " bytes in all]";
-    int keep = qMax(0, room - note.size());
-    while (keep > 0 && (uchar(body.at(keep)) & 0xC0) == 0x80)
+    static const QByteArray head = " ...[cut, ";
+    static const QRegularExpression earlierNote(QStringLiteral("^ \\.\\.\\.\\[cut, \\d+ [a-z]+ in all\\]$"));
+    QByteArray note = head + QByteArray::number(body.size()) + " bytes in all]";
+    const int at = body.endsWith(" in all]") ? body.lastIndexOf(head) : -1;
+    if (at >= 0 && earlierNote.match(QString::fromLatin1(body.mid(at))).hasMatch()) {
+        note = body.mid(at);
+        body.truncate(at);
+    }
+    int keep = qBound(0, room - note.size(), body.size());
+    while (keep > 0 && keep < body.size() && (uchar(body.at(keep)) & 0xC0) == 0x80)
         --keep;
     body.truncate(keep);
     body.append(note);
