@@ -35,6 +35,7 @@ const char *const kPropLoginType = "loginType";
 const char *const kPropBusinessLine = "kaoyanOrlliuxxue";
 const char *const kPropUrl = "url";
 const char *const kPropIType = "iType";
+const char *const kPropCall = "lifeCycleCall";
 const char *const kPropBStart = "bStart";
 // Set on a login sent again after a 401 and a renewed token.
 const char *const kPropRenewedLogin = "renewedLogin";
@@ -1135,6 +1136,7 @@ void KyNetworkRequest::ProRq_1(const ENUM_PROCOMRQ_TYPE &type)
     qDebug() << "ProRq_1 json:" << static_cast<int>(type) << ":" << loggable(body);
     reply->setProperty(kPropUrl, address);
     reply->setProperty(kPropIType, static_cast<int>(type));
+    markLatestCall(reply, static_cast<int>(type));
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnProRq_1);
     if (isWatchedType(type)) {
         // An earlier call's watchdog must not time out this one, which may have been
@@ -1164,6 +1166,7 @@ void KyNetworkRequest::ProRq_2()
     qDebug() << "ProRq_2 json:" << loggable(body);
     reply->setProperty(kPropUrl, address);
     reply->setProperty(kPropIType, static_cast<int>(PROCOMRQ_UPDATE_LIVE_INFO));
+    markLatestCall(reply, static_cast<int>(PROCOMRQ_UPDATE_LIVE_INFO));
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnProRq_1);
 }
 
@@ -1182,7 +1185,15 @@ void KyNetworkRequest::ProRq_3()
     qDebug() << "ProRq_3 json:" << loggable(body);
     reply->setProperty(kPropUrl, address);
     reply->setProperty(kPropIType, static_cast<int>(PROCOMRQ_FIN_START_LIVE));
+    markLatestCall(reply, static_cast<int>(PROCOMRQ_FIN_START_LIVE));
     connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnProRq_1);
+}
+
+void KyNetworkRequest::markLatestCall(QNetworkReply *reply, int type)
+{
+    const quint64 call = ++lifeCycleCalls;
+    latestLifeCycleCall.insert(type, call);
+    reply->setProperty(kPropCall, call);
 }
 
 void KyNetworkRequest::OnProRq_1()
@@ -1196,6 +1207,13 @@ void KyNetworkRequest::OnProRq_1()
     const QByteArray answer = takeAnswer(reply);
     reply->deleteLater();
     qDebug() << "OnProRq_1 :" << loggable(answer);
+    // A call sent again (by a later classroom window, after this one was given up)
+    // makes the earlier one's answer or failure stale: it must not pass for the
+    // answer the newer call waits for.
+    if (reply->property(kPropCall).toULongLong() != latestLifeCycleCall.value(type)) {
+        qDebug() << "answer of an earlier call" << type << "that a newer one replaced: ignored";
+        return;
+    }
 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QNetworkRequest>
@@ -136,6 +137,8 @@ private:
     QNetworkReply *postJson(const QString &address, const QByteArray &body);
     // TLS errors logged, the answer's length and the request's time watched.
     void watchReply(QNetworkReply *reply);
+    // Marks a life-cycle call as the latest of its type.
+    void markLatestCall(QNetworkReply *reply, int type);
     void writeHttpLog(QNetworkReply *reply, const QByteArray &answer);
     // Logs a main-API answer and hands its "Data" object (or the failure) to ready.
     void deliverMapAnswer(QNetworkReply *reply,
@@ -157,5 +160,8 @@ private:
     int lastProType = 0;
     // Counts the watched calls; only the latest one's watchdog may report a timeout.
     int startClassWatch = 0;
+    // The latest life-cycle call of each type: only its answer counts.
+    QHash<int, quint64> latestLifeCycleCall;
+    quint64 lifeCycleCalls = 0;
     int requestTimeout = defaultRequestTimeoutMs;
 };

@@ -1763,7 +1763,7 @@ private slots:
         poll.start();
         w->on_pushButtonStart_clicked();
         QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 15000);
-        QVERIFY(seen.first().contains(timeoutText));
+        QVERIFY2(seen.first().contains(timeoutText), qPrintable(seen.join(QStringLiteral(" || "))));
         if (late) {
             QVERIFY(!titleButton(w.data(), "pushButtonStart")->isEnabled());
             // The late answer closes the box and the lesson starts.

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -1030,6 +1031,37 @@ private slots:
         else
             expected = QStringLiteral(R"({"body":{"ppId":"u-1001","token":"%1"}})");
         QCOMPARE(r.value("body").toString(), expected.arg(QLatin1String(kToken2)));
+    }
+
+    // A call sent again makes the earlier call's answer stale: a start given up in one
+    // classroom window and sent again from the next must not take the first call's
+    // late failure for its own answer.
+    void lifeCycleStaleAnswer()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        static QAtomicInt answers;
+        static QtMessageHandler previous = nullptr;
+        answers = 0;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (text.startsWith(QLatin1String("OnProRq_1 :")))
+                answers.ref();
+            if (previous)
+                previous(type, context, text);
+        });
+        const auto restore = qScopeGuard([] { qInstallMessageHandler(previous); });
+        const QString path = QStringLiteral("/classApi/preStartLive");
+        QJsonObject late = classAnswer("FAIL");
+        late.insert("delayMs", 1500);
+        svc.script("POST " + path, late);
+        svc.script("POST " + path, classAnswer("SUCCESS"));
+        const int before = count(path);
+        api->ProComRq(PROCOMRQ_PRE_START_LIVE);
+        QVERIFY(svc.waitForRequests(path, before + 1));
+        api->ProComRq(PROCOMRQ_PRE_START_LIVE);
+        // Both answers are in; only the newer call's counts.
+        QTRY_COMPARE_WITH_TIMEOUT(int(answers), 2, 20000);
+        QCOMPARE(proRs, (QList<QPair<int, int>>{qMakePair(1, 0)}));
     }
 
     // The 5000 ms watchdog of the start and recover calls.
