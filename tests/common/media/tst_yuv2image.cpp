@@ -42,6 +42,16 @@ static KernelUnderTest kernelNamed(const QString &name)
     return {nullptr, nullptr, false, 1};
 }
 
+// A row for each kernel that must reproduce the scalar kernel (and for the scalar
+// kernel itself when asked).
+static void addExactKernelRows(bool withScalar)
+{
+    QTest::addColumn<QString>("kernel");
+    for (const KernelUnderTest &k : kernelsUnderTest())
+        if (k.exact && (withScalar || k.function != KyYuvKernels::function(Kernel::Scalar)))
+            QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
+}
+
 static QString cannotRun(const QString &kernel)
 {
     return QStringLiteral("this machine cannot run the %1 kernel (%2)")
@@ -393,13 +403,7 @@ private slots:
     // one level of BT.601, every other exact kernel on the scalar kernel's bytes with
     // each combination at every position of its vector step (the models of AVX-512,
     // which are slow, at one).
-    void everyCombination_data()
-    {
-        QTest::addColumn<QString>("kernel");
-        for (const KernelUnderTest &k : kernelsUnderTest())
-            if (k.exact)
-                QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
-    }
+    void everyCombination_data() { addExactKernelRows(true); }
 
     void everyCombination()
     {
@@ -486,13 +490,7 @@ private slots:
     // Every exact kernel over each width up to 200, short heights, padded lines and
     // targets at every 4-byte offset from a 64-byte boundary (and at an odd one):
     // the scalar kernel's bytes, and nothing written outside the rows.
-    void sizesAndPaddings_data()
-    {
-        QTest::addColumn<QString>("kernel");
-        for (const KernelUnderTest &k : kernelsUnderTest())
-            if (k.exact && k.function != KyYuvKernels::function(Kernel::Scalar))
-                QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
-    }
+    void sizesAndPaddings_data() { addExactKernelRows(false); }
 
     void sizesAndPaddings()
     {
