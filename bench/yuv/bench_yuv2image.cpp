@@ -305,7 +305,7 @@ bool benchSize(int w, int h, int rounds)
         for (const auto &k : chosen)
             conversions += k.second;
         for (const auto &k : chosen)
-            ran += (ran.empty() ? "" : ", ") + k.first + " " + std::to_string(100 * k.second / conversions) + "%";
+            ran += (ran.empty() ? "" : "; ") + k.first + " " + std::to_string(100 * k.second / conversions) + "%";
         const bool hot = mode.pauseMs == 0 && mode.framesUsed == 1;
         char goalText[96];
         if (hot && goal.hotLibyuv > 0)
@@ -379,7 +379,7 @@ int main(int argc, char **argv)
     std::string usable, notRunnable, refused;
     for (Kernel k : KyYuvKernels::kAllKernels) {
         std::string &list = !KyYuvKernels::runnable(k) ? notRunnable : KyYuvKernels::usable(k) ? usable : refused;
-        list += std::string(list.empty() ? "" : ", ") + KyYuvKernels::name(k);
+        list += std::string(list.empty() ? "" : "; ") + KyYuvKernels::name(k);
     }
     const std::string flags = processorFlags();
     std::printf("processor flags: %s\nkernels usable here: %s\n", flags.c_str(), usable.c_str());

@@ -263,10 +263,15 @@ void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
         settleFrames = -1;
         if (slot == probe) {
             // The probed kernel's time, fresh; it takes over when it is clearly
-            // faster (frame times vary, and each change costs the frames that settle).
+            // faster (frame times vary, and each change costs the frames that
+            // settle). The rows-in-turn kernel must be a quarter faster: where it
+            // is the right one (frames not in the cache) it takes half the time,
+            // and a change to it wrongly costs most (the row-pairs kernel's cache
+            // is gone).
             probe = -1;
             recentNs[slot] = ns;
-            if (ns < recentNs[current] - recentNs[current] / 8) {
+            const qint64 margin = recentNs[current] / (slot == 1 ? 4 : 8);
+            if (ns < recentNs[current] - margin) {
                 current = slot;
                 probeInterval = kProbeFirst;
             } else {
