@@ -267,6 +267,11 @@ bool benchSize(int w, int h, int rounds)
     const Mode modes[] = {{"hot", 1, 200, 0}, {"cold", coldFrames, int(coldFrames) * 4, 0}, {"paced", 1, 30, 3}};
     std::printf("\n%dx%d (cold: %zu frames, %.0f MiB rotated; %d rounds)\n", w, h, coldFrames,
                 double(coldFrames * frameBytes) / (1 << 20), rounds);
+    // Every output written once before any timing: the first write of a new
+    // picture's pages would otherwise count in the cold mode's first round.
+    for (Method &m : methods)
+        for (size_t i = 0; i < coldFrames; ++i)
+            m.convert(i);
     const Goals goal = goals();
     const std::string sizeName = std::to_string(w) + "x" + std::to_string(h);
     for (const Mode &mode : modes) {
@@ -300,7 +305,7 @@ bool benchSize(int w, int h, int rounds)
         for (const auto &k : chosen)
             conversions += k.second;
         for (const auto &k : chosen)
-            ran += (ran.empty() ? "" : ", ") + k.first + " " + std::to_string(100 * k.second / conversions) + "%";
+            ran += (ran.empty() ? "" : "; ") + k.first + " " + std::to_string(100 * k.second / conversions) + "%";
         const bool hot = mode.pauseMs == 0 && mode.framesUsed == 1;
         char goalText[96];
         if (hot && goal.hotLibyuv > 0)
@@ -374,7 +379,7 @@ int main(int argc, char **argv)
     std::string usable, notRunnable, refused;
     for (Kernel k : KyYuvKernels::kAllKernels) {
         std::string &list = !KyYuvKernels::runnable(k) ? notRunnable : KyYuvKernels::usable(k) ? usable : refused;
-        list += std::string(list.empty() ? "" : ", ") + KyYuvKernels::name(k);
+        list += std::string(list.empty() ? "" : "; ") + KyYuvKernels::name(k);
     }
     const std::string flags = processorFlags();
     std::printf("processor flags: %s\nkernels usable here: %s\n", flags.c_str(), usable.c_str());
@@ -402,11 +407,11 @@ int main(int argc, char **argv)
             std::printf("  %-10s %-6s %.2f x libyuv  %.2f x memcpy  (no goal at this size)\n", r.size.c_str(),
                         r.mode.c_str(), r.libyuv, r.memcpy);
         else if (hotGoal)
-            std::printf("  %-10s %-6s %.2f x libyuv (goal <= %.2f)  %.2f x memcpy (goal <= %.2f)  %s\n",
+            std::printf("  %-10s %-6s %.3f x libyuv (goal <= %.2f)  %.3f x memcpy (goal <= %.2f)  %s\n",
                         r.size.c_str(), r.mode.c_str(), r.libyuv, goal.hotLibyuv, r.memcpy, goal.hotMemcpy,
                         r.libyuv <= goal.hotLibyuv && r.memcpy <= goal.hotMemcpy ? "met" : "NOT MET");
         else if (!r.hot)
-            std::printf("  %-10s %-6s %.2f x libyuv (goal <= %.2f)  %s\n", r.size.c_str(), r.mode.c_str(), r.libyuv,
+            std::printf("  %-10s %-6s %.3f x libyuv (goal <= %.2f)  %s\n", r.size.c_str(), r.mode.c_str(), r.libyuv,
                         goal.otherLibyuv, r.libyuv <= goal.otherLibyuv ? "met" : "NOT MET");
         else
             std::printf("  %-10s %-6s %.2f x libyuv  %.2f x memcpy\n", r.size.c_str(), r.mode.c_str(), r.libyuv,

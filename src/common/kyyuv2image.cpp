@@ -48,6 +48,19 @@ void ConvertInfo::ClearData()
 
 namespace {
 
+// Now and then a few frames go through the kernel that is not in use, so that a
+// change of conditions (the stream's frames falling out of the cache, or coming
+// back into it) shows: after kProbeFirst frames, and after twice as many each time
+// a probe leaves the kernel in use, up to kProbeLast. (A probe is not free: after
+// the rows-in-turn kernel, which streams its pictures past the cache, the row-pairs
+// kernel takes a few frames until its picture is back in the cache.)
+constexpr int kProbeFirst = 32;
+constexpr int kProbeLast = 128;
+// The frames after a change of kernel pay for the cache the other kernel left; they
+// are not timed as long as each is clearly faster than the one before, up to this
+// many.
+constexpr int kSettleMax = 8;
+
 // A new RGBA8888 picture whose rows start on 64-byte boundaries when its width is
 // a multiple of 16 (and on 32-byte ones when it is a multiple of 8): the pixels lie
 // in memory of our own, freed with the picture's last copy. The kernels that stream
@@ -97,7 +110,10 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
         info->ClearData();
         // Frame times of another size say nothing about this one.
         recentNs[0] = recentNs[1] = 0;
+        current = 0;
         probe = -1;
+        framesSinceProbe = 0;
+        probeInterval = kProbeFirst;
         info->yuvWidth = w;
         info->yuvHeight = h;
         info->rgbaWidth = w;
@@ -193,19 +209,6 @@ void KyYuv2Image::chooseKernel()
     forced = -1;
 }
 
-namespace {
-// Of every this many frames, one starts a probe of the kernel that is not the faster
-// one at the moment, so that a change of conditions (the stream's frames falling out
-// of the cache, or coming back into it) shows.
-constexpr quint64 kProbeEvery = 32;
-// After a change of kernel the frames pay for the cache the other kernel left: the
-// rows-in-turn kernel streams its pictures past the cache, and after it the
-// row-pairs kernel takes a few frames until the picture is back in the cache. Such
-// frames are not timed as long as each is clearly faster than the one before, up
-// to this many.
-constexpr int kSettleMax = 8;
-} // namespace
-
 KyYuvKernels::Kernel KyYuv2Image::pickKernel()
 {
     using KyYuvKernels::Kernel;
@@ -224,18 +227,14 @@ KyYuvKernels::Kernel KyYuv2Image::pickKernel()
         return pairs ? kernels[0] : kernels[1];
     if (!pairs)
         return Kernel::Libyuv;
-    // Both timed first, then the faster, with the other probed now and then until it
-    // has a time of its own again.
-    if (recentNs[0] == 0 || recentNs[1] == 0)
-        return recentNs[0] == 0 ? kernels[0] : kernels[1];
-    if (probe >= 0)
-        return kernels[probe];
-    const int faster = recentNs[0] <= recentNs[1] ? 0 : 1;
-    if (++frames % kProbeEvery == 0) {
-        probe = 1 - faster;
-        return kernels[probe];
+    // The kernel in use is timed first, then the other one is probed.
+    if (recentNs[current] == 0)
+        return kernels[current];
+    if (probe < 0 && (recentNs[1 - current] == 0 || ++framesSinceProbe >= probeInterval)) {
+        framesSinceProbe = 0;
+        probe = 1 - current;
     }
-    return kernels[faster];
+    return kernels[probe >= 0 ? probe : current];
 }
 
 void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
@@ -261,13 +260,26 @@ void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
             previousNs = ns;
             return;
         }
-        // Settled: a fresh time for this kernel.
         settleFrames = -1;
-        recentNs[slot] = ns;
-        if (probe == slot)
+        if (slot == probe) {
+            // The probed kernel's time, fresh; it takes over when it is clearly
+            // faster (frame times vary, and each change costs the frames that
+            // settle). The rows-in-turn kernel must be a quarter faster: where it
+            // is the right one (frames not in the cache) it takes half the time,
+            // and a change to it wrongly costs most (the row-pairs kernel's cache
+            // is gone).
             probe = -1;
-        return;
+            recentNs[slot] = ns;
+            const qint64 margin = recentNs[current] / (slot == 1 ? 4 : 8);
+            if (ns < recentNs[current] - margin) {
+                current = slot;
+                probeInterval = kProbeFirst;
+            } else {
+                probeInterval = qMin(2 * probeInterval, kProbeLast);
+            }
+            return;
+        }
     }
     qint64 &avg = recentNs[slot];
-    avg = qMax<qint64>(avg + (ns - avg) / 4, 1);
+    avg = avg == 0 ? ns : qMax<qint64>(avg + (ns - avg) / 4, 1);
 }

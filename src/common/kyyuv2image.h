@@ -87,8 +87,10 @@ private:
     // Recent frame times of the row-pairs and the rows-in-turn kernel (nanoseconds,
     // moving average).
     qint64 recentNs[2] = {0, 0};
-    quint64 frames = 0;
-    int probe = -1;        // the kernel being probed (0 pairs, 1 rows), -1 none
-    int settleFrames = -1; // frames since a change of kernel while they get faster, -1 settled
-    qint64 previousNs = 0; // the time of the frame before, while settling
+    int current = 0;          // the kernel in use (0 pairs, 1 rows)
+    int probe = -1;           // the kernel being probed, -1 none
+    int framesSinceProbe = 0;
+    int probeInterval = 32;   // frames between probes
+    int settleFrames = -1;    // frames since a change of kernel while they get faster, -1 settled
+    qint64 previousNs = 0;    // the time of the frame before, while settling
 };

@@ -48,17 +48,19 @@ void libyuvKernel(const Frame &f)
     libyuv::I420ToABGR(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
 }
 
+#if defined(KY_HAVE_AVX512_KERNELS) || defined(KY_HAVE_AVX2_KERNELS)
+// The vector kernels' entry points take plain arguments (their files share no types).
+using PlainKernel = void (*)(const uint8_t *y, int yStride, const uint8_t *u, int uStride, const uint8_t *v,
+                             int vStride, uint8_t *dst, int dstStride, int width, int height);
+
+template <PlainKernel kernel>
+void plainKernel(const Frame &f)
+{
+    kernel(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
+}
+#endif
+
 #ifdef KY_HAVE_AVX512_KERNELS
-void avx512PairsKernel(const Frame &f)
-{
-    kyYuvAvx512Pairs(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
-}
-
-void avx512RowsKernel(const Frame &f)
-{
-    kyYuvAvx512Rows(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
-}
-
 bool processorHasAvx512()
 {
     // libgcc also checks that the system saves the 512-bit registers.
@@ -68,16 +70,6 @@ bool processorHasAvx512()
 #endif
 
 #ifdef KY_HAVE_AVX2_KERNELS
-void avx2PairsKernel(const Frame &f)
-{
-    kyYuvAvx2Pairs(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
-}
-
-void avx2RowsKernel(const Frame &f)
-{
-    kyYuvAvx2Rows(f.y, f.yStride, f.u, f.uStride, f.v, f.vStride, f.dst, f.dstStride, f.width, f.height);
-}
-
 bool processorHasAvx2()
 {
     // libgcc also checks that the system saves the 256-bit registers.
@@ -164,15 +156,15 @@ KernelFunction function(Kernel kernel)
         return libyuvKernel;
 #ifdef KY_HAVE_AVX512_KERNELS
     case Kernel::Avx512Pairs:
-        return avx512PairsKernel;
+        return plainKernel<kyYuvAvx512Pairs>;
     case Kernel::Avx512Rows:
-        return avx512RowsKernel;
+        return plainKernel<kyYuvAvx512Rows>;
 #endif
 #ifdef KY_HAVE_AVX2_KERNELS
     case Kernel::Avx2Pairs:
-        return avx2PairsKernel;
+        return plainKernel<kyYuvAvx2Pairs>;
     case Kernel::Avx2Rows:
-        return avx2RowsKernel;
+        return plainKernel<kyYuvAvx2Rows>;
 #endif
     default:
         break;

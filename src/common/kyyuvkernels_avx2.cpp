@@ -5,10 +5,11 @@
 //
 // Arithmetic: the scalar kernel's, step for step (BT.601 limited range, 6-bit fixed
 // point):
-//   Y'  = (y * 257 * 18997) >> 16 - 1160     vpmulhuw of the doubled bytes
+//   Y'  = ((y * 257 * 18997) >> 16) - 1160   vpmulhuw of the doubled bytes
 //   r   = Y' + 102 * (v - 128)               plain 16-bit adds: R and G cannot leave
 //   g   = Y' - (52 * (v - 128) + 25 * (u - 128))   the int16 range
-//   b   = Y' + 129 * (u - 128)               saturating: only values far above 255
+//   b   = Y' + 129 * (u - 128)               saturating (it saturates only far above
+//                                            255, which clamps to 255 either way)
 //   out = clamp(x >> 6, 0, 255)              >> 6 as vpmulhw by 1024, which is exact
 // The chroma terms come from vpmaddubsw of unsigned coefficient pairs with the
 // (u - 128, v - 128) byte pairs.
@@ -251,6 +252,13 @@ void convertRows(const Frame &f)
             if (x < f.width)
                 rowEnd(c, f, y, nullptr, u, v, d, nullptr, x);
             continue;
+        }
+        // The masked stores of the next row's edges write lines that are not in the
+        // cache: fetched now, they do not hold up the streamed stores behind them.
+        if (row + 1 < f.height) {
+            const uint8_t *next = d + f.dstStride;
+            _mm_prefetch(reinterpret_cast<const char *>(next), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char *>(next + 4 * f.width - 1), _MM_HINT_T0);
         }
         if (head) {
             storeSome(d, pixels(c, terms(c, u, v), y), 0, head);

@@ -42,6 +42,16 @@ static KernelUnderTest kernelNamed(const QString &name)
     return {nullptr, nullptr, false, 1};
 }
 
+// A row for each kernel that must reproduce the scalar kernel (and for the scalar
+// kernel itself when asked).
+static void addExactKernelRows(bool withScalar)
+{
+    QTest::addColumn<QString>("kernel");
+    for (const KernelUnderTest &k : kernelsUnderTest())
+        if (k.exact && (withScalar || k.function != KyYuvKernels::function(Kernel::Scalar)))
+            QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
+}
+
 static QString cannotRun(const QString &kernel)
 {
     return QStringLiteral("this machine cannot run the %1 kernel (%2)")
@@ -393,13 +403,7 @@ private slots:
     // one level of BT.601, every other exact kernel on the scalar kernel's bytes with
     // each combination at every position of its vector step (the models of AVX-512,
     // which are slow, at one).
-    void everyCombination_data()
-    {
-        QTest::addColumn<QString>("kernel");
-        for (const KernelUnderTest &k : kernelsUnderTest())
-            if (k.exact)
-                QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
-    }
+    void everyCombination_data() { addExactKernelRows(true); }
 
     void everyCombination()
     {
@@ -483,16 +487,11 @@ private slots:
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
     }
 
-    // Every exact kernel over each width up to 200, short heights, padded lines and
-    // targets at every 4-byte offset from a 64-byte boundary (and at an odd one):
-    // the scalar kernel's bytes, and nothing written outside the rows.
-    void sizesAndPaddings_data()
-    {
-        QTest::addColumn<QString>("kernel");
-        for (const KernelUnderTest &k : kernelsUnderTest())
-            if (k.exact && k.function != KyYuvKernels::function(Kernel::Scalar))
-                QTest::addRow("%s", k.name) << QString::fromLatin1(k.name);
-    }
+    // Every exact kernel over each width up to 200, short heights, padded lines, a
+    // target with and without bytes between its rows and at every 4-byte offset
+    // from a 64-byte boundary (and at an odd one): the scalar kernel's bytes, and
+    // nothing written outside the rows.
+    void sizesAndPaddings_data() { addExactKernelRows(false); }
 
     void sizesAndPaddings()
     {
@@ -504,21 +503,26 @@ private slots:
         int cases = 0;
         for (int width = 1; width <= 200; ++width)
             for (int height : {1, 2, 3, 5})
-                for (int pad : {0, 3, 32}) {
-                    KernelFrame frame(width, height, pad, quint32(width * 31 + height * 7 + pad));
-                    const std::vector<uint8_t> want = frame.run(KyYuvKernels::function(Kernel::Scalar), 0);
-                    for (int offset : {0, 4, 8, 12, 16, 20, 24, 28, 32, 60, 1}) {
-                        ++cases;
-                        const std::vector<uint8_t> got = frame.run(k.function, offset);
-                        if (got != want || frame.offTarget)
-                            QFAIL(qPrintable(QStringLiteral("%1x%2, padding %3, target %4 bytes past a 64-byte "
-                                                            "boundary: %5")
-                                                 .arg(width).arg(height).arg(pad).arg(offset)
-                                                 .arg(frame.offTarget ? QStringLiteral("wrote outside the target")
-                                                                      : QStringLiteral("other bytes"))));
+                for (int pad : {0, 3, 32})
+                    for (bool tight : {false, true}) {
+                        KernelFrame frame(width, height, pad, quint32(width * 31 + height * 7 + pad));
+                        if (tight)
+                            frame.f.dstStride = 4 * width;
+                        const std::vector<uint8_t> want = frame.run(KyYuvKernels::function(Kernel::Scalar), 0);
+                        for (int offset : {0, 4, 8, 12, 16, 20, 24, 28, 32, 60, 1}) {
+                            ++cases;
+                            const std::vector<uint8_t> got = frame.run(k.function, offset);
+                            if (got != want || frame.offTarget)
+                                QFAIL(qPrintable(QStringLiteral("%1x%2, padding %3%4, target %5 bytes past a 64-byte "
+                                                                "boundary: %6")
+                                                     .arg(width).arg(height).arg(pad)
+                                                     .arg(tight ? QStringLiteral(", rows back to back") : QString())
+                                                     .arg(offset)
+                                                     .arg(frame.offTarget ? QStringLiteral("wrote outside the target")
+                                                                          : QStringLiteral("other bytes"))));
+                        }
                     }
-                }
-        QCOMPARE(cases, 200 * 4 * 3 * 11);
+        QCOMPARE(cases, 200 * 4 * 3 * 2 * 11);
     }
 
     // The check made before a fast kernel is used catches a kernel that is wrong
