@@ -445,4 +445,8 @@
     <message><source>Capture</source><translation>截图</translation></message>
     <message><source>font-size: 16px; color: #757575;</source><translation>font-size: 16px; color: #757575;</translation></message>
 </context>
+<context>
+    <name>KyWebView</name>
+    <message><source>The embedded browser cannot start: the program runs as root, where the browser needs QTWEBENGINE_DISABLE_SANDBOX=1. Start it as a normal user, or with that setting.</source><translation>内嵌浏览器无法启动：程序以 root 身份运行，此时浏览器需要设置 QTWEBENGINE_DISABLE_SANDBOX=1。请以普通用户身份启动，或加上该设置后启动。</translation></message>
+</context>
 </TS>

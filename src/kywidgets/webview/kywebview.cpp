@@ -5,12 +5,15 @@
 #include "kywebviewhandle.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +29,21 @@ QString flag(bool on)
 }
 
 } // namespace
+
+QString KyWebView::engineStartProblem()
+{
+    if (::getuid() != 0)
+        return QString();
+    // The engine's own ways of running without its sandbox.
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return QString();
+    const QString noSandbox = QStringLiteral("--no-sandbox");
+    if (QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(QLatin1Char(' ')).contains(noSandbox)
+        || QCoreApplication::arguments().contains(noSandbox))
+        return QString();
+    return tr("The embedded browser cannot start: the program runs as root, where the browser needs "
+              "QTWEBENGINE_DISABLE_SANDBOX=1. Start it as a normal user, or with that setting.");
+}
 
 KyWebView::KyWebView(QWidget *parent)
     : QWebEngineView(parent)

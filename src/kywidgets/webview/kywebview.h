@@ -22,6 +22,11 @@ class KYWIDGETS_EXPORT KyWebView : public QWebEngineView
 {
     Q_OBJECT
 public:
+    // Why the embedded browser cannot start in this process, or empty when it can.
+    // Its engine (Chromium) ends the whole program when it is started as root with its
+    // sandbox, so this is asked before the first page rather than learnt from it.
+    static QString engineStartProblem();
+
     explicit KyWebView(QWidget *parent = nullptr);
     ~KyWebView() override;
 
