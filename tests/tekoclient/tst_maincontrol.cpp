@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "kymaincontrol.h"
 #include "kymainwindow.h"
 #include "kynetworkrequest.h"
@@ -19,6 +21,7 @@
 #include "roomlist/kycourselistwidget.h"
 #include "roomlist/kyenterroomwaitwindow.h"
 #include "uicommon/kyselectmsgbox.h"
+#include "uicommon/pmmessagebox.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -287,6 +290,39 @@ private slots:
         QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 3, 10000));
         QCOMPARE(analyticsEventNames(events).count(QStringLiteral("tekoclient_classroom_quit")), 1);
         QVERIFY(!control->waitWindow() || !control->waitWindow()->isVisible());
+    }
+
+    // Run as root without the embedded browser's sandbox switch, the browser would end
+    // the program at the classroom's first page: the classroom is not built, a box
+    // says why, and the program quits in order.
+    void classroomWithoutWebEngineSaysSo()
+    {
+        if (::getuid() != 0)
+            QSKIP("the embedded browser refuses only root with its sandbox");
+        KYMainControl own;
+        own.initialize();
+        const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        QStringList boxTexts;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&boxTexts] {
+            auto *box = qobject_cast<PmMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QStringList labels;
+            for (QLabel *l : box->findChildren<QLabel *>())
+                labels << l->text();
+            boxTexts << labels.join(QLatin1Char('|'));
+            box->reject();
+        });
+        answer.start(30);
+        QSignalSpy quit(&own, &KYMainControl::quit);
+        own.enterClassroom();
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+        QCOMPARE(boxTexts.size(), 1);
+        QVERIFY2(boxTexts.first().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")), qPrintable(boxTexts.first()));
+        QVERIFY(!own.mainWindow());
+        QCOMPARE(quit.size(), 1);
     }
 
     void quitting()
