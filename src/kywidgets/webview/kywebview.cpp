@@ -3,6 +3,7 @@
 #include "kyjsliteral.h"
 #include "kywebpage.h"
 #include "kywebviewhandle.h"
+#include "uicommon/pmmessagebox.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -518,6 +519,22 @@ void KyWebView::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminati
     case QWebEnginePage::KilledTerminationStatus: text = QStringLiteral("(killed)"); break;
     }
     qInfo() << "Render process exited with code" << exitCode << text;
+    // A page process that ends again before any page has loaded does not start at all
+    // (a missing or refused helper program): reloading would only repeat it.
+    if (status != QWebEnginePage::NormalTerminationStatus && !m_firstLoaded && ++m_failedStarts >= 2) {
+        qCritical() << "web engine cannot start its page process, exit code" << exitCode << text;
+        static bool told = false;
+        if (!told) {
+            told = true;
+            QTimer::singleShot(0, this, [this] {
+                PmMessageBox::critical(window(), tr("error"),
+                                       tr("The embedded browser cannot start its pages: documents and the whiteboard "
+                                          "cannot be shown. Please quit and start the program again."),
+                                       tr("OK"), QString());
+            });
+        }
+        return;
+    }
     QTimer::singleShot(0, this, [this] { reload(); });
 }
 

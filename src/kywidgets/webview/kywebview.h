@@ -172,6 +172,7 @@ private:
     QFont m_textFont;
     QColor m_textColor;
     bool m_firstLoaded = false;
+    int m_failedStarts = 0; // page processes that ended before the first page loaded
     double m_zoomFactor = 1.0;
     int m_shapeType = 0;
     int m_shapeWidth = 3;
