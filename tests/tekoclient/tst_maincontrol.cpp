@@ -14,6 +14,7 @@
 #include "kyoption.h"
 #include "kyuserinfo.h"
 #include "kyvendormanager.h"
+#include "boxanswerer.h"
 #include "kytest.h"
 #include "servicedouble.h"
 #include "login/kyloginwindow.h"
@@ -21,7 +22,6 @@
 #include "roomlist/kycourselistwidget.h"
 #include "roomlist/kyenterroomwaitwindow.h"
 #include "uicommon/kyselectmsgbox.h"
-#include "uicommon/pmmessagebox.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -303,26 +303,18 @@ private slots:
         own.initialize();
         const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-        QStringList boxTexts;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&boxTexts] {
-            auto *box = qobject_cast<PmMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            QStringList labels;
-            for (QLabel *l : box->findChildren<QLabel *>())
-                labels << l->text();
-            boxTexts << labels.join(QLatin1Char('|'));
-            box->reject();
-        });
-        answer.start(30);
+        BoxAnswerer boxes;
         QSignalSpy quit(&own, &KYMainControl::quit);
+        const int events = svc.requests(QStringLiteral("/sa")).size();
         own.enterClassroom();
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
-        QCOMPARE(boxTexts.size(), 1);
-        QVERIFY2(boxTexts.first().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")), qPrintable(boxTexts.first()));
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")), qPrintable(boxes.texts.first()));
         QVERIFY(!own.mainWindow());
         QCOMPARE(quit.size(), 1);
+        // The quit is reported like any other (and has arrived before the next test counts).
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 1));
+        QCOMPARE(analyticsEventNames(events), QStringList{QStringLiteral("tekoclient_app_quit")});
     }
 
     void quitting()
