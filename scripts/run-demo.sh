@@ -16,9 +16,14 @@
 # Environment: KY_DEMO_HTTP_PORT / KY_DEMO_HTTPS_PORT / KY_DEMO_SIGNAL_PORT
 # (default 18080 / 18443 / 18444); KY_DEMO_LOGS, the folder that keeps the logs of
 # each run (default: demo-logs/ in the build folder).
-# Each client gets a throw-away home whose NSS database trusts the double's test CA,
-# the way the embedded browser (Chromium) trusts a CA on Linux; its settings stay in
-# the user's own configuration and data folders.
+# Each client's home lasts, one per role (teacher, student, assistant, or "login" when
+# started without a link; KY_DEMO_ROLE names another): <build folder>/demo-home/<role>/
+# (beside KY_DEMO_LOGS when that is set) holds home/ (what the client saves: pictures
+# in Desktop/, notes) and config/ (the device choices of video.ini and what the client
+# adds to setting.ini), carried into the next run of that role. The home's NSS
+# database trusts the double's test CA, the way the embedded browser (Chromium) trusts
+# a CA on Linux; the user's own configuration and data folders stay as they are.
+# Run as root, the embedded browser runs without its sandbox (QTWEBENGINE_DISABLE_SANDBOX).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -64,6 +69,39 @@ fi
 logs="${KY_DEMO_LOGS:-$build/demo-logs}/$(date '+%Y%m%d-%H%M%S')"
 mkdir -p "$logs/client"
 demo="$(mktemp -d "${TMPDIR:-/tmp}/tekoclient-demo.XXXXXX")"
+
+# The role of this run, from its launch link (userRole 1, 2 or 3), and the folder
+# that lasts for it. A folder in use by a run still up is not shared: this run takes
+# the next free one (student-2, ...).
+role_of_link() {
+  local a q
+  for a in "$@"; do
+    case "$a" in
+      tekoclient://*)
+        q="${a#*\?}"
+        q="$(printf '%s' "$q" | tr -- '-_.' '+/=' | base64 -d 2> /dev/null || true)"
+        case "&$q&" in
+          *'&userRole=1&'*) echo teacher; return ;;
+          *'&userRole=2&'*) echo student; return ;;
+          *'&userRole=3&'*) echo assistant; return ;;
+        esac ;;
+    esac
+  done
+  echo login
+}
+role="${KY_DEMO_ROLE:-$(role_of_link "$@")}"
+case "$role" in ''|*/*|.*) fail "KY_DEMO_ROLE must be a plain name, not '$role'" ;; esac
+homes="$(dirname "${KY_DEMO_LOGS:-$build/demo-logs}")/demo-home"
+mkdir -p "$homes"
+keep="$homes/$role"
+for n in $(seq 2 20) ""; do
+  exec 8> "$keep.lock"
+  flock -n 8 && break
+  exec 8>&-
+  [ -n "$n" ] || fail "every demo folder of the role $role is in use"
+  keep="$homes/$role-$n"
+done
+mkdir -p "$keep/home" "$keep/config"
 
 base="http://127.0.0.1:$http_port"
 pages="https://127.0.0.1:$https_port"
@@ -115,8 +153,26 @@ cleanup() {
   # The logs of the run stay: the client's, and (from the last run) the double's
   # requests and its output.
   [ -d "${contents:-}/Resources/logs" ] && cp -a "$contents/Resources/logs/." "$logs/client/" 2>/dev/null || true
+  keep_settings
   rm -rf "$demo"
   echo "run-demo: the logs of this run are in $logs" >&2
+}
+# What the client wrote into its settings, kept for the next run of the role: the
+# device choices (video.ini) whole, and the groups it added to setting.ini (the
+# addresses of that file are made anew each run).
+keep_settings() {
+  local config="${contents:-}/Resources/config"
+  [ -d "$config" ] || return 0
+  [ -f "$config/video.ini" ] && cp "$config/video.ini" "$keep/config/video.ini"
+  [ -f "$config/setting.ini" ] && [ -f "$demo/setting.shipped" ] &&
+    added_groups "$demo/setting.shipped" "$config/setting.ini" > "$keep/config/setting-added.ini"
+  return 0
+}
+# The groups of the second INI file that the first one does not have.
+added_groups() {
+  awk 'NR == FNR { if ($0 ~ /^\[.*\][[:space:]]*$/) { sub(/[[:space:]]*$/, ""); have[$0] = 1 } next }
+       /^\[.*\][[:space:]]*$/ { g = $0; sub(/[[:space:]]*$/, "", g); take = !(g in have) }
+       take' "$1" "$2"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -137,7 +193,7 @@ else
   # In a session of its own: an interrupt of the run that started it does not reach it.
   setsid node "$here/tests/service/server.js" --keep --dir "$state/service" --log "$state/service/requests.jsonl" \
     --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" \
-    < /dev/null > "$state/service.json" 2> "$state/service.err" &
+    < /dev/null > "$state/service.json" 2> "$state/service.err" 8>&- &
   svc_pid=$!
   # Listening, or gone: whichever comes first.
   for _ in $(seq 150); do
@@ -181,7 +237,12 @@ sed -E -e "s#https://[a-z]+\.teko\.example\.invalid#$base#" \
   -e "s#^clientId=.*#clientId=demo-client#" -e "s#^clientSecret=.*#clientSecret=demo-secret#" \
   "$contents/Resources/config/setting.ini" > "$demo/setting.ini"
 printf '\n[Crypto]\naesKey=TekoDemoKey-0001\naesIv=TekoDemoIv--0001\n' >> "$demo/setting.ini"
+cp "$demo/setting.ini" "$demo/setting.shipped"
+if [ -s "$keep/config/setting-added.ini" ]; then
+  { echo; cat "$keep/config/setting-added.ini"; } >> "$demo/setting.ini"
+fi
 mv "$demo/setting.ini" "$contents/Resources/config/setting.ini"
+[ -f "$keep/config/video.ini" ] && cp "$keep/config/video.ini" "$contents/Resources/config/video.ini"
 # The signaling server's certificate is made by the double's own test CA; the
 # client's OpenSSL trusts it through SSL_CERT_FILE, its embedded browser through the
 # NSS database of the client's throw-away home.
@@ -189,17 +250,27 @@ export SSL_CERT_FILE="$ca"
 export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$HOME/.config}" XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
 export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
 [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ] && export XAUTHORITY="$HOME/.Xauthority"
-mkdir -p "$demo/home/.pki/nssdb"
-certutil -N -d "sql:$demo/home/.pki/nssdb" --empty-password
-certutil -A -d "sql:$demo/home/.pki/nssdb" -n "TekoClient demo CA" -t "C,," -i "$ca"
-export HOME="$demo/home"
+# The double makes its CA anew when it starts: the home trusts this run's.
+rm -rf "$keep/home/.pki/nssdb"
+mkdir -p "$keep/home/.pki/nssdb"
+certutil -N -d "sql:$keep/home/.pki/nssdb" --empty-password
+certutil -A -d "sql:$keep/home/.pki/nssdb" -n "TekoClient demo CA" -t "C,," -i "$ca"
+export HOME="$keep/home"
+# Chromium refuses to run as root with its sandbox, and the client's embedded browser
+# is Chromium.
+if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX+set}" ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+  echo "run-demo: running as root: the embedded browser runs without its sandbox (QTWEBENGINE_DISABLE_SANDBOX=1)"
+fi
 
 echo "run-demo: service double at $base; accounts demo.teacher and demo.student, password teko-demo"
+echo "run-demo: what the $role saves (pictures, notes: home/Desktop) and its device choices last in $keep"
 echo "run-demo: launch links of the lesson running now:"
 print_links | sed 's/^/  /'
 echo "run-demo: logs are kept in $logs"
 status=0
-"$contents/MacOS/TekoClient" "$@" &
+# The lock of the demo folder stays with this script (nothing the client starts keeps it).
+"$contents/MacOS/TekoClient" "$@" 8>&- &
 client_pid=$!
 wait "$client_pid" || status=$?
 client_pid=""

@@ -24,6 +24,7 @@
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/pmmessagebox.h"
 #include "vendoragora.h"
+#include "webview/kywebview.h"
 
 #include "login/kylogininfo.h"
 #include "login/kyloginwindow.h"
@@ -426,6 +427,8 @@ void KYMainControl::showBeforeClassAppraiseOrStart(bool showAppraise, const QVar
         requestClassInfo();
         return;
     }
+    if (!webPagesCanShow())
+        return;
     m_beforeClassAppraise->addAppraiseView(false, lastInfo.value(QStringLiteral("AppraiseUrl")).toString(),
                                            lastInfo.value(QStringLiteral("LessonType")).toInt());
     m_beforeClassAppraise->show();
@@ -523,8 +526,23 @@ void KYMainControl::onRoomVerifyResult(bool bResult, const QString &errorInfo)
     onShowEnterRoomWindow();
 }
 
+// The classroom and the evaluation pages are web pages: a program whose embedded
+// browser cannot start says so and ends instead of vanishing at the first page.
+bool KYMainControl::webPagesCanShow()
+{
+    const QString problem = KyWebView::engineStartProblem();
+    if (problem.isEmpty())
+        return true;
+    qCritical().noquote() << "web engine cannot start:" << problem;
+    PmMessageBox::critical(nullptr, tr("error"), problem, tr("OK"), QString());
+    onQuitApp();
+    return false;
+}
+
 void KYMainControl::enterClassroom()
 {
+    if (!m_mainWindow && !webPagesCanShow())
+        return;
     if (m_mainWindow) {
         qDebug() << "Main Window start a second time, should be avoided.";
     } else {

@@ -39,6 +39,7 @@ public:
     void showLoginWindow();
     void parseAndStart(const QString &url);
     void enterClassroom();
+    bool webPagesCanShow();
     void verifySignalLogin();
     void initializeSignal();
     void initializeVendor();

@@ -6,12 +6,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "kymaincontrol.h"
 #include "kymainwindow.h"
 #include "kynetworkrequest.h"
 #include "kyoption.h"
 #include "kyuserinfo.h"
 #include "kyvendormanager.h"
+#include "boxanswerer.h"
 #include "kytest.h"
 #include "servicedouble.h"
 #include "login/kyloginwindow.h"
@@ -336,6 +339,31 @@ private slots:
         QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 3, 10000));
         QCOMPARE(analyticsEventNames(events).count(QStringLiteral("tekoclient_classroom_quit")), 1);
         QVERIFY(!control->waitWindow() || !control->waitWindow()->isVisible());
+    }
+
+    // Run as root without the embedded browser's sandbox switch, the browser would end
+    // the program at the classroom's first page: the classroom is not built, a box
+    // says why, and the program quits in order.
+    void classroomWithoutWebEngineSaysSo()
+    {
+        if (::getuid() != 0)
+            QSKIP("the embedded browser refuses only root with its sandbox");
+        KYMainControl own;
+        own.initialize();
+        const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        BoxAnswerer boxes;
+        QSignalSpy quit(&own, &KYMainControl::quit);
+        const int events = svc.requests(QStringLiteral("/sa")).size();
+        own.enterClassroom();
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts.first().contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")), qPrintable(boxes.texts.first()));
+        QVERIFY(!own.mainWindow());
+        QCOMPARE(quit.size(), 1);
+        // The quit is reported like any other (and has arrived before the next test counts).
+        QVERIFY(svc.waitForRequests(QStringLiteral("/sa"), events + 1));
+        QCOMPARE(analyticsEventNames(events), QStringList{QStringLiteral("tekoclient_app_quit")});
     }
 
     void quitting()

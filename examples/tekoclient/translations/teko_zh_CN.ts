@@ -447,4 +447,11 @@
     <message><source>Capture</source><translation>截图</translation></message>
     <message><source>font-size: 16px; color: #757575;</source><translation>font-size: 16px; color: #757575;</translation></message>
 </context>
+<context>
+    <name>KyWebView</name>
+    <message><source>error</source><translation>错误</translation></message>
+    <message><source>OK</source><translation>确定</translation></message>
+    <message><source>The embedded browser cannot start its pages: documents and the whiteboard cannot be shown. Please quit and start the program again.</source><translation>内嵌浏览器无法打开页面：文档和白板无法显示。请退出后重新启动程序。</translation></message>
+    <message><source>The embedded browser cannot start: the program runs as root, where the browser needs QTWEBENGINE_DISABLE_SANDBOX=1. Start it as a normal user, or with that setting.</source><translation>内嵌浏览器无法启动：程序以 root 身份运行，此时浏览器需要设置 QTWEBENGINE_DISABLE_SANDBOX=1。请以普通用户身份启动，或加上该设置后启动。</translation></message>
+</context>
 </TS>

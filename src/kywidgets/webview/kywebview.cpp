@@ -3,14 +3,18 @@
 #include "kyjsliteral.h"
 #include "kywebpage.h"
 #include "kywebviewhandle.h"
+#include "uicommon/pmmessagebox.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +35,21 @@ QString flag(bool on)
 }
 
 } // namespace
+
+QString KyWebView::engineStartProblem()
+{
+    if (::getuid() != 0)
+        return QString();
+    // The engine's own ways of running without its sandbox.
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return QString();
+    const QString noSandbox = QStringLiteral("--no-sandbox");
+    if (QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(QLatin1Char(' ')).contains(noSandbox)
+        || QCoreApplication::arguments().contains(noSandbox))
+        return QString();
+    return tr("The embedded browser cannot start: the program runs as root, where the browser needs "
+              "QTWEBENGINE_DISABLE_SANDBOX=1. Start it as a normal user, or with that setting.");
+}
 
 KyWebView::KyWebView(QWidget *parent)
     : QWebEngineView(parent)
@@ -533,6 +552,22 @@ void KyWebView::onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminati
     case QWebEnginePage::KilledTerminationStatus: text = QStringLiteral("(killed)"); break;
     }
     qInfo() << "Render process exited with code" << exitCode << text;
+    // A page process that ends again before any page has loaded does not start at all
+    // (a missing or refused helper program): reloading would only repeat it.
+    if (status != QWebEnginePage::NormalTerminationStatus && !m_firstLoaded && ++m_failedStarts >= 2) {
+        qCritical() << "web engine cannot start its page process, exit code" << exitCode << text;
+        static bool told = false;
+        if (!told) {
+            told = true;
+            QTimer::singleShot(0, this, [this] {
+                PmMessageBox::critical(window(), tr("error"),
+                                       tr("The embedded browser cannot start its pages: documents and the whiteboard "
+                                          "cannot be shown. Please quit and start the program again."),
+                                       tr("OK"), QString());
+            });
+        }
+        return;
+    }
     QTimer::singleShot(0, this, [this] { reload(); });
 }
 

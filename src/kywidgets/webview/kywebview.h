@@ -22,6 +22,11 @@ class KYWIDGETS_EXPORT KyWebView : public QWebEngineView
 {
     Q_OBJECT
 public:
+    // Why the embedded browser cannot start in this process, or empty when it can.
+    // Its engine (Chromium) ends the whole program when it is started as root with its
+    // sandbox, so this is asked before the first page rather than learnt from it.
+    static QString engineStartProblem();
+
     explicit KyWebView(QWidget *parent = nullptr);
     ~KyWebView() override;
 
@@ -185,6 +190,7 @@ private:
     QFont m_textFont;
     QColor m_textColor;
     bool m_firstLoaded = false;
+    int m_failedStarts = 0; // page processes that ended before the first page loaded
     double m_zoomFactor = 1.0;
     int m_shapeType = 0;
     int m_shapeWidth = 3;

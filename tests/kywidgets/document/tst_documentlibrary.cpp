@@ -3,6 +3,7 @@
 // result and open or go; repeated files, unsupported files, cancelling and failed
 // conversions and failed uploads. Uploads go to the path of the service address
 // table's conversion address, on the double.
+#include "kyoption.h"
 #include "kyserveraddress.h"
 #include "room/document/kydocumentitemwidget.h"
 #include "room/document/kydocumentmanagewidget.h"
@@ -415,6 +416,8 @@ void TestDocumentLibrary::fileDialogOpensInAFolderAndRemembersIt()
              QStringLiteral("Document files (*.ppt *.pptx *.doc *.docx *.pdf *.jpg *.png *.jpeg )"));
     QCOMPARE(answers.datesWhole, (QList<bool>{true, true}));
     QTRY_COMPARE_WITH_TIMEOUT(info(entry(dialog, 0)), QStringLiteral("Finished"), 10000);
+    // The other tests choose their files by name on the desktop.
+    KyOption::userInfo()->setOption(QStringLiteral("DocumentLibrary"), QStringLiteral("lastFolder"), desktop);
 }
 
 void TestDocumentLibrary::failedConversionRemovesEntry_data()
