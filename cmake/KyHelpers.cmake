@@ -12,13 +12,16 @@ file(MAKE_DIRECTORY ${KY_MACOS_DIR} ${KY_FRAMEWORKS_DIR} ${KY_RESOURCES_DIR} ${K
 
 # With KY_SANITIZE every test (and every program it starts) runs with these options:
 # a report fails the test, and the leak check skips what tests/sanitize/lsan.supp
-# names (leaks of the system's and Qt's own libraries, not of ours).
+# names (leaks of the system's and Qt's own libraries, not of ours). No OpenGL on
+# the X server: Mesa's driver, unloaded before the leak check runs, leaves an
+# allocation the check can no longer name (the pages render in software as before).
 set(KY_SANITIZE_ENVIRONMENT)
 if(KY_SANITIZE)
   set(KY_SANITIZE_ENVIRONMENT
     "ASAN_OPTIONS=detect_leaks=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/sanitize/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "QT_XCB_GL_INTEGRATION=none")
 endif()
 
 # ky_add_library(Name [SOURCES ...] [GLOB] [PUBLIC ...] [PRIVATE ...] [INCLUDE dir ...])

@@ -1,5 +1,6 @@
 #include "kynetworkrequest.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
@@ -261,6 +262,16 @@ KyNetworkRequest *KyNetworkRequest::instance()
     static KyNetworkRequest client;
     if (!client.accessManager)
         client.accessManager = new QNetworkAccessManager;
+    // The access manager goes with the application object, while its network thread
+    // can still finish the requests it holds (a static's destructor runs too late).
+    static const bool released = [] {
+        qAddPostRoutine([] {
+            delete client.accessManager;
+            client.accessManager = nullptr;
+        });
+        return true;
+    }();
+    Q_UNUSED(released)
     return &client;
 }
 

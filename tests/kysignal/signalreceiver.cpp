@@ -26,6 +26,11 @@ SignalReceiver::SignalReceiver(KySignalHandle *h)
     (void)ok;
 }
 
+SignalReceiver::~SignalReceiver()
+{
+    clear();
+}
+
 QList<int> SignalReceiver::codes() const
 {
     QList<int> out;

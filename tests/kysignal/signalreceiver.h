@@ -25,6 +25,8 @@ public:
     };
 
     explicit SignalReceiver(KySignalHandle *h);
+    // The records that came with the answers are the receiver's: deleted with it.
+    ~SignalReceiver() override;
 
     QList<Response> responses;
     QList<QVariantList> other; // {signal name, arguments...}

@@ -20,6 +20,16 @@
 
 namespace ClassroomTest {
 
+// A test's own watcher of the signaling client's answers: while no classroom window
+// takes them, the records that come with some answers are the watcher's to delete.
+inline void dropRecord(KySignalEventType type, void *record)
+{
+    if (type == SIGNAL_STREAM_CHANNEL)
+        delete static_cast<StreamChannelInfo *>(record);
+    else if (type == SIGNAL_WHITEBOARD_INIT)
+        delete static_cast<WhiteboardInitInfo *>(record);
+}
+
 // Starts the double and points every address of the client at it; false on failure.
 inline bool pointAtRelay(KyTest::ServiceDouble &svc)
 {

@@ -215,7 +215,11 @@ private slots:
         setRole(1);
         KySignalHandle *signal = KySignalHandle::instance();
         connect(signal, &KySignalHandle::sigSignalResponse, this,
-                [this](KySignalEventType type, const QString &text) { handled << QStringLiteral("%1 %2").arg(int(type)).arg(text); });
+                [this](KySignalEventType type, const QString &text, int, void *record) {
+                    handled << QStringLiteral("%1 %2").arg(int(type)).arg(text);
+                    if (!w)
+                        ClassroomTest::dropRecord(type, record);
+                });
         QVERIFY(ClassroomTest::logIn());
         signal->joinGroup(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!svc.requests(QStringLiteral("/signal/answer")).isEmpty(), 20000);

@@ -755,7 +755,8 @@ void TestLesson::bothLeave()
     QVERIFY2(s.waitForWidget(quit), m_student.output().right(3000).constData());
     QVERIFY(s.click(quit));
     QVERIFY2(m_student.waitForExit(60000), m_student.output().right(3000).constData());
-    QCOMPARE(m_student.process.exitCode(), 0);
+    // A sanitizer's report at the exit ends the run with its own code: shown.
+    QVERIFY2(m_student.process.exitCode() == 0, m_student.output().right(6000).constData());
     const QString out = QString::fromUtf8(m_student.output());
     const QRegularExpression tenArgs(QStringLiteral("1:2 2:880001 3:5500 4:2 5:\\S+\\.log 6:sdk_\\S+ 7:sdk-error_\\S+ 8:http_\\S+ 9:\\S+ 10:"));
     QCOMPARE(out.count(tenArgs), 1);

@@ -50,6 +50,17 @@ protected:
     }
 };
 
+// An anchor window shown, and a toast set up as the classroom window's (hidden, not
+// closed, at its end; 160 pixels below the anchor's top).
+void setUpToast(QWidget &anchor, const QRect &geometry, KyMessageTip &tip)
+{
+    anchor.setGeometry(geometry);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    tip.setAutoClose(false);
+    tip.setYOffset(160);
+}
+
 } // namespace
 
 class TestTips : public QObject
@@ -59,12 +70,8 @@ private slots:
     void toastPlacementAndTimedHide()
     {
         QWidget anchor;
-        anchor.setGeometry(300, 200, 400, 300);
-        anchor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
         KyMessageTip tip(nullptr);
-        tip.setAutoClose(false);
-        tip.setYOffset(160);
+        setUpToast(anchor, QRect(300, 200, 400, 300), tip);
         QElapsedTimer clock;
         clock.start();
         tip.showText(QStringLiteral("The teacher has entered the classroom"), &anchor, true);
@@ -92,12 +99,8 @@ private slots:
     void toastShowsInItsPlace()
     {
         QWidget anchor;
-        anchor.setGeometry(300, 200, 800, 500);
-        anchor.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
         KyMessageTip tip(nullptr);
-        tip.setAutoClose(false);
-        tip.setYOffset(160);
+        setUpToast(anchor, QRect(300, 200, 800, 500), tip);
         ShownAt shown(&tip);
         const QPoint top = anchor.mapToGlobal(QPoint(0, 0));
         auto placeFor = [&](int width) { return QPoint(top.x() + 400 - width / 2, top.y() + 160); };
