@@ -279,7 +279,8 @@ private:
         KyMediaManager *media = KyMainWindowPrivate::media();
         if (media && media->isPublishing())
             media->stopPublish();
-        QTest::qWaitFor([media] { return !media || !media->isPublishing(); }, 10000);
+        if (!QTest::qWaitFor([media] { return !media || !media->isPublishing(); }, 10000))
+            qWarning("the media still publishes after the test");
         svc.control(QStringLiteral("signal/config"), QJsonObject{{QStringLiteral("resetRooms"), true}});
     }
 
@@ -745,7 +746,8 @@ private slots:
                                             *answer = v.toString();
                                             *done = true;
                                         });
-            QTest::qWaitFor([done] { return *done; }, 10000);
+            if (!QTest::qWaitFor([done] { return *done; }, 10000))
+                return QString();
             return *answer;
         };
         QVERIFY(relayUserIn(QStringLiteral("s-7"), QStringLiteral("Anna")));
