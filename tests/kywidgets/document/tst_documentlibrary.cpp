@@ -158,6 +158,9 @@ void TestDocumentLibrary::initTestCase()
     KyServerAddress::instance()->TransferUrl = svc.httpUrl() + uploadPath;
     desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     QVERIFY(QDir().mkpath(desktop));
+    // The tests choose their files by name on this run's desktop, whatever folder an
+    // earlier run of the library left remembered in the shared settings.
+    KyOption::userInfo()->setOption(QStringLiteral("DocumentLibrary"), QStringLiteral("lastFolder"), desktop);
 }
 
 void TestDocumentLibrary::pictureAndUploadBySuffix_data()
