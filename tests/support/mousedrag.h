@@ -26,7 +26,10 @@ inline void drag(QWidget *widget, const QVector<QPoint> &points, std::function<v
         if (view->focusProxy())
             target = view->focusProxy();
     const QPoint offset = target->mapFrom(widget, QPoint(0, 0));
+    // Each pending step holds the stepping function; the function itself holds only a
+    // weak reference, so it goes with the last step (or with the widget).
     auto step = std::make_shared<std::function<void(int)>>();
+    const std::weak_ptr<std::function<void(int)>> self = step;
     *step = [=](int i) {
         if (!target)
             return;
@@ -44,7 +47,7 @@ inline void drag(QWidget *widget, const QVector<QPoint> &points, std::function<v
                 done();
             return;
         }
-        auto next = step;
+        const auto next = self.lock();
         QTimer::singleShot(16, target, [next, i] { (*next)(i + 1); });
     };
     (*step)(0);
