@@ -612,12 +612,10 @@ void KyMainWindow::OnSignalStartClassTimeout(int type)
         return;
     }
     runRequestTimeoutBox();
-    // A late answer closed the box and went on. A start whose box the user closed
-    // still waits: the service may have started the lesson, so its late answer goes
-    // on as any answer does and the start button stays off until then. A resume
-    // whose box was closed is given up, and a later answer changes nothing.
-    if (resume && d->resumeAwaiting == type)
-        d->resumeAwaiting = 0;
+    // A late answer closed the box and went on. A start or resume whose box the user
+    // closed still waits: the service may have started or resumed the lesson, so its
+    // late answer goes on as any answer does (every request ends within its time-out)
+    // and the button does nothing until then.
 }
 
 void KyMainWindow::ErrorMessageBox(const QString &text)

@@ -1704,7 +1704,8 @@ private slots:
     // A life-cycle call without an answer: the box. A late answer closes it and goes
     // on; a start whose box the user closed still waits for its answer (the service
     // may have started the lesson): a late success starts the lesson whole, a late
-    // failure shows its box, and the start button stays off until then. A pause
+    // failure shows its box, and the start button stays off until then; a resume
+    // whose box was closed goes on with its late success the same way. A pause
     // without answer ends with the same box, the lesson running.
     void requestWithoutAnswer_data()
     {
@@ -1713,6 +1714,7 @@ private slots:
         QTest::addRow("start, late answer") << "late start";
         QTest::addRow("start, late success after the box closed") << "closed, late success";
         QTest::addRow("start, late failure after the box closed") << "closed, late failure";
+        QTest::addRow("resume, late success after the box closed") << "closed, late resume";
         QTest::addRow("pause, no answer") << "pause";
     }
     void requestWithoutAnswer()
@@ -1739,13 +1741,20 @@ private slots:
         const bool late = what == QLatin1String("late start");
         const bool lateSuccess = what == QLatin1String("closed, late success");
         const bool lateFailure = what == QLatin1String("closed, late failure");
+        const bool lateResume = what == QLatin1String("closed, late resume");
+        if (lateResume) {
+            QVERIFY(teacherStarts(w.data()));
+            QVERIFY(teacherPauses(w.data()));
+        }
         // The service's client gives a start 5 s before it reports no answer.
         QJsonObject answer{{QStringLiteral("noAnswer"), true}};
-        if (late || lateSuccess)
+        if (late || lateSuccess || lateResume)
             answer = classAnswer(QStringLiteral("SUCCESS"), late ? 6500 : 7500);
         else if (lateFailure)
             answer = classAnswer(QStringLiteral("FAIL"), 7500);
-        QVERIFY(svc.script(QStringLiteral("POST /classApi/preStartLive"), answer));
+        QVERIFY(svc.script(lateResume ? QStringLiteral("POST /classApi/preRecoverLive")
+                                      : QStringLiteral("POST /classApi/preStartLive"),
+                           answer));
         const int mark = logMark();
         QStringList seen;
         const bool closeBox = !late;
@@ -1763,7 +1772,10 @@ private slots:
                     dialog->reject();
         });
         poll.start();
-        w->on_pushButtonStart_clicked();
+        if (lateResume)
+            w->on_pushButtonRecover_clicked();
+        else
+            w->on_pushButtonStart_clicked();
         QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 15000);
         QVERIFY2(seen.first().contains(timeoutText), qPrintable(seen.join(QStringLiteral(" || "))));
         if (late) {
@@ -1772,6 +1784,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 15000);
             QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() & RoomInClass, 15000);
             QTRY_VERIFY(sentEventNames(mark).contains(QStringLiteral("start_lesson_event")));
+            QCOMPARE(seen.size(), 1);
+            return;
+        }
+        if (lateResume) {
+            // The box closed by the user leaves the resume waiting (the service may have
+            // resumed): its late success resumes the lesson whole.
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QCOMPARE(w->roomStates(), int(RoomPaused));
+            QCOMPARE(d->resumeAwaiting, int(PROCOMRQ_PRE_RECOVER_LIVE));
+            QTRY_VERIFY_WITH_TIMEOUT(w->roomStates() == RoomInClass && KyMainWindowPrivate::media()->isPublishing(),
+                                     15000);
+            QCOMPARE(calls(mark, QStringLiteral("finRecoverLive")), 1);
+            QTRY_COMPARE(sentEventNames(mark).count(QStringLiteral("recover_lesson_event")), 1);
             QCOMPARE(seen.size(), 1);
             return;
         }
