@@ -62,7 +62,7 @@ bool isWebAddress(const QString &address)
 
 // What a document page is made of: enough to make its browser again after the bound
 // of loaded pages deleted it.
-struct KyDocumentWidget::PageSpec
+struct KyDocumentWidget::PageSetup
 {
     QString id;
     QString address;
@@ -223,9 +223,9 @@ QList<QUrl> KyDocumentWidget::trustedAddresses() const
 
 void KyDocumentWidget::touch(KyDocumentAdaptWidget *host)
 {
-    const QSharedPointer<PageSpec> spec = m_specs.value(host);
+    const QSharedPointer<PageSetup> setup = m_setups.value(host);
     // Whiteboards hold drawings only their page keeps: they stay loaded, outside the bound.
-    if (!spec || spec->white)
+    if (!setup || setup->white)
         return;
     m_recentPages.removeAll(nullptr);
     m_recentPages.removeAll(host);
@@ -242,29 +242,29 @@ void KyDocumentWidget::touch(KyDocumentAdaptWidget *host)
 
 void KyDocumentWidget::unload(KyDocumentAdaptWidget *host)
 {
-    const QSharedPointer<PageSpec> spec = m_specs.value(host);
-    KyWebView *view = spec ? spec->view.data() : nullptr;
+    const QSharedPointer<PageSetup> setup = m_setups.value(host);
+    KyWebView *view = setup ? setup->view.data() : nullptr;
     if (!view)
         return;
-    qDebug() << "page unloaded:" << spec->id;
-    spec->hasPosition = true;
-    spec->position = view->position();
-    spec->record = m_pageRecords.take(view);
-    spec->view = nullptr;
+    qDebug() << "page unloaded:" << setup->id;
+    setup->hasPosition = true;
+    setup->position = view->position();
+    setup->record = m_pageRecords.take(view);
+    setup->view = nullptr;
     host->setNormalWidget(nullptr);
     view->deleteLater();
 }
 
 KyWebView *KyDocumentWidget::loadedView(KyDocumentAdaptWidget *host)
 {
-    const QSharedPointer<PageSpec> spec = m_specs.value(host);
-    if (!spec)
+    const QSharedPointer<PageSetup> setup = m_setups.value(host);
+    if (!setup)
         return host ? qobject_cast<KyWebView *>(host->getWidget()) : nullptr;
-    if (!spec->view) {
-        qDebug() << "page loads again:" << spec->id;
+    if (!setup->view) {
+        qDebug() << "page loads again:" << setup->id;
         makeView(host);
     }
-    return spec->view;
+    return setup->view;
 }
 
 KyDocumentAdaptWidget *KyDocumentWidget::createHost()
@@ -285,41 +285,41 @@ KyWebView *KyDocumentWidget::attachView(KyDocumentAdaptWidget *host)
 
 KyWebView *KyDocumentWidget::makeView(KyDocumentAdaptWidget *host)
 {
-    const QSharedPointer<PageSpec> spec = m_specs.value(host);
+    const QSharedPointer<PageSetup> setup = m_setups.value(host);
     KyWebView *view = attachView(host);
     view->setUserId(m_userId);
-    view->setIsPpt(spec->ppt);
-    view->setIsWord(spec->word);
+    view->setIsPpt(setup->ppt);
+    view->setIsWord(setup->word);
     view->setIsTeacher(m_isTeacher);
-    view->setIsCanJump(spec->canJump);
+    view->setIsCanJump(setup->canJump);
     view->setIsGetImage(true);
     connectView(view);
-    if (spec->white)
+    if (setup->white)
         view->setIsWhite(true);
     view->setIsCanPen(true);
-    view->setPptMode(spec->mode);
-    view->setID(spec->id);
-    view->SetdocLinks(spec->links);
-    view->SetdocName(spec->name);
-    if (spec->hasPosition)
-        view->setPosition(spec->position);
+    view->setPptMode(setup->mode);
+    view->setID(setup->id);
+    view->SetdocLinks(setup->links);
+    view->SetdocName(setup->name);
+    if (setup->hasPosition)
+        view->setPosition(setup->position);
     // A new browser may take the address of one deleted before: it gets only its own record.
-    if (spec->record.isValid())
-        m_pageRecords.insert(view, spec->record);
+    if (setup->record.isValid())
+        m_pageRecords.insert(view, setup->record);
     else
         m_pageRecords.remove(view);
-    spec->hasPosition = false;
-    spec->record = QVariant();
-    spec->view = view;
-    view->setPptInfo(spec->address);
+    setup->hasPosition = false;
+    setup->record = QVariant();
+    setup->view = view;
+    view->setPptInfo(setup->address);
     return view;
 }
 
 void KyDocumentWidget::forget(KyDocumentAdaptWidget *host)
 {
-    const QSharedPointer<PageSpec> spec = m_specs.take(host);
-    if (spec && spec->view)
-        m_pageRecords.remove(spec->view);
+    const QSharedPointer<PageSetup> setup = m_setups.take(host);
+    if (setup && setup->view)
+        m_pageRecords.remove(setup->view);
     m_recentPages.removeAll(host);
 }
 
@@ -358,23 +358,23 @@ void KyDocumentWidget::addDoc(QString docId, QVariantList arry, int iSize, QStri
         }
     }
 
-    auto spec = QSharedPointer<PageSpec>::create();
-    spec->id = docId.isEmpty() ? QUuid::createUuid().toString() : docId;
-    spec->address = address;
-    spec->ppt = isPpt;
-    spec->white = isWhite;
-    spec->canJump = m_isTeacher;
+    auto setup = QSharedPointer<PageSetup>::create();
+    setup->id = docId.isEmpty() ? QUuid::createUuid().toString() : docId;
+    setup->address = address;
+    setup->ppt = isPpt;
+    setup->white = isWhite;
+    setup->canJump = m_isTeacher;
     if (url.contains(kModeMark))
-        spec->mode = modeOf(url);
+        setup->mode = modeOf(url);
     QJsonArray links;
     for (const QVariant &v : qAsConst(arry)) {
         qDebug() << "v:" << v;
         links.append(QJsonValue::fromVariant(v));
     }
-    spec->links = links;
-    spec->name = docName;
+    setup->links = links;
+    setup->name = docName;
     KyDocumentAdaptWidget *host = createHost();
-    m_specs.insert(host, spec);
+    m_setups.insert(host, setup);
     KyWebView *view = makeView(host);
 
     QJsonObject record{
@@ -516,15 +516,15 @@ void KyDocumentWidget::onStudentOpenDoc(QString docId, QString docName, QString 
 void KyDocumentWidget::createSharedPage(const QString &docId, const QString &address, bool isPpt, bool isWhite)
 {
     qInfo() << "student add doucment url:" << address;
-    auto spec = QSharedPointer<PageSpec>::create();
-    spec->id = docId;
-    spec->address = loadAddress(address);
-    spec->ppt = isPpt;
-    spec->white = isWhite;
-    spec->word = address.contains(QLatin1String("/doc/"));
-    spec->mode = modeOf(address);
+    auto setup = QSharedPointer<PageSetup>::create();
+    setup->id = docId;
+    setup->address = loadAddress(address);
+    setup->ppt = isPpt;
+    setup->white = isWhite;
+    setup->word = address.contains(QLatin1String("/doc/"));
+    setup->mode = modeOf(address);
     KyDocumentAdaptWidget *host = createHost();
-    m_specs.insert(host, spec);
+    m_setups.insert(host, setup);
     KyWebView *view = makeView(host);
 
     form->stackedWidget->addWidget(host);
@@ -550,15 +550,15 @@ void KyDocumentWidget::showSharedPage(const QString &docId)
 void KyDocumentWidget::OnPaintEvent(int operationType, QString docId, int currentPage, QString data)
 {
     KyWebView *view = viewOf(docId);
-    const QSharedPointer<PageSpec> spec = m_specs.value(m_pages.value(docId));
-    if (!view && spec && operationType == 2) {
+    const QSharedPointer<PageSetup> setup = m_setups.value(m_pages.value(docId));
+    if (!view && setup && operationType == 2) {
         // An unloaded page goes to the page jumped to when it is shown again.
-        if (!spec->hasPosition) {
-            spec->hasPosition = true;
-            spec->position = KyWebView::Position();
+        if (!setup->hasPosition) {
+            setup->hasPosition = true;
+            setup->position = KyWebView::Position();
         }
-        spec->position.jumpPage = currentPage;
-        spec->position.jumpStep = 0;
+        setup->position.jumpPage = currentPage;
+        setup->position.jumpStep = 0;
         return;
     }
     if (!view)

@@ -135,15 +135,15 @@ private slots:
     void onViewLoadError();
 
 private:
-    struct PageSpec;
+    struct PageSetup;
     KyDocumentAdaptWidget *createHost();
     KyWebView *attachView(KyDocumentAdaptWidget *host);
-    // Makes the browser of a document page from its spec and starts loading it.
+    // Makes the browser of a document page from its setup and starts loading it.
     KyWebView *makeView(KyDocumentAdaptWidget *host);
     // The page's browser, made again when the page was unloaded.
     KyWebView *loadedView(KyDocumentAdaptWidget *host);
     void unload(KyDocumentAdaptWidget *host);
-    // The page goes: its spec and its browser's record with it.
+    // The page goes: its setup and its browser's record with it.
     void forget(KyDocumentAdaptWidget *host);
     void connectView(KyWebView *view);
     void applyMinimal(KyWebView *view);
@@ -162,7 +162,7 @@ private:
     QMap<KyWebView *, QVariant> m_pageRecords;
     QHash<QString, QImage> m_waitingSnapshots; // page id -> its latest snapshot while hidden
     QHash<QString, KyDocumentAdaptWidget *> m_pages;
-    QHash<KyDocumentAdaptWidget *, QSharedPointer<PageSpec>> m_specs; // every document page made
+    QHash<KyDocumentAdaptWidget *, QSharedPointer<PageSetup>> m_setups; // every document page made
     QList<QPointer<KyDocumentAdaptWidget>> m_recentPages; // loaded document pages, most recently shown first
     QVariantMap m_currentDoc;
     QString m_userId;
