@@ -241,13 +241,12 @@ KY_HANDLER(on_other_join_group_event)
     row.username = nick.toStdString();
     row.userid = ppId;
     emit m_userListModel->addUser(row);
-    if (ppId != m_userListModel->currentUserId())
-        otherMemberInRoom();
     qDebug() << "userRole:" << row.userRole;
     qDebug() << "ppid:" << QString::fromStdString(ppId);
     qDebug() << "strNickName:" << nick;
     if (ppId == m_userListModel->currentUserId())
         return;
+    otherMemberInRoom();
     // Every join report of another member is an arrival, also one of a member listed
     // already: a new connection of it (a network change) has to be served anew.
     if (!memberJoined(ppId))
