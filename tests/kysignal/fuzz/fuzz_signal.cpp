@@ -3,6 +3,7 @@
 //
 // Input: the first byte picks how the rest is fed; the rest is split at 0x1E bytes
 // into frames (text packets, or binary attachments when a frame starts with 0x04).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,62 @@
 
 #include "kysignaljson.h"
 #include "sio_packet.h"
+
+namespace {
+
+bool isNull(const sio::message::ptr &m)
+{
+    return !m || m->get_flag() == sio::message::flag_null;
+}
+
+// Whether back, read from the text written of tree, holds the same values: a double as
+// the same number (an integral one may come back as an integer), an infinite one and an
+// absent tree as null, strings byte for byte.
+bool same(const sio::message::ptr &tree, const sio::message::ptr &back)
+{
+    if (isNull(tree))
+        return isNull(back);
+    if (!back)
+        return false;
+    switch (tree->get_flag()) {
+    case sio::message::flag_double: {
+        const double d = tree->get_double();
+        if (!std::isfinite(d))
+            return back->get_flag() == sio::message::flag_null;
+        if (back->get_flag() == sio::message::flag_integer)
+            return static_cast<double>(back->get_int()) == d;
+        return back->get_flag() == sio::message::flag_double && back->get_double() == d;
+    }
+    case sio::message::flag_integer:
+        return back->get_flag() == sio::message::flag_integer && back->get_int() == tree->get_int();
+    case sio::message::flag_string:
+        return back->get_flag() == sio::message::flag_string && back->get_string() == tree->get_string();
+    case sio::message::flag_boolean:
+        return back->get_flag() == sio::message::flag_boolean && back->get_bool() == tree->get_bool();
+    case sio::message::flag_array: {
+        if (back->get_flag() != sio::message::flag_array || back->get_vector().size() != tree->get_vector().size())
+            return false;
+        for (std::size_t i = 0; i < tree->get_vector().size(); ++i)
+            if (!same(tree->get_vector()[i], back->get_vector()[i]))
+                return false;
+        return true;
+    }
+    case sio::message::flag_object: {
+        if (back->get_flag() != sio::message::flag_object || back->get_map().size() != tree->get_map().size())
+            return false;
+        for (const auto &e : tree->get_map()) {
+            const auto found = back->get_map().find(e.first);
+            if (found == back->get_map().end() || !same(e.second, found->second))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -51,11 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const sio::message::ptr tree = parse_json_text(input);
         QString out;
         get_json_str(out, tree);
-        // The written text parses again to the same text.
-        QString again;
-        get_json_str(again, parse_json_text(out.toStdString()));
-        if (tree && tree->get_flag() != sio::message::flag_double && again != out && !out.contains(QChar(0xFFFD))
-            && out.size() < 100000)
+        // The written text is JSON that reads back to the same values (bytes that are not
+        // UTF-8 come back as replacement characters).
+        if (!out.contains(QChar(0xFFFD)) && out.size() < 100000 && !same(tree, parse_json_text(out.toStdString())))
             __builtin_trap();
     }
     return 0;
