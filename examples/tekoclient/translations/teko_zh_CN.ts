@@ -281,6 +281,8 @@
     <message><source>Save File</source><translation>保存文件</translation></message>
     <message><source>Save the current notes?</source><translation>保存当前笔记吗？</translation></message>
     <message><source>Text (*.txt)</source><translation>文本文件 (*.txt)</translation></message>
+    <message><source>The note could not be saved: %1</source><translation>笔记未能保存：%1</translation></message>
+    <message><source>Warning</source><translation>警告</translation></message>
     <message><source>Yes</source><translation>是</translation></message>
 </context>
 <context>
