@@ -73,6 +73,7 @@
     <message><source>Beat</source><translation>跳动</translation></message>
     <message><source>Camera</source><translation>摄像头</translation></message>
     <message><source>Can not hear</source><translation>听不到</translation></message>
+    <message><source>Can not hear?</source><translation>听不到？</translation></message>
     <message><source>Can't hear the sound</source><translation>听不到声音</translation></message>
     <message><source>Can't see the picture</source><translation>看不到画面</translation></message>
     <message><source>Can't see the picture?</source><translation>看不到画面？</translation></message>
