@@ -7,8 +7,8 @@
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTimer>
-#include <QTranslator>
 
+#include "kyclientlanguage.h"
 #include "kymaincontrol.h"
 #include "kyotherinstances.h"
 #include "kyupdatemanager.h"
@@ -98,14 +98,8 @@ void KYLaunch::initializeLog()
 
 void KYLaunch::initializeTranslator()
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/translations");
-    for (const char *name : {"qtbase_zh_CN.qm", "qtmultimedia_zh_CN.qm", "teko.qm"}) {
-        QTranslator *translator = new QTranslator(m_application);
-        if (translator->load(QDir(folder).absoluteFilePath(QLatin1String(name))))
-            QCoreApplication::installTranslator(translator);
-        else
-            delete translator;
-    }
+    kyInstallClientLanguage(m_application,
+                            QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/translations"));
 }
 
 QString KYLaunch::styleSheetText(int availableWidth)

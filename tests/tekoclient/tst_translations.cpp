@@ -1,10 +1,17 @@
 // Every text of the interface has its Chinese text: the messages lupdate finds in the
 // sources of the windows and panels, against the program's translation and the update
 // dialog's own one. Texts that are already Chinese, that hold no words, or that are
-// the design-time titles the windows replace at construction need none.
+// the design-time titles the windows replace at construction need none. What Qt
+// shows by itself (its file dialog) speaks the client's language too, whatever the
+// system's own one (the tests run with LANG=C.UTF-8).
+#include "kyclientlanguage.h"
 #include "kytest.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -110,7 +117,47 @@ private slots:
         const QString text = qt.translate(context.toLatin1().constData(), source.toLatin1().constData());
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))), qPrintable(text));
     }
+
+    // The client's language as its start-up installs it: Qt's file dialog then lists
+    // sizes and dates the Chinese way, though the system's locale is not Chinese.
+    void fileDialogInTheClientsLanguage()
+    {
+        QVERIFY2(QLocale::system().language() != QLocale::Chinese, qPrintable(QLocale::system().name()));
+        const QString folder = QStringLiteral(KY_BUILD_DIR) + QStringLiteral("/TekoClient.app/Contents/Resources/translations");
+        QVERIFY(kyInstallClientLanguage(qApp, folder));
+        QCOMPARE(QLocale::system().name(), QStringLiteral("zh_CN"));
+        QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+
+        const QString files = KyTest::tempDir() + QStringLiteral("/dialog");
+        QVERIFY(QDir().mkpath(files));
+        const QString path = files + QStringLiteral("/lesson.txt");
+        QVERIFY(KyTest::writeFile(path, QByteArray(1536, 'x')));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime afternoon(QDate(2024, 6, 1), QTime(14, 5));
+        QVERIFY(file.setFileTime(afternoon, QFileDevice::FileModificationTime));
+        file.close();
+
+        QFileDialog dialog(nullptr, QStringLiteral("Open"), files);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.resize(900, 430);
+        dialog.show();
+        auto *model = dialog.findChild<QFileSystemModel *>();
+        QVERIFY(model);
+        const QModelIndex name = model->index(path);
+        QTRY_COMPARE(model->data(name).toString(), QStringLiteral("lesson.txt"));
+        QTRY_VERIFY(!model->data(name.siblingAtColumn(3)).toString().isEmpty());
+        QCOMPARE(model->data(name.siblingAtColumn(1)).toString(), QStringLiteral("1.50 KiB"));
+        // 2024/6/1 下午2:05
+        QCOMPARE(model->data(name.siblingAtColumn(3)).toString(),
+                 QString::fromUtf8("2024/6/1 \xe4\xb8\x8b\xe5\x8d\x88" "2:05"));
+        const QString shot = QStringLiteral(KY_BUILD_DIR) + QStringLiteral("/grabs/file-dialog-zh.png");
+        QVERIFY(QDir().mkpath(QFileInfo(shot).absolutePath()));
+        QVERIFY(dialog.grab().save(shot));
+        qInfo() << "file dialog:" << shot;
+    }
 };
 
-QTEST_GUILESS_MAIN(TestTranslations)
+QTEST_MAIN(TestTranslations)
 #include "tst_translations.moc"

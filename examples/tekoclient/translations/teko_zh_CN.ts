@@ -73,6 +73,7 @@
     <message><source>Beat</source><translation>跳动</translation></message>
     <message><source>Camera</source><translation>摄像头</translation></message>
     <message><source>Can not hear</source><translation>听不到</translation></message>
+    <message><source>Can not hear?</source><translation>听不到？</translation></message>
     <message><source>Can't hear the sound</source><translation>听不到声音</translation></message>
     <message><source>Can't see the picture</source><translation>看不到画面</translation></message>
     <message><source>Can't see the picture?</source><translation>看不到画面？</translation></message>
@@ -281,6 +282,8 @@
     <message><source>Save File</source><translation>保存文件</translation></message>
     <message><source>Save the current notes?</source><translation>保存当前笔记吗？</translation></message>
     <message><source>Text (*.txt)</source><translation>文本文件 (*.txt)</translation></message>
+    <message><source>The note could not be saved: %1</source><translation>笔记未能保存：%1</translation></message>
+    <message><source>Warning</source><translation>警告</translation></message>
     <message><source>Yes</source><translation>是</translation></message>
 </context>
 <context>

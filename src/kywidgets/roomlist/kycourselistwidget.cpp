@@ -148,7 +148,8 @@ void KyCourseListWidget::computeMoreCourseAddress()
 
 void KyCourseListWidget::setTitleVersion(const QString &version)
 {
-    ui->titleBar->setTitle(ui->titleBar->title() + QStringLiteral(" v") + version);
+    // The same capital V as at login and in the classroom title bar.
+    ui->titleBar->setTitle(ui->titleBar->title() + QStringLiteral(" V") + version);
 }
 
 void KyCourseListWidget::failedToLoadCourse(const QString &text)

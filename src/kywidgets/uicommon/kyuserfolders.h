@@ -16,8 +16,15 @@ KYWIDGETS_EXPORT QString desktop();
 // else the user's documents folder when it exists, else the desktop folder.
 KYWIDGETS_EXPORT QString openFolder(const QString &remembered);
 
-// A name proposed for a file: the characters a file name cannot hold ("/", "\",
-// control characters) become "_".
-KYWIDGETS_EXPORT QString plainFileName(QString name);
+// The longest file name the file systems of the desktop take, in bytes of its UTF-8 form.
+constexpr int kMaxFileNameBytes = 255;
+
+// A name proposed for a file: `name` followed by `ending` (a suffix such as "_<time>.txt",
+// kept whole). The characters a file name cannot hold ("/", "\\", control characters,
+// line and paragraph separators) become "_"; the invisible ones that change how a name
+// reads (direction marks and overrides, other format characters) are dropped. `name`
+// is then cut, between whole characters, until the whole name fits in
+// kMaxFileNameBytes bytes of UTF-8.
+KYWIDGETS_EXPORT QString plainFileName(const QString &name, const QString &ending = QString());
 
 } // namespace KyUserFolders

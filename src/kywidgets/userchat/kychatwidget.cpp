@@ -174,8 +174,12 @@ void KyChatWidget::initFaces()
 
 void KyChatWidget::addFace(QString str)
 {
-    if (ui->buttonGroup->checkedId() == kDiscussionTab)
-        ui->textEdit->addFace(str);
+    if (ui->buttonGroup->checkedId() != kDiscussionTab)
+        return;
+    ui->textEdit->addFace(str);
+    // The keys go back to the input, not to the closing pop-up's grid or the button
+    // that opened it: Enter sends what holds the face.
+    ui->textEdit->setFocus(Qt::PopupFocusReason);
 }
 
 void KyChatWidget::onTextChanged()

@@ -66,12 +66,14 @@ void KyNoteWidget::onSave()
 {
     if (m_savePath.isEmpty()) {
         // On the desktop (made when missing: a dialog opened in a folder that does not
-        // exist shows the program's own folder); the room name is the service's text.
+        // exist shows the program's own folder); the room name is the service's text,
+        // of any length and with any characters, so it is cleaned and cut to fit.
         const QString proposal = KyUserFolders::desktop() + QLatin1Char('/')
                                  + KyUserFolders::plainFileName(
-                                     KyUserInfo::instance()->courseInfo.roomName + QLatin1Char('_')
-                                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"))
-                                     + QStringLiteral(".txt"));
+                                     KyUserInfo::instance()->courseInfo.roomName,
+                                     QLatin1Char('_')
+                                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy_MM_dd_hh_mm_ss"))
+                                         + QStringLiteral(".txt"));
         const QString chosen = QFileDialog::getSaveFileName(this, tr("Save File"), proposal, tr("Text (*.txt)"));
         if (chosen.isEmpty())
             return;
@@ -81,9 +83,12 @@ void KyNoteWidget::onSave()
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate)
                          && file.write(ui->textEdit->toPlainText().toUtf8()) >= 0 && file.commit();
     if (!written) {
-        // The note is not on disk: keep it savable, and ask for a place again next time.
-        qWarning() << "note not saved:" << m_savePath << file.errorString();
+        // The note is not on disk: say why, keep it savable, and ask for a place again
+        // next time.
+        const QString reason = file.errorString();
+        qWarning() << "note not saved:" << m_savePath << reason;
         m_savePath.clear();
+        PmMessageBox::warning(this, tr("Warning"), tr("The note could not be saved: %1").arg(reason));
         return;
     }
     ui->pushButtonSave->setEnabled(false);

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QScopeGuard>
+#include <QTextDocument>
 #include <QTranslator>
 #include <QtTest>
 #include <QScreen>
@@ -101,6 +102,8 @@ private slots:
     void guidedRun();
     void cameraPageAnswer_data();
     void cameraPageAnswer();
+    void helpQuestionsInChinese_data();
+    void helpQuestionsInChinese();
     void levelBars_data();
     void levelBars();
     void closeAsksDuringTests_data();
@@ -371,6 +374,40 @@ void TestDetectionWindow::cameraPageAnswer()
     QCOMPARE(video->getOption(QStringLiteral("device"), QStringLiteral("cameraid_tal")).toString(),
              seen ? tal : storedTal);
     QCOMPARE(video->getOption(QStringLiteral("device"), QStringLiteral("cameraname")).toString(), name);
+}
+
+// Each test page's help link asks its question the Chinese way, with a full-width
+// question mark.
+void TestDetectionWindow::helpQuestionsInChinese_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("question");
+    QTest::addRow("loudspeaker") << 0 << "labelSpeakerHelp" << QString::fromUtf8("\xe5\x90\xac\xe4\xb8\x8d\xe5\x88\xb0\xef\xbc\x9f"); // 听不到？
+    QTest::addRow("microphone") << 1 << "labelMicHelp" << QString::fromUtf8("\xe7\x9c\x8b\xe4\xb8\x8d\xe5\x88\xb0\xe8\xb7\xb3\xe5\x8a\xa8\xef\xbc\x9f"); // 看不到跳动？
+    QTest::addRow("camera") << 2 << "labelCameraHelp" << QString::fromUtf8("\xe7\x9c\x8b\xe4\xb8\x8d\xe5\x88\xb0\xe7\x94\xbb\xe9\x9d\xa2\xef\xbc\x9f"); // 看不到画面？
+}
+
+void TestDetectionWindow::helpQuestionsInChinese()
+{
+    QFETCH(int, steps);
+    QFETCH(QString, link);
+    QFETCH(QString, question);
+    QTranslator chinese;
+    QVERIFY(chinese.load(KyOption::getDataPath() + QStringLiteral("/translations/teko.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    auto untranslate = qScopeGuard([&chinese] { QCoreApplication::removeTranslator(&chinese); });
+    KyDetectionWindow w(DetectionOnRequest, true);
+    w.show();
+    button(&w, "btStart")->click();
+    for (int i = 0; i < steps; ++i)
+        button(&w, "btRight")->click();
+    auto *label = w.findChild<QLabel *>(link);
+    QVERIFY(label);
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    const QString text = shown.toPlainText();
+    QVERIFY2(text.startsWith(question) && !text.contains(QLatin1Char('?')), qPrintable(text));
 }
 
 void TestDetectionWindow::levelBars_data()

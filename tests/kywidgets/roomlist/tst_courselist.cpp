@@ -392,6 +392,18 @@ private slots:
         QCOMPARE(text(rows(w).last(), "labelCourseName"), QStringLiteral("Lesson 99"));
     }
 
+    // The version reads as at login and in the classroom: a capital V before it.
+    void titleShowsVersion()
+    {
+        KyCourseListWidget w(false);
+        auto *bar = w.findChild<KyTitleBar *>();
+        QVERIFY(bar);
+        const QString title = bar->title();
+        QVERIFY(!title.isEmpty());
+        w.setTitleVersion(QStringLiteral("3.2.0"));
+        QCOMPARE(bar->title(), title + QStringLiteral(" V3.2.0"));
+    }
+
     // The column headers stand over the columns of the rows: name, date and time
     // where their columns start, the other party and the state over their centres.
     void headersStandOverTheirColumns()

@@ -29,17 +29,19 @@ void TestScreenJudge::normalisation_data()
     QTest::addColumn<QPoint>("south");
     QTest::addColumn<QPoint>("west");
     QTest::addColumn<QRect>("rect");
+    // The rectangle holds the pixels from the west-north point up to, not including,
+    // the east-south point's column and row: as many as the drag went across and down.
     QTest::addRow("left and down") << QPoint(100, 100) << QPoint(50, 150) << QPoint(50, 100) << QPoint(100, 150)
                                    << QPoint(75, 100) << QPoint(100, 125) << QPoint(75, 150) << QPoint(50, 125)
-                                   << QRect(QPoint(50, 100), QPoint(100, 150));
+                                   << QRect(50, 100, 50, 50);
     QTest::addRow("right and up") << QPoint(10, 90) << QPoint(61, 20) << QPoint(10, 20) << QPoint(61, 90)
                                   << QPoint(35, 20) << QPoint(61, 55) << QPoint(35, 90) << QPoint(10, 55)
-                                  << QRect(QPoint(10, 20), QPoint(61, 90));
+                                  << QRect(10, 20, 51, 70);
     QTest::addRow("left and up") << QPoint(80, 80) << QPoint(20, 21) << QPoint(20, 21) << QPoint(80, 80)
                                  << QPoint(50, 21) << QPoint(80, 50) << QPoint(50, 80) << QPoint(20, 50)
-                                 << QRect(QPoint(20, 21), QPoint(80, 80));
+                                 << QRect(20, 21, 60, 59);
     QTest::addRow("one point") << QPoint(7, 9) << QPoint(7, 9) << QPoint(7, 9) << QPoint(7, 9) << QPoint(7, 9)
-                               << QPoint(7, 9) << QPoint(7, 9) << QPoint(7, 9) << QRect(7, 9, 1, 1);
+                               << QPoint(7, 9) << QPoint(7, 9) << QPoint(7, 9) << QRect(7, 9, 0, 0);
 }
 
 void TestScreenJudge::normalisation()
@@ -56,11 +58,13 @@ void TestScreenJudge::normalisation()
     QTEST(judge.getEastPoint(), "east");
     QTEST(judge.getSouthPoint(), "south");
     QTEST(judge.getWestPoint(), "west");
-    QCOMPARE(judge.getEastNorthPoint(), QPoint(rect.right(), rect.top()));
-    QCOMPARE(judge.getWestSouthPoint(), QPoint(rect.left(), rect.bottom()));
+    QFETCH(QPoint, westNorth);
+    QFETCH(QPoint, eastSouth);
+    QCOMPARE(judge.getEastNorthPoint(), QPoint(eastSouth.x(), westNorth.y()));
+    QCOMPARE(judge.getWestSouthPoint(), QPoint(westNorth.x(), eastSouth.y()));
     QCOMPARE(judge.getdrawRect(), rect);
-    QCOMPARE(judge.getdrawWidth(), rect.width() - 1);
-    QCOMPARE(judge.getdrawHeight(), rect.height() - 1);
+    QCOMPARE(judge.getdrawWidth(), rect.width());
+    QCOMPARE(judge.getdrawHeight(), rect.height());
 }
 
 void TestScreenJudge::construction()
@@ -111,28 +115,28 @@ void TestScreenJudge::hitTests()
 
 void TestScreenJudge::move_data()
 {
-    QTest::addColumn<QRect>("before");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QPoint>("end");
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<QRect>("after");
-    QTest::addRow("inside") << QRect(QPoint(100, 100), QPoint(200, 150)) << QPoint(10, -20)
-                            << QRect(QPoint(110, 80), QPoint(210, 130));
-    QTest::addRow("past the left: stretches") << QRect(QPoint(20, 100), QPoint(120, 150)) << QPoint(-30, 0)
-                                              << QRect(QPoint(0, 100), QPoint(120, 150));
-    QTest::addRow("past the right: stretches") << QRect(QPoint(1000, 100), QPoint(1430, 150)) << QPoint(30, 0)
-                                               << QRect(QPoint(1000, 100), QPoint(1439, 150));
-    QTest::addRow("past the top") << QRect(QPoint(100, 5), QPoint(200, 50)) << QPoint(0, -10)
-                                  << QRect(QPoint(100, 0), QPoint(200, 50));
-    QTest::addRow("past the bottom") << QRect(QPoint(100, 800), QPoint(200, 890)) << QPoint(0, 20)
-                                     << QRect(QPoint(100, 800), QPoint(200, 899));
+    QTest::addRow("inside") << QPoint(100, 100) << QPoint(200, 150) << QPoint(10, -20) << QRect(110, 80, 100, 50);
+    QTest::addRow("past the left: stretches") << QPoint(20, 100) << QPoint(120, 150) << QPoint(-30, 0)
+                                              << QRect(0, 100, 120, 50);
+    QTest::addRow("past the right: stretches") << QPoint(1000, 100) << QPoint(1430, 150) << QPoint(30, 0)
+                                               << QRect(1000, 100, 439, 50);
+    QTest::addRow("past the top") << QPoint(100, 5) << QPoint(200, 50) << QPoint(0, -10) << QRect(100, 0, 100, 50);
+    QTest::addRow("past the bottom") << QPoint(100, 800) << QPoint(200, 890) << QPoint(0, 20)
+                                     << QRect(100, 800, 100, 99);
 }
 
 void TestScreenJudge::move()
 {
-    QFETCH(QRect, before);
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, end);
     QFETCH(QPoint, delta);
     ScreenJudge judge(1439, 899, QPoint());
-    judge.setstartPoint(before.topLeft());
-    judge.setendPoint(before.bottomRight());
+    judge.setstartPoint(start);
+    judge.setendPoint(end);
     judge.Move(delta);
     QTEST(judge.getdrawRect(), "after");
 }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -58,7 +59,15 @@ void keyPress(QWidget &w, int key)
     QApplication::sendEvent(&w, &e);
 }
 
-// Chooses the rectangle (100, 100)-(300, 250) and paints once.
+// The pixels a drag from `from` to `to` chooses: from `from` up to, not including,
+// `to`'s own column and row.
+QRect span(QPoint from, QPoint to)
+{
+    return QRect(from, QSize(to.x() - from.x(), to.y() - from.y()));
+}
+
+// Chooses the rectangle dragged from (100, 100) to (300, 250), 200 x 150 pixels, and
+// paints once.
 void choose(ScreenShot &shot, QPoint from = QPoint(100, 100), QPoint to = QPoint(300, 250))
 {
     press(shot, from);
@@ -91,6 +100,8 @@ private slots:
     void construction();
     void chooseByDrag();
     void clickWithoutDrag();
+    void pictureAsLargeAsItsLabel_data();
+    void pictureAsLargeAsItsLabel();
     void adjust_data();
     void adjust();
     void moveWhole();
@@ -154,19 +165,21 @@ void TestScreenShot::chooseByDrag()
     press(shot, QPoint(100, 100));
     QVERIFY(shot.isSelecting());
     move(shot, QPoint(300, 250));
-    QCOMPARE(shot.judge()->getdrawRect(), QRect(QPoint(100, 100), QPoint(300, 250)));
+    QCOMPARE(shot.judge()->getdrawRect(), span(QPoint(100, 100), QPoint(300, 250)));
     shot.grab();
-    QCOMPARE(shot.selectRect(), QRect(QPoint(100, 100), QPoint(300, 250)));
+    QCOMPARE(shot.selectRect(), QRect(100, 100, 200, 150));
     release(shot, QPoint(310, 260));
     QVERIFY(!shot.isSelecting());
     QVERIFY(shot.isSelected());
     QVERIFY(!shot.isShowingZoom());
     QCOMPARE(shot.dragType(), 9);
     shot.grab();
-    QCOMPARE(shot.selectRect(), QRect(QPoint(100, 100), QPoint(310, 260)));
+    QCOMPARE(shot.selectRect(), QRect(100, 100, 210, 160));
     QVERIFY(shot.scrawlBar()->isVisible());
-    // Without annotations the capture is the whole rectangle, border included.
-    QCOMPARE(shot.getCapturePix().toImage(), m_picture.copy(QRect(QPoint(100, 100), QPoint(310, 260))).toImage());
+    // The capture is what was chosen, as large as the size label says.
+    QCOMPARE(shot.judge()->getdrawWidth(), 210);
+    QCOMPARE(shot.judge()->getdrawHeight(), 160);
+    QCOMPARE(shot.getCapturePix().toImage(), m_picture.copy(QRect(100, 100, 210, 160)).toImage());
     // The window shows the rectangle undimmed and the rest dimmed.
     const QImage shown = shot.grab().toImage();
     QCOMPARE(shown.pixelColor(200, 200), m_picture.toImage().pixelColor(200, 200));
@@ -179,10 +192,47 @@ void TestScreenShot::clickWithoutDrag()
     shot.show();
     press(shot, QPoint(120, 130));
     release(shot, QPoint(120, 130));
-    QCOMPARE(shot.judge()->getdrawRect(), QRect(120, 130, 1, 1));
+    QCOMPARE(shot.judge()->getdrawRect(), QRect(120, 130, 0, 0));
     shot.grab();
+    // To the last pixel of the desktop, that pixel included.
     const QPoint topLeft = QGuiApplication::primaryScreen()->availableGeometry().topLeft();
-    QCOMPARE(shot.judge()->getdrawRect(), QRect(topLeft, QPoint(m_desk.width() - 1, m_desk.height() - 1)));
+    const QRect whole = span(topLeft, QPoint(m_desk.width(), m_desk.height()));
+    QCOMPARE(shot.judge()->getdrawRect(), whole);
+    QCOMPARE(shot.getCapturePix().size(), whole.size());
+}
+
+// What is saved has the size the label shows while choosing: a drag of 500 by 400
+// pixels gives a picture of 500 x 400, in any direction, with or without drawings.
+void TestScreenShot::pictureAsLargeAsItsLabel_data()
+{
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<bool>("annotated");
+    QTest::addRow("down and right") << QPoint(100, 100) << QPoint(600, 500) << false;
+    QTest::addRow("up and left") << QPoint(600, 500) << QPoint(100, 100) << false;
+    QTest::addRow("with drawings") << QPoint(100, 100) << QPoint(600, 500) << true;
+}
+
+void TestScreenShot::pictureAsLargeAsItsLabel()
+{
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(bool, annotated);
+    ScreenShot shot;
+    shot.show();
+    choose(shot, from, to);
+    QCOMPARE(shot.judge()->getdrawWidth(), 500);
+    QCOMPARE(shot.judge()->getdrawHeight(), 400);
+    if (annotated) {
+        emit shot.scrawlBar()->scrawlType(SCRAWL_RECT);
+        InkTest::drag(*shot.scrawlView()->scene(), QPointF(20, 20), {QPointF(120, 90)});
+    }
+    const QImage picture = shot.getCapturePix().toImage();
+    QCOMPARE(picture.size(), QSize(500, 400));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("capture.png"));
+    QVERIFY(picture.save(file));
+    QCOMPARE(QImage(file).size(), QSize(500, 400));
 }
 
 void TestScreenShot::adjust_data()
@@ -194,28 +244,28 @@ void TestScreenShot::adjust_data()
     QTest::addColumn<QRect>("result");
     // Rectangle (100, 100)-(300, 250), width 200, height 150.
     QTest::addRow("east edge") << QPoint(300, 175) << QPoint(350, 190) << 0 << int(Qt::SizeHorCursor)
-                               << QRect(QPoint(100, 100), QPoint(350, 250));
+                               << span(QPoint(100, 100), QPoint(350, 250));
     QTest::addRow("west edge") << QPoint(100, 175) << QPoint(40, 160) << 1 << int(Qt::SizeHorCursor)
-                               << QRect(QPoint(40, 100), QPoint(300, 250));
+                               << span(QPoint(40, 100), QPoint(300, 250));
     QTest::addRow("south edge") << QPoint(200, 250) << QPoint(210, 300) << 2 << int(Qt::SizeVerCursor)
-                                << QRect(QPoint(100, 100), QPoint(300, 300));
+                                << span(QPoint(100, 100), QPoint(300, 300));
     QTest::addRow("north edge") << QPoint(200, 100) << QPoint(150, 60) << 3 << int(Qt::SizeVerCursor)
-                                << QRect(QPoint(100, 60), QPoint(300, 250));
+                                << span(QPoint(100, 60), QPoint(300, 250));
     QTest::addRow("north edge past the south") << QPoint(200, 100) << QPoint(200, 280) << 3 << int(Qt::SizeVerCursor)
-                                               << QRect(QPoint(100, 250), QPoint(300, 280));
+                                               << span(QPoint(100, 250), QPoint(300, 280));
     QTest::addRow("east-south corner") << QPoint(300, 250) << QPoint(320, 270) << 4 << int(Qt::SizeFDiagCursor)
-                                       << QRect(QPoint(100, 100), QPoint(320, 270));
+                                       << span(QPoint(100, 100), QPoint(320, 270));
     QTest::addRow("east-south corner, pressed off by one") << QPoint(301, 251) << QPoint(320, 270) << 4
                                                            << int(Qt::SizeFDiagCursor)
-                                                           << QRect(QPoint(101, 101), QPoint(320, 270));
+                                                           << span(QPoint(101, 101), QPoint(320, 270));
     QTest::addRow("east-north corner") << QPoint(300, 100) << QPoint(330, 80) << 5 << int(Qt::SizeBDiagCursor)
-                                       << QRect(QPoint(100, 80), QPoint(330, 250));
+                                       << span(QPoint(100, 80), QPoint(330, 250));
     QTest::addRow("west-south corner") << QPoint(100, 250) << QPoint(90, 260) << 6 << int(Qt::SizeBDiagCursor)
-                                       << QRect(QPoint(90, 100), QPoint(300, 260));
+                                       << span(QPoint(90, 100), QPoint(300, 260));
     QTest::addRow("west-north corner") << QPoint(100, 100) << QPoint(80, 90) << 7 << int(Qt::SizeFDiagCursor)
-                                       << QRect(QPoint(80, 90), QPoint(300, 250));
+                                       << span(QPoint(80, 90), QPoint(300, 250));
     QTest::addRow("outside: nothing") << QPoint(400, 400) << QPoint(450, 450) << 9 << int(Qt::ArrowCursor)
-                                      << QRect(QPoint(100, 100), QPoint(300, 250));
+                                      << span(QPoint(100, 100), QPoint(300, 250));
 }
 
 void TestScreenShot::adjust()
@@ -243,10 +293,10 @@ void TestScreenShot::moveWhole()
     QCOMPARE(shot.dragType(), 8);
     QCOMPARE(shot.cursor().shape(), Qt::SizeAllCursor);
     move(shot, QPoint(220, 185));
-    QCOMPARE(shot.judge()->getdrawRect(), QRect(QPoint(120, 110), QPoint(320, 260)));
+    QCOMPARE(shot.judge()->getdrawRect(), span(QPoint(120, 110), QPoint(320, 260)));
     // Pushed against the left border the selection stretches instead of sliding.
     move(shot, QPoint(50, 185));
-    QCOMPARE(shot.judge()->getdrawRect(), QRect(QPoint(0, 110), QPoint(320, 260)));
+    QCOMPARE(shot.judge()->getdrawRect(), span(QPoint(0, 110), QPoint(320, 260)));
     release(shot, QPoint(50, 185));
     // Hovering shows what a press would do.
     move(shot, QPoint(160, 150), Qt::NoButton);
@@ -277,16 +327,16 @@ void TestScreenShot::arrowKeys()
     QFETCH(QRect, selection);
     QFETCH(int, key);
     QFETCH(QPoint, shift);
-    // -1 stands for the last pixel of the desktop.
-    QPoint bottomRight = selection.bottomRight();
-    if (bottomRight.x() < 0)
-        bottomRight.setX(m_desk.width() - 1);
-    if (bottomRight.y() < 0)
-        bottomRight.setY(m_desk.height() - 1);
-    const QRect chosen(selection.topLeft(), bottomRight);
+    // -1 stands for the edge of the desktop: the selection holds its last pixel.
+    QPoint end = selection.bottomRight();
+    if (end.x() < 0)
+        end.setX(m_desk.width());
+    if (end.y() < 0)
+        end.setY(m_desk.height());
+    const QRect chosen = span(selection.topLeft(), end);
     ScreenShot shot;
     shot.show();
-    choose(shot, chosen.topLeft(), chosen.bottomRight());
+    choose(shot, selection.topLeft(), end);
     keyPress(shot, key);
     QCOMPARE(shot.judge()->getdrawRect(), chosen.translated(shift));
 }
@@ -324,10 +374,10 @@ void TestScreenShot::rightClick()
     QVERIFY(shot.scrawlView()->picture().isNull());
     QVERIFY(shot.scrawlBar()->isHidden());
     QCOMPARE(shot.scrawlBar()->buttonGroup()->checkedId(), -1);
-    QCOMPARE(shot.judge()->getdrawRect(), QRect(0, 0, 1, 1));
+    QCOMPARE(shot.judge()->getdrawRect(), QRect(0, 0, 0, 0));
     // The next left press starts a new rectangle.
     choose(shot, QPoint(50, 60), QPoint(150, 160));
-    QCOMPARE(shot.judge()->getdrawRect(), QRect(QPoint(50, 60), QPoint(150, 160)));
+    QCOMPARE(shot.judge()->getdrawRect(), QRect(50, 60, 100, 100));
 }
 
 void TestScreenShot::doubleClick()
@@ -345,7 +395,7 @@ void TestScreenShot::doubleClick()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(closed.at(0).at(0).toInt(), 0);
     QCOMPARE(QApplication::clipboard()->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
-             m_picture.copy(QRect(QPoint(100, 100), QPoint(300, 250))).toImage().convertToFormat(QImage::Format_RGB32));
+             m_picture.copy(QRect(100, 100, 200, 150)).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void TestScreenShot::tools()
@@ -360,13 +410,15 @@ void TestScreenShot::tools()
     QCOMPARE(types.at(0).at(0).toInt(), int(SCRAWL_RECT));
     QVERIFY(shot.isScrawling());
     ScrawlView *view = shot.scrawlView();
-    const QRect inner(QPoint(101, 101), QPoint(299, 249));
+    // The view lies on the inside of the rectangle, a pixel in from its border.
+    const QRect chosen(100, 100, 200, 150);
+    const QRect inner = chosen.adjusted(1, 1, -1, -1);
     QVERIFY(view->isVisible());
     QCOMPARE(view->geometry(), inner);
     QCOMPARE(view->scene()->mode(), int(ink_graphics_scene::ShapeMode));
     QCOMPARE(view->scene()->shapeNumber(), int(ink_graphics_scene::ShapeRect));
-    // Before drawing, the capture is the inside of the rectangle, unchanged.
-    QCOMPARE(shot.getCapturePix().toImage().convertToFormat(QImage::Format_RGB32), m_picture.copy(inner).toImage());
+    // Before drawing, the capture is the rectangle, unchanged.
+    QCOMPARE(shot.getCapturePix().toImage().convertToFormat(QImage::Format_RGB32), m_picture.copy(chosen).toImage());
 
     InkTest::drag(*view->scene(), QPointF(20, 20), {QPointF(120, 90)});
     // A second tool keeps the picture and the drawing.
@@ -375,10 +427,13 @@ void TestScreenShot::tools()
     QCOMPARE(view->scene()->items().size(), 1);
     InkTest::drag(*view->scene(), QPointF(130, 20), {QPointF(180, 60)});
     QCOMPARE(view->scene()->items().size(), 2);
+    // With the drawings it keeps the rectangle's size, as its label gives it.
     const QImage annotated = shot.getCapturePix().toImage();
-    QCOMPARE(annotated.size(), inner.size());
+    QCOMPARE(annotated.size(), chosen.size());
     QVERIFY(redPixels(annotated) > 300);
-    QCOMPARE(annotated.pixelColor(5, 5), m_picture.toImage().pixelColor(106, 106));
+    QCOMPARE(annotated.pixelColor(6, 6), m_picture.toImage().pixelColor(106, 106));
+    QCOMPARE(annotated.pixelColor(0, 0), m_picture.toImage().pixelColor(100, 100));
+    QCOMPARE(annotated.pixelColor(199, 149), m_picture.toImage().pixelColor(299, 249));
 
     // The mosaic is reachable only through the signal; unknown ids do nothing.
     for (int id : {1, 7, 8, 9, 10, 13}) {
@@ -430,16 +485,16 @@ void TestScreenShot::barPlacement()
 {
     QFETCH(QRect, selection);
     QFETCH(int, placement);
-    QPoint bottomRight = selection.bottomRight();
-    if (bottomRight.y() < 0)
-        bottomRight.setY(m_desk.height() + bottomRight.y());
-    const QRect chosen(selection.topLeft(), bottomRight);
+    QPoint end = selection.bottomRight();
+    if (end.y() < 0)
+        end.setY(m_desk.height() + end.y());
+    const QRect chosen = span(selection.topLeft(), end);
     ScreenShot shot;
     shot.show();
-    choose(shot, chosen.topLeft(), chosen.bottomRight());
+    choose(shot, selection.topLeft(), end);
     ScrawlBar *bar = shot.scrawlBar();
     QCOMPARE(bar->size(), QSize(430, 32));
-    QCOMPARE(bar->x(), chosen.right() - 430);
+    QCOMPARE(bar->geometry().right(), chosen.right()); // right-aligned with the rectangle
     const int y = placement == 2 ? chosen.bottom() + 7 : placement == 3 ? chosen.top() - 32 - 7 : chosen.top() + 7;
     QCOMPARE(bar->y(), y);
 }

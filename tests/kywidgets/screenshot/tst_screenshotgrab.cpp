@@ -81,8 +81,10 @@ void TestScreenShotGrab::capturesTheScreen()
     send(shot, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(shot, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     shot.repaint();
+    // The pixels the drag went over: from `from` up to, not including, `to`'s column and row.
+    const QRect chosen(from, QSize(to.x() - from.x(), to.y() - from.y()));
     QCOMPARE(shot.getCapturePix().toImage().convertToFormat(QImage::Format_RGB32),
-             full.copy(QRect(from, to)).convertToFormat(QImage::Format_RGB32));
+             full.copy(chosen).convertToFormat(QImage::Format_RGB32));
 
     // A few annotations: a rectangle, an ellipse, an arrow and a text.
     ScrawlBar *bar = shot.scrawlBar();
@@ -106,8 +108,9 @@ void TestScreenShotGrab::capturesTheScreen()
     QTest::qWait(100);
 
     const QImage annotated = shot.getCapturePix().toImage();
-    QCOMPARE(annotated.size(), QRect(from, to).adjusted(1, 1, -1, -1).size());
-    QCOMPARE(annotated.pixelColor(20, 30 + 20), QColor(QStringLiteral("#CD3131")));  // the rectangle's left side
+    // The drawings lie a pixel in from the rectangle's border; the picture keeps its size.
+    QCOMPARE(annotated.size(), chosen.size());
+    QCOMPARE(annotated.pixelColor(1 + 20, 1 + 30 + 20), QColor(QStringLiteral("#CD3131")));  // the rectangle's left side
 
     const QString out = QStringLiteral(KY_BUILD_DIR "/tests/screenshot-tool.png");
     QVERIFY(shot.grab().save(out));

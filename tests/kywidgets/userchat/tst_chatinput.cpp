@@ -1,5 +1,6 @@
 // The chat input, the emoticon index and pop-up, and the notes page, with an index
 // of our own in the test's private resource folder.
+#include "boxanswerer.h"
 #include "kyoption.h"
 #include "kytest.h"
 #include "kyuserinfo.h"
@@ -21,6 +22,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QStandardPaths>
@@ -259,11 +261,19 @@ private slots:
         QCOMPARE(KyTest::readFile(path), QByteArray("\xe7\xac\x94\xe8\xae\xb0 2"));
         QCOMPARE(notes.savePath(), path);
 
-        // A save that cannot be written leaves the note savable and asks again next time.
+        // A save that cannot be written says why, leaves the note savable and asks
+        // again next time.
         QVERIFY(QDir(KyTest::tempDir() + QStringLiteral("/notes")).removeRecursively());
         QVERIFY(KyTest::writeFile(KyTest::tempDir() + QStringLiteral("/notes"), "a file, not a folder"));
         edit->appendPlainText(QStringLiteral("more"));
-        QTest::mouseClick(save, Qt::LeftButton);
+        {
+            BoxAnswerer boxes;
+            QTest::mouseClick(save, Qt::LeftButton);
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().contains(QStringLiteral("The note could not be saved: "))
+                         && boxes.texts.first().contains(QStringLiteral("Not a directory")),
+                     qPrintable(boxes.texts.first()));
+        }
         QVERIFY(save->isEnabled());
         const QString other = KyTest::tempDir() + QStringLiteral("/other.txt");
         answerFileDialog(other, &asked);
@@ -274,13 +284,36 @@ private slots:
     }
 
     // Without a desktop folder yet (a fresh home), the first save proposes one and
-    // makes it, never the program's working folder; the room name cannot leave it.
+    // makes it, never the program's working folder. The room name, the service's text,
+    // can neither leave it, nor make a name longer than a file name can be, nor bring
+    // in characters that turn or break the name.
+    void notesProposeTheDesktop_data()
+    {
+        QTest::addColumn<QString>("roomName");
+        QTest::addColumn<QString>("nameStart");
+        const QString han = QString::fromUtf8("\xe8\xaf\xbe"); // 课, 3 bytes
+        QTest::addRow("path characters") << QStringLiteral("Room 5/../6\\7") << QStringLiteral("Room 5_.._6_7_");
+        QTest::addRow("256 Chinese characters") << QString(256, han.at(0)) << QString(77, han.at(0)) + QLatin1Char('_');
+        QTest::addRow("direction and separators")
+            << QString::fromUtf8("txt.\xe2\x80\xae" "evil\xe2\x80\xa8" "line\xe2\x80\xa9\xe2\x81\xa6" "x\xe2\x80\x8f\t")
+            << QStringLiteral("txt.evil_line_x__");
+        // 231 bytes are left beside the ending: 76 three-byte characters take 228, so the
+        // four-byte one after them goes whole, never as half of its pair.
+        QTest::addRow("no half character")
+            << QString(76, han.at(0)) + QString::fromUtf8("\xf0\x9f\x93\x9a") + QStringLiteral("tail")
+            << QString(76, han.at(0)) + QLatin1Char('_');
+        QTest::addRow("letter with its mark")
+            << QString(230, QLatin1Char('a')) + QString::fromUtf8("e\xcc\x81") + QStringLiteral("tail")
+            << QString(230, QLatin1Char('a')) + QLatin1Char('_');
+    }
     void notesProposeTheDesktop()
     {
+        QFETCH(QString, roomName);
+        QFETCH(QString, nameStart);
         const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QDir(desktop).removeRecursively();
         QVERIFY(!QFileInfo::exists(desktop));
-        KyUserInfo::instance()->courseInfo.roomName = QStringLiteral("Room 5/../6");
+        KyUserInfo::instance()->courseInfo.roomName = roomName;
         KyNoteWidget notes;
         notes.show();
         notes.findChild<QPlainTextEdit *>(QStringLiteral("textEdit"))->setPlainText(QStringLiteral("on the desktop"));
@@ -291,11 +324,21 @@ private slots:
             folder = dialog->directory().absolutePath();
             proposed = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            // The dialog silently refuses a name longer than the folder takes: then it
+            // is cancelled, after its refusal, and the test fails on the name.
+            QTimer::singleShot(0, dialog, [dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
         });
         QTest::mouseClick(notes.findChild<QPushButton *>(QStringLiteral("pushButtonSave")), Qt::LeftButton);
         QTRY_VERIFY(!notes.savePath().isEmpty());
         QCOMPARE(folder, QDir(desktop).absolutePath());
-        QVERIFY2(proposed.startsWith(QStringLiteral("Room 5_.._6_")), qPrintable(proposed));
+        QVERIFY2(proposed.startsWith(nameStart), qPrintable(proposed));
+        QVERIFY2(QRegularExpression(QStringLiteral("_\\d{4}(_\\d\\d){5}\\.txt$")).match(proposed).hasMatch(),
+                 qPrintable(proposed));
+        QCOMPARE(proposed.size(), nameStart.size() - 1 + 24); // the ending: "_", the time, ".txt"
+        QVERIFY2(proposed.toUtf8().size() <= 255, qPrintable(QString::number(proposed.toUtf8().size())));
         QCOMPARE(QFileInfo(notes.savePath()).absolutePath(), QDir(desktop).absolutePath());
         QCOMPARE(KyTest::readFile(notes.savePath()), QByteArray("on the desktop"));
         KyUserInfo::instance()->courseInfo.roomName.clear();

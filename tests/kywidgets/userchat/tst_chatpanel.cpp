@@ -8,6 +8,7 @@
 #include "userchat/kychatbrowser.h"
 #include "userchat/kychattextinput.h"
 #include "userchat/kychatwidget.h"
+#include "userchat/kyfacelabel.h"
 #include "userchat/kyfaceswidget.h"
 #include "webview/kywebview.h"
 
@@ -274,6 +275,38 @@ private slots:
         QTest::qWait(100);
         QVERIFY(popup->grab().save(dir + QStringLiteral("/faces.png")));
         qInfo("grabs in %s", qPrintable(dir));
+    }
+
+    // A face picked from the pop-up goes into the input and the input has the keys
+    // again: Enter sends. The input needs no focus of its own before (the user went
+    // to the faces first), and the pop-up's grid keeps none after it closes.
+    void pickedFaceLeavesTheKeysToTheInput()
+    {
+        KyChatWidget panel;
+        panel.resize(336, 520);
+        panel.setMyselfSessionId(QStringLiteral("u1"));
+        panel.setMyselfRole(2);
+        panel.show();
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QTRY_VERIFY_WITH_TIMEOUT(browser(&panel)->isPageReady(), 20000);
+        auto *input = panel.findChild<KyChatTextInput *>(QStringLiteral("textEdit"));
+        input->clearFocus();
+        QSignalSpy sent(&panel, SIGNAL(sendMessage(QString)));
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(panel.findChild<QWidget *>(QStringLiteral("faceButton")), Qt::LeftButton);
+            KyFacesWidget *popup = panel.findChild<KyFacesWidget *>();
+            QVERIFY(popup);
+            QVERIFY(QTest::qWaitForWindowExposed(popup));
+            QTRY_VERIFY(!popup->findChildren<KyFaceLabel *>().isEmpty());
+            QTest::mouseClick(popup->findChildren<KyFaceLabel *>().first(), Qt::LeftButton);
+            QTRY_VERIFY(!popup->isVisible());
+            QTRY_VERIFY2(QApplication::focusWidget() == input,
+                         QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(sent.count(), round + 1);
+            QVERIFY(input->toPlainText().isEmpty());
+        }
     }
 
     // Emoticon shortcuts of the index come back as their pictures from "/faces/", with

@@ -879,7 +879,7 @@ void KyDetectionWindow::showSpeakerDetectionPage()
     m_speakerValue->setObjectName(QStringLiteral("labelSpeakerValue"));
     connect(m_sliderSpeaker, &QSlider::valueChanged, this, &KyDetectionWindow::onSliderSpeakerVolumeValueChanged);
 
-    m_speakerHelp = createHelpLink(m_speakerBox, 230, tr("Can not hear") + QLatin1Char('?'));
+    m_speakerHelp = createHelpLink(m_speakerBox, 230, tr("Can not hear?"));
     m_speakerHelp->setObjectName(QStringLiteral("labelSpeakerHelp"));
     connect(m_speakerHelp, &QLabel::linkActivated, this, &KyDetectionWindow::onSpeakerLinkActivated);
 

@@ -48,7 +48,7 @@ void ScreenJudge::setdrawHeight()
 
 void ScreenJudge::setdrawRect()
 {
-    drawRect = QRect(westNorthPoint, eastSouthPoint);
+    drawRect = QRect(westNorthPoint, QSize(drawWidth, drawHeight));
 }
 
 void ScreenJudge::cmpPoint(QPoint &a, QPoint &b)

@@ -7,7 +7,10 @@
 
 // Geometry of the screenshot selection: the normalised rectangle of a drag with
 // its eight handle points, hit tests, moving inside the screen and the placement
-// of the magnifier, the size label and the annotation bar.
+// of the magnifier, the size label and the annotation bar. The selection runs from
+// the west-north point up to the east-south point, that point's own column and row
+// left out: a drag of 500 x 400 pixels chooses 500 x 400 pixels, as its size label
+// says, and a click without a drag chooses none.
 class KYWIDGETS_EXPORT ScreenJudge
 {
 public:

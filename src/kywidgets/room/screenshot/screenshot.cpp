@@ -80,7 +80,8 @@ ScreenShot::ScreenShot(QWidget *parent)
     m_isSelected = false;
     m_isScrawling = false;
 
-    m_judge = new ScreenJudge(m_deskWidth - 1, m_deskHeight - 1, QCursor::pos());
+    // The selection's end point is just past its last pixel: it may reach the desktop's edge.
+    m_judge = new ScreenJudge(m_deskWidth, m_deskHeight, QCursor::pos());
 
     m_scrawlBar = new ScrawlBar(this);
     connect(m_scrawlBar, &ScrawlBar::scrawlType, this, &ScreenShot::onDealScrawl);
@@ -99,9 +100,14 @@ ScreenShot::~ScreenShot()
 
 QPixmap ScreenShot::getCapturePix()
 {
-    if (m_isScrawling)
-        return m_scrawlView->getScrawlImg();
-    return m_fullPixmap.copy(m_selectRect);
+    QPixmap picture = m_fullPixmap.copy(m_selectRect);
+    if (m_isScrawling && !picture.isNull()) {
+        // The drawings lie on the inside of the rectangle, a pixel in from its border;
+        // the picture keeps the size of the rectangle, as its label gives it.
+        QPainter painter(&picture);
+        painter.drawPixmap(m_scrawlView->pos() - m_selectRect.topLeft(), m_scrawlView->getScrawlImg());
+    }
+    return picture;
 }
 
 void ScreenShot::mousePressEvent(QMouseEvent *event)
@@ -318,7 +324,7 @@ void ScreenShot::keyPressEvent(QKeyEvent *event)
             step = QPoint(-1, 0);
         break;
     case Qt::Key_Right:
-        if (es.x() < m_deskWidth - 1)
+        if (es.x() < m_deskWidth)
             step = QPoint(1, 0);
         break;
     case Qt::Key_Up:
@@ -326,7 +332,7 @@ void ScreenShot::keyPressEvent(QKeyEvent *event)
             step = QPoint(0, -1);
         break;
     case Qt::Key_Down:
-        if (es.y() < m_deskHeight - 1)
+        if (es.y() < m_deskHeight)
             step = QPoint(0, 1);
         break;
     default:
@@ -459,12 +465,12 @@ void ScreenShot::paintEvent(QPaintEvent *)
     }
     if (m_isSelected) {
         QPainter painter(this);
-        if (m_judge->getdrawRect().width() == 1 && m_judge->getdrawRect().height() == 1) {
-            // A click without a drag takes the whole usable screen.
+        if (m_judge->getdrawWidth() == 0 && m_judge->getdrawHeight() == 0) {
+            // A click without a drag takes the whole usable screen, to its last pixel.
             QScreen *screen = QGuiApplication::primaryScreen();
             const QRect available = screen ? screen->availableGeometry() : rect();
             m_judge->setstartPoint(available.topLeft());
-            m_judge->setendPoint(QPoint(m_fullPixmap.width() - 1, m_fullPixmap.height() - 1));
+            m_judge->setendPoint(QPoint(m_fullPixmap.width(), m_fullPixmap.height()));
             qDebug() << "desktop rect" << available;
         }
         m_selectRect = m_judge->getdrawRect();

@@ -29,6 +29,8 @@ public:
     explicit ScreenShot(QWidget *parent = nullptr);
     ~ScreenShot() override;
 
+    // The chosen part of the screen (with the drawings while annotating): as many
+    // pixels across and down as the size label shows.
     QPixmap getCapturePix();
 
     // State, for the owner and tests.
