@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
-# Runs one test with a private HOME, XDG folders and locale, optionally inside a
-# throw-away copy of the application bundle and/or under a virtual X server.
+# Runs one test with a private HOME, XDG folders, locale and session bus, optionally
+# inside a throw-away copy of the application bundle and/or under a virtual X server.
+#
+# The test's folder goes away when the test ends, however it ends: at its end; on an
+# interrupt or a termination, which are passed on to every process of the test before
+# the folder is removed; and when the runner is killed outright (ctest kills a test
+# that outlives its time-out with SIGKILL, the runner and every process under it at
+# once), by a watcher outside the test's processes. KY_KEEP_TEST_DIR keeps it.
+#
+# A test under the virtual X server has a session bus of its own that ends with it
+# (dbus-run-session); any other test has none. Neither uses the caller's bus, and no
+# bus daemon is started by D-Bus autolaunch, which would outlive the test.
 set -u
 xvfb=0; offscreen=0; bundle=""; copies=()
 while [ $# -gt 0 ]; do
@@ -16,8 +26,40 @@ done
 exe="$1"; shift
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/kytest.XXXXXX")"
-cleanup() { [ -n "${KY_KEEP_TEST_DIR:-}" ] || rm -rf "$tmp"; }
+keep="${KY_KEEP_TEST_DIR:-}"
+child=""
+cleanup() { [ -n "$keep" ] || rm -rf "$tmp"; }
 trap cleanup EXIT
+# Passes the signal on to the test's processes (the test runs in a process group of
+# its own), waits for them, and leaves; the folder goes on the way out.
+pass_on() {
+  local sig="$1" n
+  trap '' INT TERM HUP
+  if [ -n "$child" ]; then
+    kill -s "$sig" -- "-$child" 2> /dev/null || kill -s "$sig" "$child" 2> /dev/null
+    wait "$child" 2> /dev/null
+    for n in $(seq 50); do
+      kill -0 -- "-$child" 2> /dev/null || break
+      sleep 0.1
+    done
+    kill -s KILL -- "-$child" 2> /dev/null
+  fi
+  exit $((128 + $(kill -l "$sig")))
+}
+trap 'pass_on INT' INT
+trap 'pass_on TERM' TERM
+trap 'pass_on HUP' HUP
+# The watcher: a process of its own, out of the runner's process tree, that removes
+# the folder once the end of a pipe only the runner holds is closed (the runner is
+# gone, whichever way).
+watch_folder() {
+  exec 3<&0
+  setsid sh -c 'cat <&3 > /dev/null; rm -rf "$0"' "$1" < /dev/null > /dev/null 2>&1 &
+}
+if [ -z "$keep" ]; then
+  exec 9> >(watch_folder "$tmp")
+fi
+
 mkdir -p "$tmp/home" "$tmp/data" "$tmp/config" "$tmp/cache" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" \
@@ -41,10 +83,25 @@ if [ -n "$bundle" ]; then
 fi
 
 if [ $offscreen = 1 ]; then export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software; fi
+run=("$exe" "$@")
 if [ $xvfb = 1 ]; then
   unset QT_QPA_PLATFORM
-  xvfb-run -a -s "-screen 0 ${KY_XVFB_SCREEN:-1920x1080x24}" "$exe" "$@"
-  exit $?
+  run=(xvfb-run -a -s "-screen 0 ${KY_XVFB_SCREEN:-1920x1080x24}" "${run[@]}")
 fi
-"$exe" "$@"
-exit $?
+unset DBUS_SESSION_BUS_ADDRESS
+if [ $xvfb = 1 ] && command -v dbus-run-session > /dev/null; then
+  run=(dbus-run-session -- "${run[@]}")
+else
+  export DBUS_SESSION_BUS_ADDRESS=disabled:
+fi
+# In a process group of its own, so that a signal reaches every process of the test
+# (job control: the test keeps the signal dispositions the runner was given); the
+# pipe of the watcher stays with the runner.
+set -m
+"${run[@]}" 9>&- &
+child=$!
+set +m
+wait "$child"
+status=$?
+# A signal arriving while the test ran interrupted the wait: the handler has left.
+exit $status

@@ -19,12 +19,22 @@
 # Each client's home lasts, one per role (teacher, student, assistant, or "login" when
 # started without a link; KY_DEMO_ROLE names another): <build folder>/demo-home/<role>/
 # (beside KY_DEMO_LOGS when that is set) holds home/ (what the client saves: pictures
-# in Desktop/, notes) and config/ (the device choices of video.ini and what the client
-# adds to setting.ini), carried into the next run of that role. The home's NSS
-# database trusts the double's test CA, the way the embedded browser (Chromium) trusts
-# a CA on Linux; the user's own configuration and data folders stay as they are.
+# in Desktop/, notes; and everything it keeps for itself: its configuration, data and
+# cache folders home/.config, home/.local/share and home/.cache with the first-run
+# marker, the remembered logins and hints, the embedded browser's profile and the file
+# dialog's history) and config/ (the device choices of video.ini and what the client
+# adds to setting.ini), carried into the next run of that role; deleting the role's
+# folder starts that role afresh. The home's NSS database trusts the double's test
+# CA, the way the embedded browser (Chromium) trusts a CA on Linux. The user's own
+# home, configuration, data and cache folders stay as they are; the client's runtime
+# folder is one of the run's own, and without a session bus the client gets one of
+# its own that ends with it. What the demo writes is the user's alone (demo-home,
+# demo-logs and the double's folder are not readable by others), and the double's
+# request log holds no password, secret or token.
 # Run as root, the embedded browser runs without its sandbox (QTWEBENGINE_DISABLE_SANDBOX).
 set -euo pipefail
+# The logs, the double's TLS keys and the client's files are for this user only.
+umask 077
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # A launch link as the service's pages build them: URL-safe Base64 of key=value pairs.
@@ -68,6 +78,8 @@ fi
 
 logs="${KY_DEMO_LOGS:-$build/demo-logs}/$(date '+%Y%m%d-%H%M%S')"
 mkdir -p "$logs/client"
+# Folders of earlier runs were made readable by everyone.
+[ -n "${KY_DEMO_LOGS:-}" ] || chmod 700 "$build/demo-logs"
 demo="$(mktemp -d "${TMPDIR:-/tmp}/tekoclient-demo.XXXXXX")"
 
 # The role of this run, from its launch link (userRole 1, 2 or 3), and the folder
@@ -93,6 +105,7 @@ role="${KY_DEMO_ROLE:-$(role_of_link "$@")}"
 case "$role" in ''|*/*|.*) fail "KY_DEMO_ROLE must be a plain name, not '$role'" ;; esac
 homes="$(dirname "${KY_DEMO_LOGS:-$build/demo-logs}")/demo-home"
 mkdir -p "$homes"
+chmod 700 "$homes"
 keep="$homes/$role"
 for n in $(seq 2 20) ""; do
   exec 8> "$keep.lock"
@@ -136,7 +149,9 @@ stop_double() {
 }
 cleanup() {
   if [ -n "${client_pid:-}" ]; then
-    kill "$client_pid" 2>/dev/null || true
+    # The client itself (inside its session bus, when it has one of its own: the
+    # bus ends with it).
+    kill "$(cat "$demo/client.pid" 2> /dev/null || echo "$client_pid")" 2>/dev/null || true
     wait "$client_pid" 2>/dev/null || true
   fi
   if [ -n "$registered" ]; then
@@ -190,6 +205,7 @@ else
   fi
   rm -rf "$state/service" "$state/service.pid" "$state/service.json" "$state/service.err"
   mkdir -p "$state/service" "$state/runs"
+  chmod 700 "$state"
   # In a session of its own: an interrupt of the run that started it does not reach it.
   setsid node "$here/tests/service/server.js" --keep --dir "$state/service" --log "$state/service/requests.jsonl" \
     --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" \
@@ -247,8 +263,6 @@ mv "$demo/setting.ini" "$contents/Resources/config/setting.ini"
 # client's OpenSSL trusts it through SSL_CERT_FILE, its embedded browser through the
 # NSS database of the client's throw-away home.
 export SSL_CERT_FILE="$ca"
-export XDG_CONFIG_HOME="${XDG_CONFIG_HOME:-$HOME/.config}" XDG_DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
-export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
 [ -z "${XAUTHORITY:-}" ] && [ -f "$HOME/.Xauthority" ] && export XAUTHORITY="$HOME/.Xauthority"
 # The double makes its CA anew when it starts: the home trusts this run's.
 rm -rf "$keep/home/.pki/nssdb"
@@ -256,6 +270,34 @@ mkdir -p "$keep/home/.pki/nssdb"
 certutil -N -d "sql:$keep/home/.pki/nssdb" --empty-password
 certutil -A -d "sql:$keep/home/.pki/nssdb" -n "TekoClient demo CA" -t "C,," -i "$ca"
 export HOME="$keep/home"
+# Every folder the client writes for itself lies in the role's home, the runtime
+# folder (sockets of this run) in the run's throw-away folder; the display and the
+# sound server of the user's session stay reachable.
+export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+user_runtime="${XDG_RUNTIME_DIR:-}"
+export XDG_RUNTIME_DIR="$demo/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+if [ -n "$user_runtime" ]; then
+  case "${WAYLAND_DISPLAY:-}" in
+    '' | /*) ;;
+    *) export WAYLAND_DISPLAY="$user_runtime/$WAYLAND_DISPLAY" ;;
+  esac
+  if [ -z "${PULSE_SERVER:-}" ] && [ -S "$user_runtime/pulse/native" ]; then
+    export PULSE_SERVER="unix:$user_runtime/pulse/native"
+  fi
+fi
+# Without a session bus, the first program asking for one would start a bus daemon
+# that outlives the run (D-Bus autolaunch): the client gets a bus of its own that
+# ends with it, or none.
+session=()
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  if command -v dbus-run-session > /dev/null; then
+    session=(dbus-run-session --)
+  else
+    export DBUS_SESSION_BUS_ADDRESS=disabled:
+  fi
+fi
 # Chromium refuses to run as root with its sandbox, and the client's embedded browser
 # is Chromium.
 if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX+set}" ]; then
@@ -270,7 +312,8 @@ print_links | sed 's/^/  /'
 echo "run-demo: logs are kept in $logs"
 status=0
 # The lock of the demo folder stays with this script (nothing the client starts keeps it).
-"$contents/MacOS/TekoClient" "$@" 8>&- &
+# The client notes its process id, so that an interrupt ends the client itself.
+"${session[@]}" bash -c 'echo $$ > "$0" && exec "$@"' "$demo/client.pid" "$contents/MacOS/TekoClient" "$@" 8>&- &
 client_pid=$!
 wait "$client_pid" || status=$?
 client_pid=""

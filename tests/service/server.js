@@ -4,7 +4,11 @@
 // as the signaling server. Listens on 127.0.0.1 only.
 //
 //   node server.js --log FILE [--dir DIR] [--http-port N] [--https-port N] [--keep]
+//                  [--log-secrets]
 // Without --keep it ends when its standard input closes (its parent is gone).
+// The request log holds no password, client secret, token or credential of an
+// Authorization header (each written as "***") unless --log-secrets asks for them:
+// the tests do, to check what the client sends, in a folder of their own.
 //
 // Prints one JSON line on stdout once listening:
 //   {"http":"http://127.0.0.1:P","https":"https://localhost:Q","ca":"DIR/ca.pem", ...}
@@ -62,8 +66,44 @@ const tls = makeTls(dir);
 
 // --- request log ---------------------------------------------------------------
 const log = fs.openSync(logFile, 'a');
+const logSecrets = args.includes('--log-secrets');
+const MASK = '***';
+// Names of fields, query items, JSON keys and headers whose values are secrets.
+const SECRET_NAME = /passw|pwd|secret|token|authoriz|cookie/i;
+function maskText(text) {
+  return text
+    // "name": "value" of JSON text (a body, a signaling packet)
+    .replace(/("(?:[^"\\]|\\.)*"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|-?\d[\d.eE+-]*)/g,
+      (m, name) => (SECRET_NAME.test(name) ? name + '"' + MASK + '"' : m))
+    // name=value of a query or a form body
+    .replace(/(^|[?&\s])([^=&\s?]+)=([^&\s]*)/g, (m, lead, name, value) =>
+      (SECRET_NAME.test(name) && value ? lead + name + '=' + MASK : m));
+}
+function masked(value, name) {
+  if (name !== undefined && SECRET_NAME.test(name) && value !== null && typeof value !== 'object') {
+    // An Authorization header keeps its scheme ("bearer ***"; the word alone stays).
+    if (/^authoriz/i.test(name)) return String(value).replace(/^(\s*\S+)\s+\S[\s\S]*$/, '$1 ' + MASK);
+    return value === '' ? value : MASK;
+  }
+  if (typeof value === 'string') return maskText(value);
+  if (Array.isArray(value)) return value.map((v) => masked(v));
+  if (value && typeof value === 'object') {
+    const out = {};
+    for (const [k, v] of Object.entries(value)) out[k] = masked(v, k);
+    return out;
+  }
+  return value;
+}
+function withoutSecrets(entry) {
+  const out = masked(Object.assign({}, entry, { bodyBase64: undefined }));
+  if (entry.bodyBase64 !== undefined) {
+    out.bodyBase64 = out.body === entry.body ? entry.bodyBase64 : Buffer.from(out.body, 'utf8').toString('base64');
+  }
+  return out;
+}
 function record(entry) {
-  fs.writeSync(log, JSON.stringify(Object.assign({ time: Date.now() }, entry)) + '\n');
+  const kept = logSecrets ? entry : withoutSecrets(entry);
+  fs.writeSync(log, JSON.stringify(Object.assign({ time: Date.now() }, kept)) + '\n');
 }
 
 // --- routes and scripted answers -------------------------------------------------

@@ -28,6 +28,9 @@ bool ServiceDouble::start(const QStringList &extraArgs, int timeoutMs)
     QStringList args{script};
     if (!extraArgs.contains(QStringLiteral("--dir")))
         args << QStringLiteral("--dir") << tempDir() + QStringLiteral("/service");
+    // Tests check what the client sends, secrets included; the log lies in the test's
+    // own folder.
+    args << QStringLiteral("--log-secrets");
     args << extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);

@@ -1,10 +1,16 @@
 // The demo as a user runs it: scripts/run-demo.sh from the build folder, with a
 // launch link, against its own service double, as whatever user runs the tests
-// (root included). The client is driven through the test driver loaded into it.
+// (root included), on a display without a session bus. The client is driven
+// through the test driver loaded into it. The user has a home and configuration,
+// data, cache and runtime folders of its own, which the demo leaves as they are.
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <csignal>
@@ -32,6 +38,44 @@ QStringList filesBelow(const QString &folder, const QString &pattern)
     return out;
 }
 
+// Every entry below a folder, hidden ones included, with its size and time of change.
+QStringList folderState(const QString &folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        out << QStringLiteral("%1 %2 %3").arg(info.filePath().mid(folder.size()), QString::number(info.size()),
+                                               QString::number(info.lastModified().toMSecsSinceEpoch()));
+    }
+    out.sort();
+    return out;
+}
+
+// The processes of the given names (as /proc shows them) whose environment holds the
+// entry: those started by a run with that environment.
+QStringList processesWith(const QStringList &names, const QByteArray &entry)
+{
+    QStringList out;
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs)) {
+        const QString name = QString::fromLatin1(KyTest::readFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed());
+        if (!names.contains(name))
+            continue;
+        if (KyTest::readFile(QStringLiteral("/proc/%1/environ").arg(pid)).split('\0').contains(entry))
+            out << pid + QLatin1Char(' ') + name;
+    }
+    return out;
+}
+
+bool privateFolder(const QString &path)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return QFileInfo(path).isDir() && !(QFileInfo(path).permissions() & others);
+}
+
 } // namespace
 
 class TestDemo : public QObject
@@ -41,6 +85,16 @@ class TestDemo : public QObject
     QString m_root;
     QProcessEnvironment m_env;
     QString m_link;
+    // The user's own home, configuration, data, cache and runtime folders.
+    QString m_user;
+    QStringList m_userState;
+
+    // What marks the processes of this test's demo runs.
+    QByteArray runMark() const { return "KY_DEMO_LOGS=" + m_root.toUtf8() + "/logs"; }
+    QStringList busProcesses() const
+    {
+        return processesWith({QStringLiteral("dbus-daemon"), QStringLiteral("dbus-launch")}, runMark());
+    }
 
     QString script() const { return QStringLiteral(KY_SOURCE_DIR "/scripts/run-demo.sh"); }
     QString build() const
@@ -106,6 +160,19 @@ private slots:
         m_env.insert(QStringLiteral("KY_DEMO_HTTP_PORT"), QString::number(freePort()));
         m_env.insert(QStringLiteral("KY_DEMO_HTTPS_PORT"), QString::number(freePort()));
         m_env.insert(QStringLiteral("KY_DEMO_SIGNAL_PORT"), QString::number(freePort()));
+        m_user = m_root + QStringLiteral("/user");
+        const QList<QPair<const char *, const char *>> folders{{"HOME", "/home"}, {"XDG_CONFIG_HOME", "/config"},
+                                                               {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"},
+                                                               {"XDG_RUNTIME_DIR", "/runtime"}};
+        for (const auto &f : folders) {
+            const QString path = m_user + QLatin1String(f.second);
+            QVERIFY(KyTest::writeFile(path + QStringLiteral("/own.txt"), "the user's own"));
+            m_env.insert(QLatin1String(f.first), path);
+        }
+        QVERIFY(QFile::setPermissions(m_user + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        m_userState = folderState(m_user);
+        // No session bus, as on a plain X display (root's, or one over ssh).
+        m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         m_env = DriverClient::environment(m_env, socketPath());
         QProcess links;
         links.setProcessEnvironment(m_env);
@@ -119,6 +186,9 @@ private slots:
 
     // A screenshot, a note and a camera chosen in one run are there after it, and the
     // camera is the one of the next run; run as root, the demo reaches the classroom.
+    // What the client keeps for itself lies in the role's folder, the user's own
+    // folders stay as they were, the client's session bus ends with it, and the
+    // double's kept request log, private like the role's folder, holds no secret.
     void savedThingsLastBetweenRuns()
     {
         Run first;
@@ -126,6 +196,12 @@ private slots:
         if (::getuid() == 0)
             QCOMPARE(first.output().count("QTWEBENGINE_DISABLE_SANDBOX=1"), 1);
         DriverClient &d = first.driver;
+        QVERIFY(!busProcesses().isEmpty());
+        QString clientSecret;
+        for (const QString &f : filesBelow(m_root + QStringLiteral("/tmp"), QStringLiteral("setting.ini")))
+            if (f.endsWith(QLatin1String("/Contents/Resources/config/setting.ini")))
+                clientSecret = QSettings(f, QSettings::IniFormat).value(QStringLiteral("OAuth/clientSecret")).toString();
+        QVERIFY(!clientSecret.isEmpty());
 
         // The screenshot tool: a click takes the whole screen, the tick saves it.
         QVERIFY(d.click({{"name", "btnCut"}, {"top", "KyMainWindow"}, {"visible", true}}));
@@ -155,6 +231,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(d.find({{"class", "KyDeviceSettingWindow"}, {"visible", true}}).isEmpty(), 30000);
 
         QVERIFY(stop(first));
+        QTRY_COMPARE_WITH_TIMEOUT(busProcesses(), QStringList(), 10000);
         const QStringList pictures = filesBelow(kept() + QStringLiteral("/home"), QStringLiteral("*.png"));
         const QStringList notes = filesBelow(kept() + QStringLiteral("/home"), QStringLiteral("*.txt"));
         QCOMPARE(pictures.size(), 1);
@@ -173,8 +250,41 @@ private slots:
         QCOMPARE(copies.size(), 1);
         QCOMPARE(QSettings(copies.first(), QSettings::IniFormat).value(QStringLiteral("device/cameraid")).toString(), camera);
         QVERIFY(stop(second));
+        QTRY_COMPARE_WITH_TIMEOUT(busProcesses(), QStringList(), 10000);
         QCOMPARE(filesBelow(kept() + QStringLiteral("/home"), QStringLiteral("*.png")), pictures);
         QCOMPARE(filesBelow(kept() + QStringLiteral("/home"), QStringLiteral("*.txt")), notes);
+
+        // The first-run marker and the embedded browser's profile are the role's, not
+        // the user's.
+        QCOMPARE(folderState(m_user), m_userState);
+        QVERIFY(QFileInfo::exists(kept() + QStringLiteral("/home/.config/TekoClient/KaiYo.conf")));
+        QVERIFY(QFileInfo(kept() + QStringLiteral("/home/.local/share/KaiYo/TekoClient/QtWebEngine")).isDir());
+
+        // Each run keeps the double's requests: the ones that carried the client secret
+        // and the link's tokens are there, without them.
+        QVERIFY(privateFolder(m_root + QStringLiteral("/demo-home")));
+        QUrlQuery link(QString::fromUtf8(QByteArray::fromBase64(
+            m_link.mid(m_link.indexOf(QLatin1Char('?')) + 1).toLatin1().replace('-', '+').replace('_', '/').replace('.', '='))));
+        const QStringList secrets{clientSecret, link.queryItemValue(QStringLiteral("token")),
+                                  link.queryItemValue(QStringLiteral("token2")), QStringLiteral("demo-access-token")};
+        const QStringList logs = filesBelow(m_root + QStringLiteral("/logs"), QStringLiteral("requests.jsonl"));
+        QCOMPARE(logs.size(), 2);
+        for (const QString &log : logs) {
+            QVERIFY2(privateFolder(QFileInfo(log).absolutePath()), qPrintable(log));
+            const QByteArray text = KyTest::readFile(log);
+            int tokens = 0, handshakes = 0;
+            for (const QByteArray &line : text.split('\n')) {
+                const QJsonObject e = QJsonDocument::fromJson(line).object();
+                const QString path = e.value(QStringLiteral("path")).toString();
+                tokens += path == QLatin1String("/token") && e.value(QStringLiteral("body")).toString().contains(QLatin1String("client_secret="));
+                handshakes += path == QLatin1String("/signal/handshake") && e.value(QStringLiteral("query")).toObject().contains(QStringLiteral("token"));
+            }
+            QVERIFY2(tokens > 0 && handshakes > 0, qPrintable(log));
+            for (const QString &secret : secrets) {
+                QVERIFY(!secret.isEmpty());
+                QVERIFY2(!text.contains(secret.toUtf8()), qPrintable(secret + QStringLiteral(" in ") + log));
+            }
+        }
     }
 };
 

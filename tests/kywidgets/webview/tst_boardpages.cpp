@@ -2,7 +2,8 @@
 // student's, wired to each other as the room relays live drawing: every tool of the
 // tool bar draws on the teacher's page when the mouse is used with it, the drawing
 // shows, and the same drawing appears on the student's page; wipe, undo and clear
-// reach both sides.
+// reach both sides. Drawing data the page cannot read, or more than it keeps, leave
+// the drawing working.
 #include "mousedrag.h"
 #include "servicedouble.h"
 #include "webtest.h"
@@ -26,6 +27,30 @@ QJsonArray items(KyWebView *view)
 {
     const QString text = WebTest::eval(view, QStringLiteral("JSON.stringify((window.board && board.items[1]) || [])")).toString();
     return QJsonDocument::fromJson(text.toUtf8()).array();
+}
+
+// A number the page's script gives (-1 when it gives none).
+qint64 number(KyWebView *view, const QString &script)
+{
+    bool ok = false;
+    const qint64 n = WebTest::eval(view, script, 60000).toLongLong(&ok);
+    return ok ? n : -1;
+}
+
+// Live drawing data adding one pen item to a page.
+QByteArray addTo(int page, const QByteArray &item)
+{
+    return R"({"op":"add","page":)" + QByteArray::number(page) + R"(,"item":)" + item + '}';
+}
+
+// A pen item of the other side whose points take about the given number of bytes.
+QByteArray penItem(const QByteArray &id, int bytes)
+{
+    QByteArray points;
+    points.reserve(bytes + 32);
+    while (points.size() < bytes)
+        points += points.isEmpty() ? "[0.1234,0.5678]" : ",[0.1234,0.5678]";
+    return R"({"id":")" + id + R"(","user":"20001","tool":"pen","color":"#000000","width":3,"points":[)" + points + "]}";
 }
 
 // Pixels of the view's picture within a few pixels of a point that are not the
@@ -93,6 +118,9 @@ private slots:
     void toolsDrawOnBothSides_data();
     void toolsDrawOnBothSides();
     void wipeUndoAndClearReachBothSides();
+    void unreadableItemIsSkipped_data();
+    void unreadableItemIsSkipped();
+    void keptDrawingIsBounded();
 };
 
 void TestBoardPages::initTestCase()
@@ -225,6 +253,90 @@ void TestBoardPages::wipeUndoAndClearReachBothSides()
     QTRY_VERIFY_WITH_TIMEOUT(items(teacher).isEmpty() && items(student).isEmpty(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(inkNear(student, QPoint(100, 40)) == 0, 10000);
     student->setIsCanPen(false);
+}
+
+void TestBoardPages::unreadableItemIsSkipped_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addRow("points a text") << QByteArray(R"({"id":"bad-1","user":"20001","tool":"pen","points":"0.1,0.1"})");
+    QTest::addRow("points an object") << QByteArray(R"({"id":"bad-2","user":"20001","tool":"line","points":{"0":[0.1,0.1]}})");
+    QTest::addRow("a point null") << QByteArray(R"({"id":"bad-3","user":"20001","tool":"pen","points":[null,[0.2,0.2]]})");
+}
+
+// An item that cannot be drawn, relayed from the other side, is skipped by both
+// pages: the teacher's next stroke still shows and reaches the student, and a page's
+// whole drawing holding that item brings the rest.
+void TestBoardPages::unreadableItemIsSkipped()
+{
+    QFETCH(QByteArray, item);
+    teacher->penDeleteMode();
+    QTRY_VERIFY(items(teacher).isEmpty() && items(student).isEmpty());
+    teacher->setPptLiveAction(QString::fromUtf8(addTo(1, item)));
+    student->setPptLiveAction(QString::fromUtf8(addTo(1, item)));
+
+    QSignalSpy live(teacher, &KyWebView::penActionLiveChanged);
+    teacher->setPenInfo(1, 5, QColor(Qt::red));
+    QTRY_VERIFY(WebTest::eval(teacher, QStringLiteral("board.tool")).toString() == QLatin1String("pen"));
+    QVERIFY(dragged(teacher, {QPoint(60, 200), QPoint(120, 200), QPoint(180, 200)}));
+    QTRY_COMPARE_WITH_TIMEOUT(live.count(), 1, 10000);
+    QCOMPARE(items(teacher).size(), 1);
+    QCOMPARE(items(teacher).at(0).toObject().value(QStringLiteral("user")).toString(), QStringLiteral("10001"));
+    QTRY_COMPARE_WITH_TIMEOUT(items(student), items(teacher), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(inkNear(teacher, QPoint(120, 200)) > 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(inkNear(student, QPoint(120, 200)) > 3, 10000);
+
+    const QByteArray good = QJsonDocument(items(teacher).at(0).toObject()).toJson(QJsonDocument::Compact);
+    student->setPptAction(QString::fromUtf8(R"({"page":1,"items":[)" + item + ',' + good + "]}"));
+    QCOMPARE(items(student), items(teacher));
+    QTRY_VERIFY_WITH_TIMEOUT(inkNear(student, QPoint(120, 200)) > 3, 10000);
+    teacher->setNormalMode();
+}
+
+// Drawing sent to many pages: the page keeps no more pages and no more item data
+// than its bounds, and a cleared page makes room again.
+void TestBoardPages::keptDrawingIsBounded()
+{
+    teacher->penDeleteMode();
+    QTRY_VERIFY(items(teacher).isEmpty() && items(student).isEmpty());
+    const qint64 maxPages = number(student, QStringLiteral("board.limits.pages"));
+    const qint64 maxBytes = number(student, QStringLiteral("board.limits.bytes"));
+    QVERIFY(maxPages > 0 && maxBytes > 0);
+    const QString keptPages = QStringLiteral("Object.keys(board.items).length");
+    const QString keptBytes = QStringLiteral(
+        "Object.keys(board.items).reduce(function (n, p) {"
+        "  return n + board.items[p].reduce(function (m, it) { return m + JSON.stringify(it).length; }, 0); }, 0)");
+
+    // Items of 0.9 MB, each to a page of its own, beyond the data the page keeps.
+    const int big = 900 * 1000;
+    const int bigPages = int(maxBytes / big) + 6;
+    for (int i = 0; i < bigPages; ++i)
+        student->setPptLiveAction(QString::fromUtf8(addTo(1000 + i, penItem("big-" + QByteArray::number(i), big))));
+    const qint64 bytes = number(student, keptBytes);
+    QVERIFY2(bytes > maxBytes - 2 * big && bytes <= maxBytes, qPrintable(QString::number(bytes)));
+
+    // Cleared pages make room: a big item is kept again.
+    for (int i = 0; i < bigPages; ++i)
+        student->setPptLiveAction(QStringLiteral(R"({"op":"clear","page":%1,"user":""})").arg(1000 + i));
+    QCOMPARE(number(student, keptPages), 0);
+    student->setPptLiveAction(QString::fromUtf8(addTo(1000, penItem("again", big))));
+    QCOMPARE(number(student, QStringLiteral("board.items[1000].length")), 1);
+
+    // Small items to more pages than the page keeps.
+    for (int i = 0; i < maxPages + 10; ++i)
+        student->setPptLiveAction(QString::fromUtf8(addTo(5000 + i, penItem("small-" + QByteArray::number(i), 20))));
+    QCOMPARE(number(student, keptPages), maxPages);
+    for (int i = 0; i < maxPages + 10; ++i)
+        student->setPptLiveAction(QStringLiteral(R"({"op":"clear","page":%1,"user":""})").arg(5000 + i));
+    student->setPptLiveAction(QStringLiteral(R"({"op":"clear","page":1000,"user":""})"));
+    QCOMPARE(number(student, keptPages), 0);
+
+    // The page shown still takes the teacher's drawing.
+    teacher->setPenInfo(1, 5, QColor(Qt::red));
+    QTRY_VERIFY(WebTest::eval(teacher, QStringLiteral("board.tool")).toString() == QLatin1String("pen"));
+    QVERIFY(dragged(teacher, {QPoint(60, 100), QPoint(120, 100), QPoint(180, 100)}));
+    QTRY_COMPARE_WITH_TIMEOUT(items(teacher).size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(items(student), items(teacher), 10000);
+    teacher->setNormalMode();
 }
 
 KY_WEBTEST_MAIN(TestBoardPages)

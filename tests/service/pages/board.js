@@ -17,21 +17,78 @@
 //   {"op":"back","page":n,"user":id}           (that user's last item)
 //   {"op":"pointer","page":n,"x":..,"y":..}    (the pointer's place, not kept)
 // window.board holds the state for tests: board.items[page] lists the items drawn.
+// An item the layer cannot read (points that are not a list of [x, y] numbers, a
+// text that is not a text) is skipped, wherever it comes from; what the layer keeps
+// is bounded like a service's page: board.limits.pages pages with drawing,
+// board.limits.items items and board.limits.bytes characters of item data in all
+// (an item beyond them is not kept), and board.limits.points points per item.
 (function () {
   'use strict';
   var board = window.board = {
     user: '', tool: '', width: 3, color: '#000000',
     font: { size: 16, family: 'sans-serif', bold: 0, underline: 0, italic: 0 },
     items: {}, seq: 0, pointer: null, canvas: null,
+    limits: { pages: 300, items: 20000, bytes: 16 * 1024 * 1024, points: 60000, text: 10000 },
   };
-  var MAX_ITEMS = 20000;
+  var limits = board.limits;
+  // What each kept item weighs (the length of its data), and the sums over the board.
+  var weights = new WeakMap();
+  var kept = { items: 0, bytes: 0 };
 
   function page() { return window.slide || 1; }
-  function itemsOf(p) { return board.items[p] || (board.items[p] = []); }
+  // A page number as the data give it (the current page when it is none).
+  function pageOf(v) {
+    var n = Number(v);
+    return Number.isInteger(n) && n > 0 ? n : page();
+  }
+  // The items of a page (a page without drawing has none and no list).
+  function listOf(p) { return board.items[p] || []; }
+  function roomFor(p) { return !!board.items[p] || Object.keys(board.items).length < limits.pages; }
+
+  function finite(v) { return typeof v === 'number' && isFinite(v); }
+  // Whether an item can be drawn and kept: an object whose points are [x, y] numbers.
+  function readable(it) {
+    if (!it || typeof it !== 'object' || Array.isArray(it)) return false;
+    if (!Array.isArray(it.points) || !it.points.length || it.points.length > limits.points) return false;
+    for (var i = 0; i < it.points.length; ++i) {
+      var q = it.points[i];
+      if (!Array.isArray(q) || q.length !== 2 || !finite(q[0]) || !finite(q[1])) return false;
+    }
+    if (it.text !== undefined && (typeof it.text !== 'string' || it.text.length > limits.text)) return false;
+    if (it.font !== undefined && (!it.font || typeof it.font !== 'object')) return false;
+    return true;
+  }
+  function weigh(it) {
+    var w = weights.get(it);
+    if (w === undefined) { w = JSON.stringify(it).length; weights.set(it, w); }
+    return w;
+  }
+  // Takes an item into a page when it is readable and the board has room for it.
+  function keep(list, it) {
+    if (!readable(it) || kept.items >= limits.items) return false;
+    var w = weigh(it);
+    if (kept.bytes + w > limits.bytes) return false;
+    list.push(it);
+    kept.items += 1;
+    kept.bytes += w;
+    return true;
+  }
+  function forget(items) {
+    items.forEach(function (it) { kept.items -= 1; kept.bytes -= weigh(it); });
+  }
+  // Replaces a page's items by those of the list that are kept.
+  function setPage(p, items) {
+    var room = roomFor(p);
+    forget(listOf(p));
+    var list = [];
+    if (room) items.forEach(function (it) { keep(list, it); });
+    if (list.length) board.items[p] = list;
+    else delete board.items[p];
+  }
   function send(op) {
     if (!window.pomi) return;
     pomi.pptPaintLive(JSON.stringify(op));
-    pomi.pptPaint(JSON.stringify({ page: op.page, items: itemsOf(op.page) }));
+    pomi.pptPaint(JSON.stringify({ page: op.page, items: listOf(op.page) }));
   }
 
   // --- drawing ---------------------------------------------------------------
@@ -78,7 +135,10 @@
     if (!board.canvas) return;
     var ctx = board.canvas.getContext('2d');
     ctx.clearRect(0, 0, board.canvas.width, board.canvas.height);
-    itemsOf(page()).forEach(function (it) { drawItem(ctx, it); });
+    // An item that fails to draw leaves the others as they are.
+    listOf(page()).forEach(function (it) {
+      try { drawItem(ctx, it); } catch (e) { ctx.restore(); }
+    });
     if (board.pointer && board.pointer.page === page()) {
       var p = px([board.pointer.x, board.pointer.y]);
       ctx.save();
@@ -102,31 +162,36 @@
   // --- applying changes, own or the others' -----------------------------------
   function apply(op) {
     if (!op || typeof op !== 'object') return false;
-    var p = Number(op.page) || page();
-    var list = itemsOf(p);
+    var p = pageOf(op.page);
+    var list = listOf(p);
     switch (op.op) {
       case 'add':
-        if (!op.item || typeof op.item !== 'object' || list.length >= MAX_ITEMS) return false;
-        list.push(op.item);
+        if (!roomFor(p) || !keep(list, op.item)) return false;
+        board.items[p] = list;
         break;
       case 'remove':
-        board.items[p] = list.filter(function (it) { return it.id !== op.id; });
+        setPage(p, list.filter(function (it) { return it.id !== op.id; }));
         break;
       case 'move':
+        var dx = Number(op.dx || 0), dy = Number(op.dy || 0);
+        if (!isFinite(dx) || !isFinite(dy)) return false;
         list.forEach(function (it) {
           if (it.id !== op.id) return;
-          it.points = (it.points || []).map(function (q) { return [q[0] + Number(op.dx || 0), q[1] + Number(op.dy || 0)]; });
+          it.points = it.points.map(function (q) { return [q[0] + dx, q[1] + dy]; });
         });
         break;
       case 'clear':
-        board.items[p] = op.user ? list.filter(function (it) { return it.user !== op.user; }) : [];
+        setPage(p, op.user ? list.filter(function (it) { return it.user !== op.user; }) : []);
         break;
       case 'back':
         for (var i = list.length - 1; i >= 0; --i)
-          if (list[i].user === op.user) { list.splice(i, 1); break; }
+          if (list[i].user === op.user) { forget(list.splice(i, 1)); break; }
+        if (!list.length) delete board.items[p];
         break;
       case 'pointer':
-        board.pointer = { page: p, x: Number(op.x), y: Number(op.y) };
+        var x = Number(op.x), y = Number(op.y);
+        if (!isFinite(x) || !isFinite(y)) return false;
+        board.pointer = { page: p, x: x, y: y };
         break;
       default:
         return false;
@@ -173,8 +238,8 @@
     pomiActionLive: function (data) { apply(parse(data)); },
     pomiAction: function (data) {
       var d = parse(data);
-      if (!d || !Array.isArray(d.items)) return;
-      board.items[Number(d.page) || page()] = d.items.slice(0, MAX_ITEMS);
+      if (!d || typeof d !== 'object' || !Array.isArray(d.items)) return;
+      setPage(pageOf(d.page), d.items);
       redraw();
     },
   };
@@ -204,7 +269,7 @@
     return [Math.round(x * 10000) / 10000, Math.round(y * 10000) / 10000];
   }
   function hit(pt) {
-    var list = itemsOf(page());
+    var list = listOf(page());
     var s = size();
     for (var i = list.length - 1; i >= 0; --i) {
       var it = list[i];
@@ -244,7 +309,7 @@
       input.remove();
       if (!text) return;
       var it = newItem('text', pt);
-      it.text = text.slice(0, 10000);
+      it.text = text.slice(0, limits.text);
       it.font = JSON.parse(JSON.stringify(board.font));
       own({ op: 'add', item: it });
     }
@@ -296,7 +361,7 @@
     }
     var it = drag.item;
     if (it.tool === 'line' || it.tool === 'rect' || it.tool === 'circle') it.points[1] = pt;
-    else if (it.points.length < 60000) it.points.push(pt);
+    else if (it.points.length < limits.points) it.points.push(pt);
     redraw();
     drawItem(board.canvas.getContext('2d'), it);
   }
