@@ -1,7 +1,8 @@
 // The other participant of a two-client test: a KySignalHandle in its own process.
 //   kysignal_peer --user ID --nick NAME --role 1|2
 // Reads commands on standard input (one a line) and prints every facade signal it
-// receives on standard output, rendered like SignalReceiver::lines.
+// receives on standard output, rendered like SignalReceiver::lines, and the outcome
+// of its own chat messages ("held TEXT", "sent TEXT", "failed TEXT").
 //   join | exit | chat TEXT | paint DOC PAGE | start LINE TIME | broadcast CODE TEXT | members
 #include <QCoreApplication>
 #include <QTimer>
@@ -35,6 +36,12 @@ int main(int argc, char **argv)
 
     KySignalHandle *h = KySignalHandle::instance();
     SignalReceiver rx(h);
+    QObject::connect(h, &KySignalHandle::sigChatMessageHeld, &rx,
+                     [&rx](const QString &text) { rx.lines << QStringLiteral("held ") + text; });
+    QObject::connect(h, &KySignalHandle::sigChatMessageSent, &rx,
+                     [&rx](const QString &text) { rx.lines << QStringLiteral("sent ") + text; });
+    QObject::connect(h, &KySignalHandle::sigChatMessageFailed, &rx,
+                     [&rx](const QString &text) { rx.lines << QStringLiteral("failed ") + text; });
     int printed = 0;
     QTimer printer;
     QObject::connect(&printer, &QTimer::timeout, [&] {

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void chatWrittenWhileDownArrivesOnceAfterTheRejoin();
     void chatWrittenOnBothSidesWhileDownArrivesOnce();
     void chatDuringARefreshWaitsForTheRejoin();
+    void chatWhileTheOtherSideIsAwayWaitsForIt_data();
+    void chatWhileTheOtherSideIsAwayWaitsForIt();
     void lessonEndReachesTheStudent();
     void endedLessonCannotBeEnteredAgain();
     void forgedConnectionCodeReachesNobody();
@@ -389,6 +391,86 @@ void TestSignalTwoRoom::chatDuringARefreshWaitsForTheRejoin()
         QRegularExpression(QStringLiteral("^chat t1\\|Tea\\|\\d+\\|typed during the refresh\\|0$"))));
     QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(chatTexts(m_peerLines, QStringLiteral("t1")), QStringList{QStringLiteral("typed during the refresh")});
+}
+
+// The side that stays connected writes while the other is out of the room (it
+// refreshes, or its connection dropped and the room announced its exit): the lines
+// wait, shown as waiting, and reach the other side once each, in order, when it is
+// back; nothing of them is relayed to the empty room.
+void TestSignalTwoRoom::chatWhileTheOtherSideIsAwayWaitsForIt_data()
+{
+    QTest::addColumn<bool>("teacherAway");
+    QTest::addColumn<bool>("drop");
+    QTest::addRow("the student refreshes") << false << false;
+    QTest::addRow("the teacher refreshes") << true << false;
+    QTest::addRow("the student's connection drops") << false << true;
+}
+
+void TestSignalTwoRoom::chatWhileTheOtherSideIsAwayWaitsForIt()
+{
+    QFETCH(bool, teacherAway);
+    QFETCH(bool, drop);
+    m_rx->clear();
+    forgetPeer();
+    QSignalSpy held(m_handle, &KySignalHandle::sigChatMessageHeld);
+    QSignalSpy sent(m_handle, &KySignalHandle::sigChatMessageSent);
+    QSignalSpy failed(m_handle, &KySignalHandle::sigChatMessageFailed);
+    const QStringList lines{QStringLiteral("while away 1"), QStringLiteral("while away 2")};
+    const QStringList all = lines + QStringList{QStringLiteral("after")};
+    const int chats = answers(QStringLiteral("receive_message_event")).size();
+    if (teacherAway) {
+        // The student writes while the teacher refreshes.
+        m_handle->exiGroup(QString(), QStringLiteral("t1"));
+        QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("exit t1|Tea|6")));
+        for (const QString &l : lines)
+            tell("chat " + l.toUtf8());
+        QVERIFY(peerSaid(QStringLiteral("held ") + lines.last()));
+        QVERIFY(m_peerLines.filter(QRegularExpression(QStringLiteral("^sent "))).isEmpty());
+        m_handle->joinGroup(QString());
+        QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 7||0")));
+        m_handle->getGroupMembers();
+        // One more line behind the waiting ones: when it is there, all are.
+        QVERIFY(peerSaid(QStringLiteral("sent ") + lines.last()));
+        tell("chat after");
+        QTRY_VERIFY(chatTexts(m_rx->lines, QStringLiteral("s1")).contains(QStringLiteral("after")));
+        QCOMPARE(chatTexts(m_rx->lines, QStringLiteral("s1")), all);
+        QVERIFY(peerSaid(QStringLiteral("sent after")));
+        QCOMPARE(m_peerLines.filter(QRegularExpression(QStringLiteral("^sent "))),
+                 (QStringList{QStringLiteral("sent while away 1"), QStringLiteral("sent while away 2"),
+                              QStringLiteral("sent after")}));
+    } else {
+        // The teacher writes while the student refreshes, or after its link dropped.
+        if (drop) {
+            QVERIFY(m_svc.control(QStringLiteral("signal/drop"),
+                                  {{QStringLiteral("to"), QStringLiteral("ppId:s1")}, {QStringLiteral("mode"), QStringLiteral("destroy")}})
+                        .value(QStringLiteral("dropped")).toInt() > 0);
+        } else {
+            tell("exit");
+            QVERIFY(peerSaid(QStringLiteral("exit s1|Stu|7")));
+        }
+        QTRY_COMPARE(m_handle->userListModel()->rowCount(), 1);
+        for (const QString &l : lines)
+            m_handle->chat(l);
+        QCOMPARE(held.count(), 2);
+        // The room has answered a request made after the lines: none of them went out.
+        const int listed = answers(QStringLiteral("get_group_members_event")).size();
+        m_handle->getGroupMembers();
+        QTRY_VERIFY(answers(QStringLiteral("get_group_members_event")).size() > listed);
+        QCOMPARE(answers(QStringLiteral("receive_message_event")).size(), chats);
+        QCOMPARE(sent.count(), 0);
+        if (drop)
+            QVERIFY(peerSaid(QStringLiteral("R 1|/teko|0"), 30000));
+        tell("join");
+        QTRY_COMPARE(sent.count(), 2);
+        m_handle->chat(QStringLiteral("after"));
+        QVERIFY(peerSaidMatching(QRegularExpression(QStringLiteral("^chat t1\\|Tea\\|\\d+\\|after\\|0$"))));
+        QCOMPARE(chatTexts(m_peerLines, QStringLiteral("t1")), all);
+        QCOMPARE(sent.count(), 3);
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(sent.at(i).at(0).toString(), all.at(i));
+    }
+    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE(m_handle->userListModel()->rowCount(), 2);
 }
 
 void TestSignalTwoRoom::lessonEndReachesTheStudent()
