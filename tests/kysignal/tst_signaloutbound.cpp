@@ -349,7 +349,7 @@ void TestSignalOutbound::noPasswordOrTokenInTheLog()
 {
     // The requests above ran with these secrets; the log names none of them.
     for (const QString &secret : {QStringLiteral("PASS-GRANT"), QStringLiteral("PASS-ADMIN"), QStringLiteral("PASS-SPEAK"),
-                                  QString::fromLatin1(SignalTest::kToken)})
+                                  KyUserInfo::instance()->courseInfo.token2})
         QVERIFY2(SignalTest::LogCapture::lines().filter(secret).isEmpty(), qPrintable(secret));
 }
 
