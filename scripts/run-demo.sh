@@ -43,13 +43,37 @@ link() {
   b64="$(printf '%s' "$1" | base64 -w0 | tr '+/=' '-_.')"
   printf 'tekoclient://?%s\n' "$b64"
 }
+# The key that signs the room tokens (the double lets a client in as the member its
+# token names, and no client without one): made once for this user, kept in a folder
+# of its own in the temporary folder and given to every double this script starts, so
+# that the links printed before a double starts hold for it.
+room_key() {
+  local d="${TMPDIR:-/tmp}/tekoclient-demo-key-$(id -u)"
+  (umask 077 && mkdir -p "$d")
+  if [ -L "$d" ] || [ ! -d "$d" ] || [ ! -O "$d" ]; then
+    echo "run-demo: $d is not a folder of this user" >&2
+    exit 1
+  fi
+  chmod 700 "$d"
+  if [ ! -s "$d/room.key" ]; then
+    (umask 077 && od -An -tx1 -N32 /dev/urandom | tr -d ' \n' > "$d/room.key.$$" && mv "$d/room.key.$$" "$d/room.key")
+  fi
+  printf '%s\n' "$d/room.key"
+}
+# A room token of the demo lesson's room naming the member (id, user type).
+room_token() {
+  node "$here/tests/service/roomtoken.js" "$(room_key)" "$1" "$2" 880001
+}
 print_links() {
-  local start end common
+  local start end common teacher student
+  command -v node > /dev/null || { echo "run-demo: node is missing: install the packages with 'bash scripts/install-deps.sh'" >&2; exit 1; }
   start="$(date -d '-5 minutes' '+%Y/%m/%d %H:%M:%S')"
   end="$(date -d '+50 minutes' '+%Y/%m/%d %H:%M:%S')"
-  common="roomId=880001&lessonid=5500&roomType=1&StartTime=$start&EndTime=$end&ContractHours=1&token=demo-room-token-0&token2=demo-class-token-0"
-  echo "teacher: $(link "userId=10001&nickName=Demo Teacher&userRole=1&$common")"
-  echo "student: $(link "userId=20001&nickName=Demo Student&userRole=2&$common")"
+  common="roomId=880001&lessonid=5500&roomType=1&StartTime=$start&EndTime=$end&ContractHours=1"
+  teacher="$(room_token 10001 6)"
+  student="$(room_token 20001 7)"
+  echo "teacher: $(link "userId=10001&nickName=Demo Teacher&userRole=1&$common&token=$teacher&token2=$teacher")"
+  echo "student: $(link "userId=20001&nickName=Demo Student&userRole=2&$common&token=$student&token2=$student")"
 }
 if [ "${1:-}" = "--links" ]; then
   print_links
@@ -208,7 +232,7 @@ else
   chmod 700 "$state"
   # In a session of its own: an interrupt of the run that started it does not reach it.
   setsid node "$here/tests/service/server.js" --keep --dir "$state/service" --log "$state/service/requests.jsonl" \
-    --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" \
+    --http-port "$http_port" --https-port "$https_port" --signal-port "$signal_port" --room-key "$(room_key)" \
     < /dev/null > "$state/service.json" 2> "$state/service.err" 8>&- &
   svc_pid=$!
   # Listening, or gone: whichever comes first.

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -77,7 +78,7 @@ sio::message::ptr payload()
     return o;
 }
 
-bool ours(const std::string &url, int messages, int rounds, Result &out)
+bool ours(const std::string &url, const std::string &token, int messages, int rounds, Result &out)
 {
     std::mutex m;
     std::condition_variable cv;
@@ -97,7 +98,7 @@ bool ours(const std::string &url, int messages, int rounds, Result &out)
         if (++got == messages)
             cv.notify_all();
     });
-    c.connect(url);
+    c.connect(url, {{"token", token}});
     {
         std::unique_lock<std::mutex> l(m);
         if (!cv.wait_for(l, std::chrono::seconds(10), [&] { return open; }))
@@ -155,8 +156,8 @@ double median(std::vector<double> v)
 
 // The two clients take turns against one server (the order swapped every pass, so
 // that neither always finds the server warm); medians of the passes.
-bool measure(const QString &url, const QString &ca, qint64 serverPid, int messages, int rounds, int passes,
-             Figures &out)
+bool measure(const QString &url, const QString &ca, const QString &token, qint64 serverPid, int messages, int rounds,
+             int passes, Figures &out)
 {
     const QString src = QStringLiteral(KY_SOURCE_DIR);
     std::vector<double> nodeRate, nodeP50, ownRate, ownP50, nodeServerUs, ownServerUs, nodeCpuUs, ownCpuUs;
@@ -169,7 +170,7 @@ bool measure(const QString &url, const QString &ca, qint64 serverPid, int messag
         QProcess n;
         n.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         n.start(QStringLiteral("node"), {src + QStringLiteral("/bench/kysignal/node-client.js"), url, ca,
-                                          QString::number(messages), QString::number(rounds)});
+                                          QString::number(messages), QString::number(rounds), token});
         if (!n.waitForFinished(180000) || n.exitCode() != 0)
             return false;
         const QJsonObject r = QJsonDocument::fromJson(n.readAllStandardOutput()).object();
@@ -182,7 +183,7 @@ bool measure(const QString &url, const QString &ca, qint64 serverPid, int messag
     auto runOwn = [&]() {
         const double before = cpuSeconds(serverPid);
         Result r;
-        if (!ours(url.toStdString(), messages, rounds, r))
+        if (!ours(url.toStdString(), token.toStdString(), messages, rounds, r))
             return false;
         ownRate.push_back(r.throughput);
         ownP50.push_back(r.p50Ms);
@@ -244,9 +245,31 @@ int main(int argc, char **argv)
     const QString src = QStringLiteral(KY_SOURCE_DIR);
 
     QTemporaryDir dir;
+    // The double lets in only clients with a room token it signed: its key is the
+    // bench's, and so is the token of both clients.
+    const QString keyFile = dir.path() + QStringLiteral("/room.key");
+    {
+        QFile key(keyFile);
+        QByteArray bytes(32, '\0');
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        if (!key.open(QIODevice::WriteOnly) || key.write(bytes.toHex()) <= 0) {
+            std::fprintf(stderr, "cannot write the room key\n");
+            return 1;
+        }
+    }
+    QProcess maker;
+    maker.start(QStringLiteral("node"), {src + QStringLiteral("/tests/service/roomtoken.js"), keyFile,
+                                         QStringLiteral("bench"), QStringLiteral("7"), QStringLiteral("1")});
+    const QString token = maker.waitForFinished(20000) ? QString::fromLatin1(maker.readAllStandardOutput()).trimmed()
+                                                       : QString();
+    if (token.isEmpty()) {
+        std::fprintf(stderr, "no room token\n");
+        return 1;
+    }
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList serverArgs{src + QStringLiteral("/tests/service/server.js"), QStringLiteral("--dir"), dir.path()};
+    QStringList serverArgs{src + QStringLiteral("/tests/service/server.js"), QStringLiteral("--dir"), dir.path(),
+                           QStringLiteral("--room-key"), keyFile};
     if (!logged)
         serverArgs << QStringLiteral("--signal-no-packet-log");
     server.start(QStringLiteral("node"), serverArgs);
@@ -274,8 +297,8 @@ int main(int argc, char **argv)
     const QString echoUrl = QStringLiteral("https://localhost:%1").arg(echoPort);
 
     Figures onDouble, onEcho;
-    if (!measure(url, ca, server.processId(), messages, rounds, passes, onDouble)
-        || !measure(echoUrl, ca, echo.processId(), messages, rounds, passes, onEcho))
+    if (!measure(url, ca, token, server.processId(), messages, rounds, passes, onDouble)
+        || !measure(echoUrl, ca, token, echo.processId(), messages, rounds, passes, onEcho))
         return 1;
     server.closeWriteChannel();
     server.waitForFinished(3000);

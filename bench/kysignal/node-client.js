@@ -2,18 +2,20 @@
 // The reference of bench_kysignal: socket.io-client 2.5.0 (Node) against the same
 // server, the same measurements. Prints one JSON line {"throughput":..,"p50Ms":..,
 // "cpuUs":..}, cpuUs being the client's CPU time (user and system) over both parts.
-//   node node-client.js URL CA_FILE MESSAGES ROUNDTRIPS
+//   node node-client.js URL CA_FILE MESSAGES ROUNDTRIPS TOKEN
+// TOKEN: the room token the connection query carries (the double lets in no other).
 'use strict';
 const path = require('path');
 const fs = require('fs');
 const io = require(path.join(__dirname, '../../tests/service/node_modules/socket.io-client'));
 
-const [url, caFile, messagesArg, roundsArg] = process.argv.slice(2);
+const [url, caFile, messagesArg, roundsArg, token] = process.argv.slice(2);
 const messages = parseInt(messagesArg, 10);
 const rounds = parseInt(roundsArg, 10);
 const payload = { status: 0, sysTime: 1600000000000, content: { docId: 'd1', currentPage: 3, data: 'x'.repeat(64) } };
 
-const socket = io(url + '/teko', { transports: ['websocket'], ca: fs.readFileSync(caFile), reconnection: false });
+const socket = io(url + '/teko', { transports: ['websocket'], ca: fs.readFileSync(caFile), reconnection: false,
+  query: { token } });
 socket.on('connect', async () => {
   // Throughput: every event comes back from the server as the same event.
   let got = 0;

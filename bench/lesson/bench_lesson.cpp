@@ -263,9 +263,11 @@ bool runSession(KyTest::ServiceDouble &svc, bool camera, int seconds, Session &r
         return false;
 
     const QDateTime now = QDateTime::currentDateTime();
-    const QString link = QStringLiteral("userId=20001&nickName=DemoStudent&userRole=7&roomId=880001&token=tk-bench-1"
-                                        "&token2=tk-bench-2&lessonid=5500&roomType=1&ContractHours=1&StartTime=%1&EndTime=%2")
-                             .arg(stamp(now.addSecs(-300)), stamp(now.addSecs(3000)));
+    // The student's room token, as the double hands it out for its link.
+    const QString token = svc.roomToken(QStringLiteral("20001"), 7, QStringLiteral("880001"));
+    const QString link = QStringLiteral("userId=20001&nickName=DemoStudent&userRole=7&roomId=880001&token=%1"
+                                        "&token2=%1&lessonid=5500&roomType=1&ContractHours=1&StartTime=%2&EndTime=%3")
+                             .arg(token, stamp(now.addSecs(-300)), stamp(now.addSecs(3000)));
     QString b64 = QString::fromLatin1(link.toUtf8().toBase64());
     b64.replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('='), QLatin1Char('.'));
     student.start({QStringLiteral("tekoclient://?") + b64}, loopback);

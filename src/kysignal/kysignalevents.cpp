@@ -212,6 +212,12 @@ KY_HANDLER(on_join_group_event)
     {
         std::lock_guard<std::mutex> lock(m_presenceMutex);
         m_presence.joined = status == 0;
+        // Joined anew (after a refresh or a reconnection): who else is in the room is
+        // learnt again, from the member list and the arrivals.
+        if (status == 0) {
+            m_presence.reports.clear();
+            m_presence.leaving.clear();
+        }
     }
     const KyUserInfo *info = KyUserInfo::instance();
     m_userListModel->setCurrentUserId(info->loginInfo.userId.toStdString());
@@ -246,11 +252,12 @@ KY_HANDLER(on_other_join_group_event)
     qDebug() << "strNickName:" << nick;
     if (ppId == m_userListModel->currentUserId())
         return;
-    otherMemberInRoom();
     // Every join report of another member is an arrival, also one of a member listed
     // already: a new connection of it (a network change) has to be served anew.
     if (!memberJoined(ppId))
         qDebug() << "member already in the room arrives again:" << QString::fromStdString(ppId);
+    // Counted in first: a message written from now on goes straight out.
+    otherMemberInRoom();
     emit q_ptr->otherUserIn(nick);
 }
 
@@ -289,13 +296,13 @@ KY_HANDLER(on_get_group_members_event)
         ++listed[user.loginInfo.userId.toStdString()];
         emit m_userListModel->addUser(rowOf(user));
     }
-    if (!listed.empty())
-        otherMemberInRoom();
     // Members that left while they may have had another connection: gone unless listed.
     for (const std::string &id : settleLeaves(listed)) {
         qDebug() << "member left the room:" << QString::fromStdString(id);
         m_userListModel->removeUserById(id);
     }
+    if (!listed.empty())
+        otherMemberInRoom();
 }
 
 KY_HANDLER(on_exit_group_event)
@@ -366,6 +373,12 @@ std::vector<std::string> KySignalHandlePrivate::settleLeaves(const std::map<std:
     for (const auto &entry : listed)
         m_presence.reports[entry.first] = entry.second;
     return gone;
+}
+
+bool KySignalHandlePrivate::otherMemberPresent()
+{
+    std::lock_guard<std::mutex> lock(m_presenceMutex);
+    return !m_presence.reports.empty();
 }
 
 void KySignalHandlePrivate::forgetMembers()

@@ -98,8 +98,9 @@ Q_SIGNALS:
     void loginConflict();
     // The outcome of every chat(), in the order of the calls: the message went out to
     // the room, or it could not be sent (the connection gave up or was closed while it
-    // waited for the room to be joined again). A message that has to wait is reported
-    // held first (emitted on the caller's thread, from within chat()).
+    // waited for the room to be joined again, or for another member to be in it). A
+    // message that has to wait is reported held first (emitted on the caller's thread,
+    // from within chat()).
     void sigChatMessageHeld(const QString &content);
     void sigChatMessageSent(const QString &content);
     void sigChatMessageFailed(const QString &content);

@@ -125,11 +125,12 @@ public:
 
     void parseCommon(const std::string &event, const sio::message::ptr &data, KySignalEventType code);
     // Chat waits while the room is not joined (a namespace that opened again, or a
-    // refresh that left the room): the messages written meanwhile go out in order once
-    // the room, joined again, holds another member to pass them to. Clients that come
-    // back together join one after the other, and the room passes a message only to
-    // those in it: the join asks who is in the room, and the messages go out when the
-    // list names another member or one arrives.
+    // refresh that left the room) and while nobody else is in it (the other side
+    // refreshes or has dropped): the messages written meanwhile go out in order once
+    // the room holds another member to pass them to. Clients that come back together
+    // join one after the other, and the room passes a message only to those in it:
+    // the join (or the first message that waits in the room) asks who is in the room,
+    // and the messages go out when the list names another member or one arrives.
     void setRoomJoined(bool joined);
     // Another member is in the room: the waiting messages go out.
     void otherMemberInRoom();
@@ -179,6 +180,8 @@ private:
     // Settles the members that left with the member list: the ids it no longer has.
     std::vector<std::string> settleLeaves(const std::map<std::string, int> &listed);
     void forgetMembers();
+    // Whether another member is in the room as this connection has seen it.
+    bool otherMemberPresent();
 
     std::mutex m_presenceMutex;
     Presence m_presence;

@@ -300,11 +300,18 @@ void KySignalHandlePrivate::chat(const QString &content)
     payload->insert("content", text(content));
     payload->insert("createTime", number(static_cast<qint64>(q_ptr->getServerTime())));
     std::lock_guard<std::recursive_mutex> lock(m_chatMutex);
-    // Behind messages that still wait, a new one waits too: they go out in order.
-    if (!m_roomJoined || !m_waitingChats.empty()) {
-        qInfo() << "chat waits for the room," << m_waitingChats.size() + 1 << "waiting";
+    // Behind messages that still wait, a new one waits too: they go out in order. The
+    // room passes a message only to those in it, so one written while nobody else is
+    // there (the other side refreshes or has dropped) waits for the next arrival.
+    if (!m_roomJoined || !m_waitingChats.empty() || !otherMemberPresent()) {
+        qInfo() << "chat waits for" << (m_roomJoined ? "another member" : "the room") << ","
+                << m_waitingChats.size() + 1 << "waiting";
+        const bool ask = m_roomJoined && m_waitingChats.empty();
         m_waitingChats.push_back(WaitingChat{content, payload});
         emit q_ptr->sigChatMessageHeld(content);
+        // In the room, the member list tells whether someone is there already.
+        if (ask)
+            send("get_group_members_event");
         return;
     }
     send("chat_event", payload);

@@ -1,8 +1,9 @@
 // The other participant of a two-client test: a KySignalHandle in its own process.
-//   kysignal_peer --user ID --nick NAME --role 1|2
+//   kysignal_peer --user ID --nick NAME --role 1|2 --token ROOM_TOKEN
 // Reads commands on standard input (one a line) and prints every facade signal it
-// receives on standard output, rendered like SignalReceiver::lines.
-//   join | exit | chat TEXT | paint DOC PAGE | start LINE TIME | broadcast CODE TEXT | members
+// receives on standard output, rendered like SignalReceiver::lines, and the outcome
+// of its own chat messages ("held TEXT", "sent TEXT", "failed TEXT").
+//   join | exit | chat TEXT | paint DOC PAGE | start LINE TIME | stop | doc ID | broadcast CODE TEXT | members
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -31,10 +32,16 @@ int main(int argc, char **argv)
     info->courseInfo.roomId = 123;
     info->courseInfo.lessonId = 45;
     info->courseInfo.roomName = QStringLiteral("Math");
-    info->courseInfo.token2 = QStringLiteral("peer-token");
+    info->courseInfo.token2 = value("--token");
 
     KySignalHandle *h = KySignalHandle::instance();
     SignalReceiver rx(h);
+    QObject::connect(h, &KySignalHandle::sigChatMessageHeld, &rx,
+                     [&rx](const QString &text) { rx.lines << QStringLiteral("held ") + text; });
+    QObject::connect(h, &KySignalHandle::sigChatMessageSent, &rx,
+                     [&rx](const QString &text) { rx.lines << QStringLiteral("sent ") + text; });
+    QObject::connect(h, &KySignalHandle::sigChatMessageFailed, &rx,
+                     [&rx](const QString &text) { rx.lines << QStringLiteral("failed ") + text; });
     int printed = 0;
     QTimer printer;
     QObject::connect(&printer, &QTimer::timeout, [&] {
@@ -55,6 +62,11 @@ int main(int argc, char **argv)
             h->whiteboardPaint(QString(), rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1, 1).toInt(), 2, 0);
         else if (cmd == QLatin1String("start"))
             h->onStartLive(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1, 1));
+        else if (cmd == QLatin1String("stop"))
+            h->onStopLive();
+        else if (cmd == QLatin1String("doc"))
+            h->whiteboardCreateDoc(rest, QString(), QStringLiteral("Sign in"), QStringLiteral("http://127.0.0.1:9/"),
+                                   QStringLiteral("http://127.0.0.1:9/login.html"), 1, 2, {});
         else if (cmd == QLatin1String("broadcast"))
             h->sendBroadcastRpc(static_cast<KySignalEventType>(rest.section(QLatin1Char(' '), 0, 0).toInt()),
                                 rest.section(QLatin1Char(' '), 1));

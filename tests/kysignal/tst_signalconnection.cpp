@@ -118,7 +118,7 @@ void TestSignalConnection::connectReportsOpenThenNamespaces()
                                {QStringLiteral("lessonId"), QStringLiteral("45")},
                                {QStringLiteral("live"), QStringLiteral("1")},
                                {QStringLiteral("ppId"), QStringLiteral("u1")},
-                               {QStringLiteral("token"), QString::fromLatin1(SignalTest::kToken)},
+                               {QStringLiteral("token"), KyUserInfo::instance()->courseInfo.token2},
                                {QStringLiteral("type"), QStringLiteral("7")}};
     QCOMPARE(q, expected);
 }
@@ -253,9 +253,9 @@ void TestSignalConnection::noTokenInAnyLog()
     const QStringList lines = SignalTest::LogCapture::lines();
     QVERIFY(!lines.filter(QStringLiteral("SocketIO connectServer:")).isEmpty());
     QVERIFY(!lines.filter(QStringLiteral("classId:")).isEmpty());
-    QVERIFY(lines.filter(QString::fromLatin1(SignalTest::kToken)).isEmpty());
+    QVERIFY(lines.filter(KyUserInfo::instance()->courseInfo.token2).isEmpty());
     QVERIFY(lines.filter(QStringLiteral("SECRET")).isEmpty());
-    QVERIFY(KyTest::filesContaining(KyTest::resourcesDir(), QByteArray(SignalTest::kToken)).isEmpty());
+    QVERIFY(KyTest::filesContaining(KyTest::resourcesDir(), KyUserInfo::instance()->courseInfo.token2.toUtf8()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSignalConnection)

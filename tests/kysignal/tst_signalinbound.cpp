@@ -479,7 +479,7 @@ void TestSignalInbound::noSecretInTheLog()
     // Scheme, host and application only.
     QVERIFY(!lines.filter(QStringLiteral(R"("pushAddress":"rtmp://h/app")")).isEmpty());
     QVERIFY(!lines.filter(QStringLiteral(R"("pushAddress":"rtmp://h2:1935/live")")).isEmpty());
-    QVERIFY(lines.filter(QString::fromLatin1(SignalTest::kToken)).isEmpty());
+    QVERIFY(lines.filter(KyUserInfo::instance()->courseInfo.token2).isEmpty());
     QVERIFY(!lines.filter(QStringLiteral("general_event with a code that is no room broadcast")).isEmpty());
 }
 

@@ -19,12 +19,14 @@ namespace {
 class Peer
 {
 public:
-    Peer(const QString &id, const QString &nick, int role)
+    // The member of room 123 with the room token the double hands out for it.
+    Peer(const KyTest::ServiceDouble &svc, const QString &id, const QString &nick, int role)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(KyTest::macosDir() + QStringLiteral("/kysignal_peer"),
                         {QStringLiteral("--user"), id, QStringLiteral("--nick"), nick, QStringLiteral("--role"),
-                         QString::number(role)});
+                         QString::number(role), QStringLiteral("--token"),
+                         svc.roomToken(id, role + 5, QStringLiteral("123"))});
     }
     ~Peer()
     {
@@ -91,6 +93,7 @@ void TestSignalMembers::initTestCase()
     info->loginInfo.userId = QStringLiteral("t1");
     info->loginInfo.userNickName = QStringLiteral("Tea");
     info->loginInfo.userRole = 1;
+    QVERIFY(SignalTest::useRoomToken(m_svc));
     m_handle = KySignalHandle::instance();
     m_rx = new SignalReceiver(m_handle);
     m_handle->connectServer();
@@ -151,7 +154,7 @@ int TestSignalMembers::relayed(const QString &event) const
 // the list when that connection leaves.
 void TestSignalMembers::joinFloodArrivesOnce()
 {
-    Peer student(QStringLiteral("s1"), QStringLiteral("Stu"), 2);
+    Peer student(m_svc, QStringLiteral("s1"), QStringLiteral("Stu"), 2);
     QVERIFY(student.started());
     const int before = relayed(QStringLiteral("other_join_group_event"));
     for (int i = 0; i < 30; ++i)
@@ -172,8 +175,8 @@ void TestSignalMembers::joinFloodArrivesOnce()
 // second connection is announced again (it needs the lesson's document anew).
 void TestSignalMembers::secondConnectionKeepsTheMember()
 {
-    Peer first(QStringLiteral("s2"), QStringLiteral("Two"), 2);
-    Peer second(QStringLiteral("s2"), QStringLiteral("Two"), 2);
+    Peer first(m_svc, QStringLiteral("s2"), QStringLiteral("Two"), 2);
+    Peer second(m_svc, QStringLiteral("s2"), QStringLiteral("Two"), 2);
     QVERIFY(first.started());
     QVERIFY(second.started());
     first.tell("join");
@@ -201,14 +204,14 @@ void TestSignalMembers::secondConnectionKeepsTheMember()
 // account, or anyone using the id) leaves this user's list as it was.
 void TestSignalMembers::ownIdLeavingElsewhereKeepsTheList()
 {
-    Peer student(QStringLiteral("s3"), QStringLiteral("Three"), 2);
+    Peer student(m_svc, QStringLiteral("s3"), QStringLiteral("Three"), 2);
     QVERIFY(student.started());
     student.tell("join");
     QVERIFY(student.said(QStringLiteral("R 7||0")));
     const QStringList both{QStringLiteral(" Teacher: Tea"), QStringLiteral(" Student: Three")};
     QTRY_COMPARE(rows(), both);
 
-    Peer copy(QStringLiteral("t1"), QStringLiteral("Tea"), 1);
+    Peer copy(m_svc, QStringLiteral("t1"), QStringLiteral("Tea"), 1);
     QVERIFY(copy.started());
     copy.tell("join");
     QVERIFY(copy.said(QStringLiteral("R 7||0")));

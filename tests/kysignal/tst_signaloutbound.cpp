@@ -107,8 +107,13 @@ void TestSignalOutbound::invoke(const QString &call)
     else if (call == QLatin1String("drawing")) h->whiteboardPaint(QStringLiteral(R"({"k":"x\"y\\z"})"), QStringLiteral("d1"), 4, 1, 5);
     else if (call == QLatin1String("doc delete")) h->whiteboardDocDelete(QStringLiteral("d1"));
     else if (call == QLatin1String("chat")) {
-        // Chat goes out only to a joined room: the server answers a join first.
+        // Chat goes out only to a joined room with someone else in it: the server
+        // answers a join first and reports another member.
         roomJoined();
+        QVERIFY(SignalTest::emitEvent(
+            m_svc, QStringLiteral("other_join_group_event"),
+            {QJsonObject{{"status", 0}, {"content", QJsonObject{{"ppId", "p2"}, {"nickNameExt", "Bob"}, {"type", 6}}}}}));
+        QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("otherIn Bob")));
         h->chat(QStringLiteral("hi \"you\""));
     }
     else if (call == QLatin1String("history")) h->historMessage(QStringLiteral("h"));
@@ -344,7 +349,7 @@ void TestSignalOutbound::noPasswordOrTokenInTheLog()
 {
     // The requests above ran with these secrets; the log names none of them.
     for (const QString &secret : {QStringLiteral("PASS-GRANT"), QStringLiteral("PASS-ADMIN"), QStringLiteral("PASS-SPEAK"),
-                                  QString::fromLatin1(SignalTest::kToken)})
+                                  KyUserInfo::instance()->courseInfo.token2})
         QVERIFY2(SignalTest::LogCapture::lines().filter(secret).isEmpty(), qPrintable(secret));
 }
 

@@ -29,6 +29,10 @@ private Q_SLOTS:
     void chatWrittenWhileDownArrivesOnceAfterTheRejoin();
     void chatWrittenOnBothSidesWhileDownArrivesOnce();
     void chatDuringARefreshWaitsForTheRejoin();
+    void chatWhileTheOtherSideIsAwayWaitsForIt_data();
+    void chatWhileTheOtherSideIsAwayWaitsForIt();
+    void strangerCannotLead_data();
+    void strangerCannotLead();
     void lessonEndReachesTheStudent();
     void endedLessonCannotBeEnteredAgain();
     void forgedConnectionCodeReachesNobody();
@@ -58,13 +62,15 @@ void TestSignalTwoRoom::initTestCase()
     info->loginInfo.userId = QStringLiteral("t1");
     info->loginInfo.userNickName = QStringLiteral("Tea");
     info->loginInfo.userRole = 1;
+    QVERIFY(SignalTest::useRoomToken(m_svc));
     m_handle = KySignalHandle::instance();
     m_rx = new SignalReceiver(m_handle);
 
     m_peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_peer.start(KyTest::macosDir() + QStringLiteral("/kysignal_peer"),
                  {QStringLiteral("--user"), QStringLiteral("s1"), QStringLiteral("--nick"), QStringLiteral("Stu"),
-                  QStringLiteral("--role"), QStringLiteral("2")});
+                  QStringLiteral("--role"), QStringLiteral("2"), QStringLiteral("--token"),
+                  m_svc.roomToken(QStringLiteral("s1"), 7, QStringLiteral("123"))});
     QVERIFY(m_peer.waitForStarted());
     m_handle->connectServer();
     QTRY_VERIFY(m_handle->isLogin());
@@ -389,6 +395,180 @@ void TestSignalTwoRoom::chatDuringARefreshWaitsForTheRejoin()
         QRegularExpression(QStringLiteral("^chat t1\\|Tea\\|\\d+\\|typed during the refresh\\|0$"))));
     QTRY_COMPARE(sent.count(), 1);
     QCOMPARE(chatTexts(m_peerLines, QStringLiteral("t1")), QStringList{QStringLiteral("typed during the refresh")});
+}
+
+// The side that stays connected writes while the other is out of the room (it
+// refreshes, or its connection dropped and the room announced its exit): the lines
+// wait, shown as waiting, and reach the other side once each, in order, when it is
+// back; nothing of them is relayed to the empty room.
+void TestSignalTwoRoom::chatWhileTheOtherSideIsAwayWaitsForIt_data()
+{
+    QTest::addColumn<bool>("teacherAway");
+    QTest::addColumn<bool>("drop");
+    QTest::addRow("the student refreshes") << false << false;
+    QTest::addRow("the teacher refreshes") << true << false;
+    QTest::addRow("the student's connection drops") << false << true;
+}
+
+void TestSignalTwoRoom::chatWhileTheOtherSideIsAwayWaitsForIt()
+{
+    QFETCH(bool, teacherAway);
+    QFETCH(bool, drop);
+    m_rx->clear();
+    forgetPeer();
+    QSignalSpy held(m_handle, &KySignalHandle::sigChatMessageHeld);
+    QSignalSpy sent(m_handle, &KySignalHandle::sigChatMessageSent);
+    QSignalSpy failed(m_handle, &KySignalHandle::sigChatMessageFailed);
+    const QStringList lines{QStringLiteral("while away 1"), QStringLiteral("while away 2")};
+    const QStringList all = lines + QStringList{QStringLiteral("after")};
+    const int chats = answers(QStringLiteral("receive_message_event")).size();
+    if (teacherAway) {
+        // The student writes while the teacher refreshes.
+        m_handle->exiGroup(QString(), QStringLiteral("t1"));
+        QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("exit t1|Tea|6")));
+        for (const QString &l : lines)
+            tell("chat " + l.toUtf8());
+        QVERIFY(peerSaid(QStringLiteral("held ") + lines.last()));
+        QVERIFY(m_peerLines.filter(QRegularExpression(QStringLiteral("^sent "))).isEmpty());
+        m_handle->joinGroup(QString());
+        QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("R 7||0")));
+        m_handle->getGroupMembers();
+        // One more line behind the waiting ones: when it is there, all are.
+        QVERIFY(peerSaid(QStringLiteral("sent ") + lines.last()));
+        tell("chat after");
+        QTRY_VERIFY(chatTexts(m_rx->lines, QStringLiteral("s1")).contains(QStringLiteral("after")));
+        QCOMPARE(chatTexts(m_rx->lines, QStringLiteral("s1")), all);
+        QVERIFY(peerSaid(QStringLiteral("sent after")));
+        QCOMPARE(m_peerLines.filter(QRegularExpression(QStringLiteral("^sent "))),
+                 (QStringList{QStringLiteral("sent while away 1"), QStringLiteral("sent while away 2"),
+                              QStringLiteral("sent after")}));
+    } else {
+        // The teacher writes while the student refreshes, or after its link dropped.
+        if (drop) {
+            QVERIFY(m_svc.control(QStringLiteral("signal/drop"),
+                                  {{QStringLiteral("to"), QStringLiteral("ppId:s1")}, {QStringLiteral("mode"), QStringLiteral("destroy")}})
+                        .value(QStringLiteral("dropped")).toInt() > 0);
+        } else {
+            tell("exit");
+            QVERIFY(peerSaid(QStringLiteral("exit s1|Stu|7")));
+        }
+        QTRY_COMPARE(m_handle->userListModel()->rowCount(), 1);
+        for (const QString &l : lines)
+            m_handle->chat(l);
+        QCOMPARE(held.count(), 2);
+        // The room has answered a request made after the lines: none of them went out.
+        const int listed = answers(QStringLiteral("get_group_members_event")).size();
+        m_handle->getGroupMembers();
+        QTRY_VERIFY(answers(QStringLiteral("get_group_members_event")).size() > listed);
+        QCOMPARE(answers(QStringLiteral("receive_message_event")).size(), chats);
+        QCOMPARE(sent.count(), 0);
+        if (drop)
+            QVERIFY(peerSaid(QStringLiteral("R 1|/teko|0"), 30000));
+        tell("join");
+        QTRY_COMPARE(sent.count(), 2);
+        m_handle->chat(QStringLiteral("after"));
+        QVERIFY(peerSaidMatching(QRegularExpression(QStringLiteral("^chat t1\\|Tea\\|\\d+\\|after\\|0$"))));
+        QCOMPARE(chatTexts(m_peerLines, QStringLiteral("t1")), all);
+        QCOMPARE(sent.count(), 3);
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(sent.at(i).at(0).toString(), all.at(i));
+    }
+    QCOMPARE(failed.count(), 0);
+    QTRY_COMPARE(m_handle->userListModel()->rowCount(), 2);
+}
+
+// A connection that poses as the room's teacher (user type 6 in its query) with a
+// token the double never handed out, or none, is not let in; with a student's own
+// token it is that student, and the room passes none of the teacher's part from it:
+// no start or stop, no switch request, no document. The lesson runs on.
+void TestSignalTwoRoom::strangerCannotLead_data()
+{
+    QTest::addColumn<QString>("token"); // "student": the room token of the student s9
+    QTest::addRow("made-up token") << "room.eyJwcElkIjoieDkiLCJ0eXBlIjo2LCJjbGFzc0lkIjoiMTIzIn0.forged";
+    QTest::addRow("no token") << "";
+    QTest::addRow("a student's own token") << "student";
+}
+
+void TestSignalTwoRoom::strangerCannotLead()
+{
+    QFETCH(QString, token);
+    const bool student = token == QLatin1String("student");
+    if (student)
+        token = m_svc.roomToken(QStringLiteral("s9"), 7, QStringLiteral("123"));
+    m_rx->clear();
+    forgetPeer();
+    const auto refusals = [this](const QString &reason) {
+        int n = 0;
+        for (const QJsonValue &v : SignalTest::records(m_svc, QStringLiteral("refused")))
+            n += v.toObject().value(QStringLiteral("reason")).toString() == reason;
+        return n;
+    };
+    const int strangers = refusals(QStringLiteral("no room token"));
+    const int notTeacher = refusals(QStringLiteral("not the teacher"));
+    const int notSender = refusals(QStringLiteral("not the sender of 28")) + refusals(QStringLiteral("not the sender of 32"));
+    const int answered = SignalTest::records(m_svc, QStringLiteral("answer")).size();
+
+    // The stranger: the teacher's role in its query (user type 6).
+    QProcess stranger;
+    stranger.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    stranger.start(KyTest::macosDir() + QStringLiteral("/kysignal_peer"),
+                   {QStringLiteral("--user"), student ? QStringLiteral("s9") : QStringLiteral("x9"), QStringLiteral("--nick"),
+                    QStringLiteral("Boss"), QStringLiteral("--role"), QStringLiteral("1"), QStringLiteral("--token"), token});
+    QVERIFY(stranger.waitForStarted());
+    const auto finish = qScopeGuard([&stranger] {
+        stranger.closeWriteChannel();
+        if (!stranger.waitForFinished(5000))
+            stranger.kill();
+    });
+    QStringList said;
+    const auto strangerSaid = [&](const QString &line) {
+        return QTest::qWaitFor([&] {
+            while (stranger.canReadLine())
+                said << QString::fromUtf8(stranger.readLine()).trimmed();
+            return said.contains(line);
+        }, 10000);
+    };
+    if (student) {
+        // In the room as the student its token names.
+        QVERIFY(strangerSaid(QStringLiteral("R 1|/teko|0")));
+        stranger.write("join\n");
+        QVERIFY(strangerSaid(QStringLiteral("R 7||0")));
+        QTRY_VERIFY(m_rx->lines.contains(QStringLiteral("otherIn Boss")));
+    } else {
+        // Refused at the handshake.
+        QTRY_VERIFY_WITH_TIMEOUT(refusals(QStringLiteral("no room token")) > strangers, 10000);
+    }
+    stranger.write("join\nstart 4 1600000099\nbroadcast 28 4#9\nbroadcast 32 x\ndoc d66\nstop\n");
+    if (student) {
+        QTRY_COMPARE(refusals(QStringLiteral("not the teacher")), notTeacher + 3);
+        QTRY_COMPARE(refusals(QStringLiteral("not the sender of 28")) + refusals(QStringLiteral("not the sender of 32")),
+                     notSender + 2);
+    }
+    // The room's teacher and student hear nothing of it, and the lesson runs on.
+    const int listed = answers(QStringLiteral("get_group_members_event")).size();
+    m_handle->getGroupMembers();
+    QTRY_VERIFY(answers(QStringLiteral("get_group_members_event")).size() > listed);
+    const QJsonArray all = SignalTest::records(m_svc, QStringLiteral("answer"));
+    for (int i = answered; i < all.size(); ++i) {
+        // (what the room answers the stranger itself, its join, is its own business)
+        if (all.at(i).toObject().value(QStringLiteral("to")).toString() == QLatin1String("self"))
+            continue;
+        const QString event = all.at(i).toObject().value(QStringLiteral("event")).toString();
+        QVERIFY2(event != QLatin1String("lesson_status_event") && event != QLatin1String("general_event")
+                     && event != QLatin1String("whiteboard_doc_create_event")
+                     && event != QLatin1String("start_lesson_event") && event != QLatin1String("stop_lesson_event"),
+                 qPrintable(event));
+    }
+    QVERIFY(m_rx->lines.filter(QRegularExpression(QStringLiteral("^(lesson|docCreate|R 28|R 32) "))).isEmpty());
+    QVERIFY(m_peerLines.filter(QRegularExpression(QStringLiteral("^(lesson|docCreate|R 28|R 32) "))).isEmpty());
+    const QJsonObject rooms = m_svc.control(QStringLiteral("signal/rooms")).value(QStringLiteral("rooms")).toObject();
+    const QJsonObject lesson = rooms.value(QStringLiteral("123")).toObject().value(QStringLiteral("lesson")).toObject();
+    QCOMPARE(lesson.value(QStringLiteral("status")).toInt(), 1);
+    QCOMPARE(lesson.value(QStringLiteral("startTime")).toInt(), 1600000020);
+    if (student) {
+        stranger.write("exit\n");
+        QTRY_COMPARE(m_handle->userListModel()->rowCount(), 2);
+    }
 }
 
 void TestSignalTwoRoom::lessonEndReachesTheStudent()

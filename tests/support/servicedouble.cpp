@@ -106,6 +106,15 @@ QJsonObject ServiceDouble::control(const QString &name, const QJsonObject &body)
                                         QJsonDocument(body).toJson(QJsonDocument::Compact))).object();
 }
 
+QString ServiceDouble::roomToken(const QString &ppId, int type, const QString &classId) const
+{
+    const QJsonObject who{{QStringLiteral("ppId"), ppId}, {QStringLiteral("type"), type},
+                          {QStringLiteral("classId"), classId}};
+    return QJsonDocument::fromJson(post(QStringLiteral("/__control/signal/token"),
+                                        QJsonDocument(who).toJson(QJsonDocument::Compact)))
+        .object().value(QStringLiteral("token")).toString();
+}
+
 QJsonArray ServiceDouble::requests(const QString &path) const
 {
     QJsonArray out;

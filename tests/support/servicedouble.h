@@ -41,6 +41,10 @@ public:
     bool reset();
     // Sends a control request (POST /__control/<name>) with a JSON body; the answer.
     QJsonObject control(const QString &name, const QJsonObject &body = {});
+    // A room token of the signaling server naming that member (user type 6 teacher,
+    // 7 student, 9 assistant) of that room: without one no client gets in. Empty on
+    // failure.
+    QString roomToken(const QString &ppId, int type, const QString &classId) const;
 
     // Every logged entry, or those whose "path" equals the given path.
     QJsonArray requests(const QString &path = QString()) const;

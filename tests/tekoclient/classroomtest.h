@@ -14,6 +14,7 @@
 #include "kyoption.h"
 #include "kyservertime.h"
 #include "kysignalhandle.h"
+#include "kyuserinfo.h"
 #include "kyvendormanager.h"
 #include "servicedouble.h"
 #include "vendoragora.h"
@@ -45,29 +46,59 @@ inline bool pointAtRelay(KyTest::ServiceDouble &svc)
     return true;
 }
 
-// The media line and the server clock set, the signaling client logged in.
-inline bool logIn()
+// The signaling client connected as the user of the shared state (its id, its role
+// as user type, its room) with the room token the double hands out for that user:
+// the room takes one identity per connection, so another user connects anew. Returns
+// once the room namespace's opening has reached the GUI thread; false on failure.
+inline bool connectAs(const KyTest::ServiceDouble &svc)
+{
+    KyUserInfo *user = KyUserInfo::instance();
+    const QString token = svc.roomToken(user->loginInfo.userId, user->loginInfo.userRole + 5,
+                                        QString::number(user->courseInfo.roomId));
+    if (token.isEmpty())
+        return false;
+    KySignalHandle *signal = KySignalHandle::instance();
+    if (token == user->courseInfo.token2 && signal->isLogin())
+        return true;
+    if (signal->isLogin()) {
+        signal->quit();
+        if (!QTest::qWaitFor([signal] { return !signal->isLogin(); }, 20000))
+            return false;
+    }
+    user->courseInfo.token2 = token;
+    int opened = 0;
+    QObject context;
+    QObject::connect(signal, &KySignalHandle::sigSignalResponse, &context,
+                     [&opened](KySignalEventType type, const QString &text, int, void *) {
+                         opened += type == SIGNAL_NSP_CONNECTED && text == QLatin1String("/teko");
+                     },
+                     Qt::QueuedConnection);
+    signal->connectServer();
+    return QTest::qWaitFor([&] { return opened > 0 && signal->isLogin(); }, 20000);
+}
+
+// The media line and the server clock set, the signaling client logged in as the
+// user of the shared state.
+inline bool logIn(const KyTest::ServiceDouble &svc)
 {
     KyVendorManager::instance()->changeVendor(new VendorAgora(nullptr));
     KyServerTime::instance()->setServerTime(uint(QDateTime::currentSecsSinceEpoch()));
-    KySignalHandle *signal = KySignalHandle::instance();
-    signal->connectServer();
-    return QTest::qWaitFor([signal] { return signal->isLogin(); }, 20000);
+    return connectAs(svc);
 }
 
 // Another member of the room as a raw socket.io client (roompeer.js): it joins as
-// `ppId` with the user type `type` (and the room token, when given), sends the events
+// `ppId` with the user type `type` in its query and its join, with the room token
+// given or else the one the double hands out for that member, sends the events
 // ([name, payload] each) and leaves; true once it saw its exit come back.
 inline bool runRoomPeer(const KyTest::ServiceDouble &svc, int classId, const QString &ppId, int type,
                         const QJsonArray &events, const QString &token = QString())
 {
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args{QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
-                     svc.caFile(), QString::number(classId), ppId, QString::number(type),
-                     QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact))};
-    if (!token.isEmpty())
-        args << token;
+    const QStringList args{QStringLiteral(SRCDIR "/roompeer.js"), svc.info().value(QStringLiteral("signal")).toString(),
+                           svc.caFile(), QString::number(classId), ppId, QString::number(type),
+                           QString::fromUtf8(QJsonDocument(events).toJson(QJsonDocument::Compact)),
+                           token.isEmpty() ? svc.roomToken(ppId, type, QString::number(classId)) : token};
     peer.start(QStringLiteral("node"), args);
     if (!peer.waitForStarted()
         || !QTest::qWaitFor([&peer] { return peer.state() == QProcess::NotRunning; }, 25000))

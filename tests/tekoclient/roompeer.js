@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Another member of a lesson room, as a raw socket.io client: it joins with the
 // given role, sends the given events in order, leaves the group and disconnects.
-//   node roompeer.js URL CA_FILE CLASS_ID PPID TYPE EVENTS_JSON [TOKEN]
-// EVENTS_JSON is an array of [name, payload]; TOKEN goes with the connection query.
+//   node roompeer.js URL CA_FILE CLASS_ID PPID TYPE EVENTS_JSON TOKEN
+// EVENTS_JSON is an array of [name, payload]; TOKEN, the room token the double
+// handed out, goes with the connection query (without one the double lets no one in).
 // Prints "done" once its exit has come back from the room.
 'use strict';
 const path = require('path');

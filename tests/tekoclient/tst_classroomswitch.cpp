@@ -35,14 +35,17 @@ namespace {
 
 const int kRoom = 4343;
 
-// Another connection to the room through our socket.io client: it joins as a member
-// or stays a stranger, and sends what a client sends.
+// Another connection to the room through our socket.io client, with the room token
+// the double hands out for that member: it joins as the member or stays a stranger,
+// and sends what a client sends.
 class RoomConnection
 {
 public:
-    RoomConnection(const QString &url, const QString &ppId, int userType)
+    RoomConnection(const KyTest::ServiceDouble &svc, const QString &ppId, int userType)
         : m_ppId(ppId.toStdString())
     {
+        const std::string url = svc.info().value(QStringLiteral("signal")).toString().toStdString();
+        const std::string token = svc.roomToken(ppId, userType, QString::number(kRoom)).toStdString();
         m_client.set_reconnect_attempts(0);
         m_client.set_socket_open_listener([this](const std::string &nsp) {
             if (nsp == "/teko")
@@ -51,9 +54,9 @@ public:
         m_socket = m_client.socket("/teko");
         m_socket->on("join_group_event",
                      [this](const std::string &, const sio::message::ptr &, bool, sio::message::list &) { m_joined = true; });
-        m_client.connect(url.toStdString(), {{"classId", std::to_string(kRoom)}, {"className", "Switch"},
-                                             {"classType", "2"}, {"lessonId", "45"}, {"live", "1"}, {"ppId", m_ppId},
-                                             {"token", "member-token"}, {"type", std::to_string(userType)}});
+        m_client.connect(url, {{"classId", std::to_string(kRoom)}, {"className", "Switch"}, {"classType", "2"},
+                               {"lessonId", "45"}, {"live", "1"}, {"ppId", m_ppId}, {"token", token},
+                               {"type", std::to_string(userType)}});
     }
     ~RoomConnection() { m_client.sync_close(); }
 
@@ -138,7 +141,6 @@ private:
         return w->privateData();
     }
 
-    QString signalUrl() const { return svc.info().value(QStringLiteral("signal")).toString(); }
 
     // The texts of the room broadcasts the double received from the connections.
     QStringList broadcastsReceived() const
@@ -220,7 +222,7 @@ private slots:
                     if (!w)
                         ClassroomTest::dropRecord(type, record);
                 });
-        QVERIFY(ClassroomTest::logIn());
+        QVERIFY(ClassroomTest::logIn(svc));
         signal->joinGroup(QString());
         QTRY_VERIFY_WITH_TIMEOUT(!svc.requests(QStringLiteral("/signal/answer")).isEmpty(), 20000);
     }
@@ -326,7 +328,7 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, detail);
         makeWindow(1);
-        RoomConnection student(signalUrl(), QStringLiteral("s-9"), 7);
+        RoomConnection student(svc, QStringLiteral("s-9"), 7);
         QVERIFY(student.waitOpen());
         QVERIFY(student.join());
         const int index = teacherSwitchesTo(4);
@@ -420,7 +422,7 @@ private slots:
         KyMediaManager *media = KyMainWindowPrivate::media();
         const bool publishing = media->isPublishing();
 
-        RoomConnection other(signalUrl(), QStringLiteral("x-1"), userType);
+        RoomConnection other(svc, QStringLiteral("x-1"), userType);
         QVERIFY(other.waitOpen());
         if (joins)
             QVERIFY(other.join());
@@ -539,7 +541,7 @@ private slots:
     void teacherIgnoresOtherIndexes()
     {
         makeWindow(1);
-        RoomConnection student(signalUrl(), QStringLiteral("s-9"), 7);
+        RoomConnection student(svc, QStringLiteral("s-9"), 7);
         QVERIFY(student.waitOpen());
         QVERIFY(student.join());
         const int index = teacherSwitchesTo(4);
@@ -641,7 +643,7 @@ private slots:
     void switchDuringClass()
     {
         KyMainWindowPrivate *d = makeWindow(1);
-        RoomConnection student(signalUrl(), QStringLiteral("s-9"), 7);
+        RoomConnection student(svc, QStringLiteral("s-9"), 7);
         QVERIFY(student.waitOpen());
         QVERIFY(student.join());
         // The teacher starts the lesson with the start button, as in class.
@@ -683,7 +685,7 @@ private slots:
     void studentRestartsOnTheNewLine()
     {
         KyMainWindowPrivate *d = makeWindow(2);
-        RoomConnection teacher(signalUrl(), QStringLiteral("t-9"), 6);
+        RoomConnection teacher(svc, QStringLiteral("t-9"), 6);
         QVERIFY(teacher.waitOpen());
         QVERIFY(teacher.join());
         const qint64 now = KyServerTime::instance()->getServerTime();
@@ -712,7 +714,7 @@ private slots:
     void lessonOnLine1()
     {
         makeWindow(2);
-        RoomConnection teacher(signalUrl(), QStringLiteral("t-9"), 6);
+        RoomConnection teacher(svc, QStringLiteral("t-9"), 6);
         QVERIFY(teacher.waitOpen());
         QVERIFY(teacher.join());
         const int before = broadcastsReceived().size();
@@ -723,7 +725,7 @@ private slots:
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 2);
 
         KyMainWindowPrivate *d = makeWindow(1);
-        RoomConnection student(signalUrl(), QStringLiteral("s-9"), 7);
+        RoomConnection student(svc, QStringLiteral("s-9"), 7);
         QVERIFY(student.waitOpen());
         QVERIFY(student.join());
         student.broadcast(QStringLiteral("30:1#-1"));

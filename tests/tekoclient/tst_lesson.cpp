@@ -23,10 +23,8 @@ namespace {
 const QByteArray kTeacherPassword = "pw-e2e-teacher-7731";
 const QByteArray kClientSecret = "e2e-client-secret-5519";
 const QByteArray kLinkToken = "tk-e2e-link-4410";
-const QByteArray kLinkToken2 = "tk-e2e-link2-8823";
-// What the double hands out: the bearer token, the rooms' tokens, the cloud token.
-const QList<QByteArray> kServiceSecrets{"demo-access-token", "demo-room-token-0", "demo-class-token-0",
-                                        "demo-cloud-token"};
+// What the double hands out besides the room tokens: the bearer token, the cloud token.
+const QList<QByteArray> kServiceSecrets{"demo-access-token", "demo-cloud-token"};
 
 // The double's HTTPS port, by address (its certificate names 127.0.0.1 too).
 QString pagesUrl(const KyTest::ServiceDouble &svc)
@@ -220,6 +218,9 @@ private:
     LessonSide m_teacher;
     LessonSide m_student;
     QString m_loopback;
+    // The room tokens: the teacher's with the lesson list, the student's in its link.
+    QByteArray m_teacherToken;
+    QByteArray m_studentToken;
 };
 
 // The pre-class device check runs by itself; its "direct access" button, when it is
@@ -278,6 +279,9 @@ void TestLesson::initTestCase()
     QVERIFY(m_svc.start());
     m_svc.trustCa();
     QVERIFY(m_svc.control(QStringLiteral("signal/config"), {{"relay", true}, {"resetRooms", true}}).value(QStringLiteral("ok")).toBool());
+    m_teacherToken = m_svc.roomToken(QStringLiteral("10001"), 6, QStringLiteral("880001")).toLatin1();
+    m_studentToken = m_svc.roomToken(QStringLiteral("20001"), 7, QStringLiteral("880001")).toLatin1();
+    QVERIFY(!m_teacherToken.isEmpty() && !m_studentToken.isEmpty());
     QVERIFY(m_teacher.stage(QStringLiteral("teacher"), m_svc));
     QVERIFY(m_student.stage(QStringLiteral("student"), m_svc));
     m_loopback = KyTest::tempDir() + QStringLiteral("/media-loopback");
@@ -328,7 +332,7 @@ void TestLesson::bothReachTheClassroom()
     const QDateTime now = QDateTime::currentDateTime();
     const QString link = QStringLiteral("userId=20001&nickName=DemoStudent&userRole=7&roomId=880001&token=%1&token2=%2"
                                         "&lessonid=5500&roomType=1&ContractHours=1&StartTime=%3&EndTime=%4")
-                             .arg(QString::fromLatin1(kLinkToken), QString::fromLatin1(kLinkToken2), stamp(now.addSecs(-300)),
+                             .arg(QString::fromLatin1(kLinkToken), QString::fromLatin1(m_studentToken), stamp(now.addSecs(-300)),
                                   stamp(now.addSecs(3000)));
     QString b64 = QString::fromLatin1(link.toUtf8().toBase64());
     b64.replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('='), QLatin1Char('.'));
@@ -770,7 +774,7 @@ void TestLesson::noSecretAnywhere()
 {
     m_teacher.kill();
     m_student.kill();
-    QList<QByteArray> secrets{kTeacherPassword, kClientSecret, kLinkToken, kLinkToken2};
+    QList<QByteArray> secrets{kTeacherPassword, kClientSecret, kLinkToken, m_teacherToken, m_studentToken};
     secrets += kServiceSecrets;
     for (LessonSide *side : {&m_teacher, &m_student}) {
         for (const QByteArray &secret : qAsConst(secrets)) {

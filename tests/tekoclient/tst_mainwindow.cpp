@@ -154,9 +154,12 @@ private:
         user->courseInfo.endTime = user->courseInfo.startTime.addSecs(3600);
     }
 
+    // The window of the role, its user connected as itself.
     KyMainWindow *makeWindow(int role, int roomType = 1)
     {
         setRole(role, roomType);
+        if (!ClassroomTest::connectAs(svc))
+            qWarning("the signaling client did not connect as the user of the role %d", role);
         auto *w = new KyMainWindow(KySignalHandle::instance(), QStringLiteral("3.2.0"));
         w->resize(1280, 760);
         w->show();
@@ -289,7 +292,7 @@ private slots:
     {
         QVERIFY(ClassroomTest::pointAtRelay(svc));
         setRole(1);
-        QVERIFY(ClassroomTest::logIn());
+        QVERIFY(ClassroomTest::logIn(svc));
     }
 
     void cleanupTestCase()
@@ -403,10 +406,10 @@ private slots:
         QTest::addColumn<int>("role");
         QTest::addColumn<QString>("startTime");
         QTest::addColumn<QString>("afterTick");
-        const qint64 now = KyServerTime::instance()->getServerTime();
-        QTest::addRow("student, started 100 s ago") << 2 << QString::number(now - 100) << "In class 00:01:41";
+        // "now-N" and "now+N": that far from the server clock when the lesson starts.
+        QTest::addRow("student, started 100 s ago") << 2 << "now-100" << "In class 00:01:41";
         QTest::addRow("student, empty start") << 2 << QString() << "In class 00:00:01";
-        QTest::addRow("student, start in the future") << 2 << QString::number(now + 5000) << "In class 00:00:01";
+        QTest::addRow("student, start in the future") << 2 << "now+5000" << "In class 00:00:01";
         QTest::addRow("student, unreadable start") << 2 << "12ab" << "In class 00:00:01";
         QTest::addRow("student, start of long ago") << 2 << "1" << "In class 01:00:01";
     }
@@ -416,6 +419,8 @@ private slots:
         QFETCH(QString, startTime);
         QFETCH(QString, afterTick);
         QScopedPointer<KyMainWindow> w(makeWindow(role));
+        if (startTime.startsWith(QLatin1String("now")))
+            startTime = QString::number(KyServerTime::instance()->getServerTime() + startTime.mid(3).toLongLong());
         w->onStartClass(1, startTime, 2);
         w->privateData()->clockTimer->stop();
         w->onUpdateTime();
@@ -1363,11 +1368,15 @@ private slots:
             if (teacher) {
                 QVERIFY(teacherStarts(w.data()));
             } else {
-                // The room has a lesson (this connection announces it), which the
-                // student's window learns from the lesson status.
-                signal->onStartLive(2, start);
+                // The room's teacher starts a lesson, which the student's window
+                // learns from the room's lesson status.
+                const QJsonArray events{QJsonArray{
+                    QStringLiteral("start_lesson_event"),
+                    QJsonObject{{QStringLiteral("startTime"), start.toLongLong()},
+                                {QStringLiteral("endTime"), start.toLongLong() + 3600},
+                                {QStringLiteral("liveDuration"), 0}, {QStringLiteral("vendorLine"), "2"}}}};
+                QVERIFY(ClassroomTest::runRoomPeer(svc, 4242, QStringLiteral("t-1"), 6, events));
                 QTRY_VERIFY_WITH_TIMEOUT(roomLesson().isObject(), 10000);
-                emit signal->sigUpdateLessonStatus(1, start, 2, 1);
                 QTRY_VERIFY_WITH_TIMEOUT(media->isPublishing(), 10000);
             }
             QTRY_COMPARE(buttonStates(w.data(), teacher), allEnabled(teacher));

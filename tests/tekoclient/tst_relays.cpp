@@ -130,8 +130,12 @@ private slots:
     void initTestCase()
     {
         QVERIFY(ClassroomTest::pointAtRelay(svc));
-        KyUserInfo::instance()->courseInfo.roomId = 4343;
-        QVERIFY(ClassroomTest::logIn());
+        // The windows' connection is the teacher's; it joins the room once.
+        KyUserInfo *user = KyUserInfo::instance();
+        user->courseInfo.roomId = 4343;
+        user->loginInfo.userId = QStringLiteral("t-1");
+        user->loginInfo.userRole = 1;
+        QVERIFY(ClassroomTest::logIn(svc));
         KySignalHandle::instance()->joinGroup(QString());
     }
 

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "servicedouble.h"
@@ -103,13 +104,20 @@ private Q_SLOTS:
     void refusesUntrustedPeers();
 
 private:
+    // The connection query: the double lets in only a client with a room token it
+    // handed out.
+    std::map<std::string, std::string> query() const { return {{"token", m_token}}; }
+
     KyTest::ServiceDouble m_svc;
+    std::string m_token;
 };
 
 void TestSioClient::initTestCase()
 {
     sio::set_log_handler(&captureSioLog);
     QVERIFY(SignalTest::startDouble(m_svc, 400, 1500));
+    m_token = m_svc.roomToken(QStringLiteral("sio"), 7, QStringLiteral("123")).toStdString();
+    QVERIFY(!m_token.empty());
 }
 
 void TestSioClient::init()
@@ -124,7 +132,7 @@ void TestSioClient::handshakeAndNamespaces()
     rec.attach(c);
     c.socket("/teko");
     c.connect(SignalTest::signalUrl(m_svc).toStdString() + "/teko",
-              {{"token", "tok en&="}, {"classId", "123"}});
+              {{"token", m_token}, {"className", "tok en&="}, {"classId", "123"}});
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /teko")));
     QCOMPARE(rec.items().first(), QStringLiteral("open"));
     QVERIFY(rec.items().contains(QStringLiteral("nsp /")));
@@ -139,7 +147,8 @@ void TestSioClient::handshakeAndNamespaces()
     const QJsonObject q = h.value(QStringLiteral("query")).toObject();
     QCOMPARE(q.value(QStringLiteral("EIO")).toString(), QStringLiteral("4"));
     QCOMPARE(q.value(QStringLiteral("transport")).toString(), QStringLiteral("websocket"));
-    QCOMPARE(q.value(QStringLiteral("token")).toString(), QStringLiteral("tok en&="));
+    QCOMPARE(q.value(QStringLiteral("token")).toString(), QString::fromStdString(m_token));
+    QCOMPARE(q.value(QStringLiteral("className")).toString(), QStringLiteral("tok en&="));
     QCOMPARE(q.value(QStringLiteral("classId")).toString(), QStringLiteral("123"));
     // SNI carries the host name.
     const QJsonArray tls = SignalTest::records(m_svc, QStringLiteral("tls"));
@@ -147,6 +156,7 @@ void TestSioClient::handshakeAndNamespaces()
     QCOMPARE(tls.last().toObject().value(QStringLiteral("servername")).toString(), QStringLiteral("localhost"));
     // The query (and so the token) never reaches our log.
     QVERIFY(!sioLog().contains(QStringLiteral("tok")));
+    QVERIFY(!sioLog().contains(QString::fromStdString(m_token)));
     c.sync_close();
 }
 
@@ -167,7 +177,7 @@ void TestSioClient::packetsWaitForTheNamespace()
         for (int i = 0; i < 50; ++i)
             s->emit("n" + std::to_string(i));
     });
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     go = true;
     other.join();
     QTRY_COMPARE(SignalTest::events(m_svc, QStringLiteral("/teko")).size(), 52);
@@ -203,7 +213,7 @@ void TestSioClient::eventsAndAcknowledgements()
         }
         got << line;
     });
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /teko")));
 
     // An acknowledged event: the server's answer carries our values back, byte
@@ -257,7 +267,7 @@ void TestSioClient::malformedPacketsAreDropped()
     sio::socket::ptr s = c.socket("/teko");
     std::atomic<int> good{0};
     s->on("good", [&](const std::string &, const sio::message::ptr &, bool, sio::message::list &) { ++good; });
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /teko")));
     const QStringList bad{QStringLiteral("2/teko,[\"good\""), QStringLiteral("2/teko,{\"a\":1}"),
                           QStringLiteral("2/teko,[1,2]"), QStringLiteral("9"), QStringLiteral("51-/teko,[\"good\",{\"_placeholder\":true,\"num\":7}]"),
@@ -277,7 +287,7 @@ void TestSioClient::keepAliveOverSeveralIntervals()
     sio::client c;
     Recorder rec;
     rec.attach(c);
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /")));
     const int before = SignalTest::records(m_svc, QStringLiteral("packet")).size();
     QTest::qWait(3000);
@@ -299,7 +309,7 @@ void TestSioClient::reconnectsWithGrowingDelay()
     c.set_reconnect_delay(100);
     c.set_reconnect_delay_max(400);
     sio::socket::ptr s = c.socket("/teko");
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /teko")));
     rec.clear();
     const int base = SignalTest::events(m_svc, QStringLiteral("/teko")).size();
@@ -336,7 +346,7 @@ void TestSioClient::closeStopsReconnecting()
     rec.attach(c);
     c.set_reconnect_delay(100);
     sio::socket::ptr s = c.socket("/teko");
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /teko")));
     const int base = SignalTest::events(m_svc, QStringLiteral("/teko")).size();
     const int closes = SignalTest::records(m_svc, QStringLiteral("close")).size();
@@ -350,7 +360,7 @@ void TestSioClient::closeStopsReconnecting()
     QVERIFY(rec.items().filter(QStringLiteral("reconnect")).isEmpty());
     // The same client connects again; a new socket holds its packets until then.
     c.socket("/teko")->emit("after_reconnect");
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     QTRY_COMPARE(eventNames(SignalTest::events(m_svc, QStringLiteral("/teko"))).mid(base),
                  QStringList{QStringLiteral("after_reconnect")});
     c.sync_close();
@@ -363,7 +373,7 @@ void TestSioClient::givesUpAfterTheLastAttempt()
     rec.attach(c);
     c.set_reconnect_attempts(2);
     c.set_reconnect_delay(100);
-    c.connect(SignalTest::signalUrl(m_svc).toStdString());
+    c.connect(SignalTest::signalUrl(m_svc).toStdString(), query());
     QTRY_VERIFY(rec.items().contains(QStringLiteral("nsp /")));
     rec.clear();
     QVERIFY(SignalTest::stopServer(m_svc));

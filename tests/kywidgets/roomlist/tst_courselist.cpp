@@ -347,10 +347,11 @@ private slots:
         QVERIFY(enterEnabled(r.first()));
         QTest::mouseClick(r.first()->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
         QCOMPARE(KyUserInfo::instance()->courseInfo.roomId, 880001);
-        if (line == 2) {
+        if (line == 2)
             QCOMPARE(KyUserInfo::instance()->courseInfo.lessonId, 5500);
-            QCOMPARE(KyUserInfo::instance()->courseInfo.token2, QStringLiteral("demo-class-token-0"));
-        }
+        // The lesson's token is the room token the double hands out for this user.
+        QCOMPARE(KyUserInfo::instance()->courseInfo.token2,
+                 m_svc.roomToken(QStringLiteral("u-1001"), role + 5, QStringLiteral("880001")));
     }
 
     // Thousands of lessons in one answer: the window keeps answering while the rows

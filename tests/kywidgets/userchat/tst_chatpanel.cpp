@@ -82,7 +82,8 @@ private slots:
         SignalTest::prepareFacade(m_svc);
         KySignalHandle::instance()->connectServer();
         QTRY_VERIFY_WITH_TIMEOUT(KySignalHandle::instance()->isLogin(), 15000);
-        // The room answers the join (chat goes out to a joined room only).
+        // The room answers the join and has another member (chat goes out to a joined
+        // room with someone else in it only).
         QSignalSpy joined(KySignalHandle::instance(), &KySignalHandle::sigSignalResponse);
         QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("join_group_event"), {QJsonObject{{"status", 0}}}));
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(joined.cbegin(), joined.cend(),
@@ -90,6 +91,12 @@ private slots:
                                                  return r.at(0).value<KySignalEventType>() == SIGNAL_JOIN_GROUP;
                                              }),
                                  10000);
+        QSignalSpy arrived(KySignalHandle::instance(), &KySignalHandle::otherUserIn);
+        QVERIFY(SignalTest::emitEvent(m_svc, QStringLiteral("other_join_group_event"),
+                                      {QJsonObject{{"status", 0},
+                                                   {"content", QJsonObject{{"ppId", "p3"}, {"nickNameExt", "Cy"},
+                                                                           {"type", 6}}}}}));
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, 10000);
     }
 
     void othersWriteTextOnly()

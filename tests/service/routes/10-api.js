@@ -31,16 +31,24 @@ module.exports = function (app) {
   const main = (data) => ({ Code: 0, Message: '', Data: data, ServerTime: now() });
   const classOk = (body) => ({ head: { resCode: 'SUCCESS', resMessage: 'ok' }, body: body || {} });
 
-  // Three lessons: one that started five minutes ago, one this evening, one tomorrow.
-  function lessons() {
+  // The room token of the signaling server (routes/20-signal.js) naming the user who
+  // asks in the given user type for the room: what the service hands out with its
+  // lessons, so every user enters a room as itself.
+  const roomToken = (ppId, type, classId) =>
+    (app.roomToken ? app.roomToken({ ppId: String(ppId || ''), type, classId: String(classId) }) : '');
+
+  // Three lessons: one that started five minutes ago, one this evening, one tomorrow,
+  // with the room tokens of the user `who` {ppId, type} asking for them.
+  function lessons(who) {
     const t = Date.now();
     const mk = (i, startOffsetMin, minutes) => {
       const start = new Date(t + startOffsetMin * 60000);
       const end = new Date(start.getTime() + minutes * 60000);
+      const token = roomToken(who.ppId, who.type, 880001 + i);
       return {
         room_id: 880001 + i, room_alias: 'Room ' + (i + 1), room_name: 'Speaking practice ' + (i + 1),
         room_type: 1, room_screen_type: 1, room_encryption: false, room_password: '',
-        room_callback_url: '', token: 'demo-room-token-' + i, token2: 'demo-class-token-' + i,
+        room_callback_url: '', token, token2: token,
         LessonId: 5500 + i, Type: 1, StartTime: stamp(start), EndTime: stamp(end),
         StudentGuid: '20001', StudentName: 'Demo Student', TeacherId: 10001,
         TeacherRealName: 'Demo Teacher', ContractHours: 1,
@@ -94,7 +102,9 @@ module.exports = function (app) {
 
   app.route('POST', '/Pomi/GetLessonRoomPage', (req, res, body) => {
     const q = bodyJson(body);
-    const all = lessons();
+    const where = q.Where || {};
+    // The client's user role (1 teacher, 2 student, 4 assistant) plus 5 is its user type.
+    const all = lessons({ ppId: where.LoginId, type: (Number(where.LoginRole) || 0) + 5 });
     const size = Number(q.PageSize) > 0 ? Number(q.PageSize) : all.length;
     const index = Number(q.PageIndex) > 0 ? Number(q.PageIndex) : 1;
     app.json(res, 200, main({ Count: all.length, Body: all.slice((index - 1) * size, index * size) }));
@@ -121,10 +131,10 @@ module.exports = function (app) {
       ppid: '30001', name: 'Demo Learner', nickname: 'Learner', username: phone } });
   });
   // The same lessons as the teaching centre lists them: classes with their own entry
-  // link per kind of user.
-  function classes() {
-    return lessons().map((l) => {
-      const link = (who) => 'http://127.0.0.1/class/' + who.toLowerCase() + '?token=' + l.token2 +
+  // link per kind of user, each carrying the room token of the user who asks.
+  function classes(who) {
+    return lessons(who).map((l) => {
+      const link = (kind) => 'http://127.0.0.1/class/' + kind.toLowerCase() + '?token=' + l.token2 +
         '&lessonId=' + l.LessonId;
       return {
         classId: l.room_id, className: l.room_name, startTime: l.StartTime, endTime: l.EndTime,
@@ -135,10 +145,10 @@ module.exports = function (app) {
       };
     });
   }
-  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list4Teacher', (req, res) =>
-    app.json(res, 200, { code: 'SUCCESS', msg: '', data: classes() }));
-  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list', (req, res) => {
-    const all = classes();
+  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list4Teacher', (req, res, body) =>
+    app.json(res, 200, { code: 'SUCCESS', msg: '', data: classes({ ppId: bodyJson(body).teacherTekoId, type: 6 }) }));
+  app.route('POST', '/teachingcenter/api/teaching-admin/timetable/list', (req, res, body) => {
+    const all = classes({ ppId: (bodyJson(body).data || {}).ppid, type: 7 });
     app.json(res, 200, { code: 'SUCCESS', msg: '', data: { data: all, total: all.length, pageNum: 1 } });
   });
 

@@ -7,8 +7,15 @@
 // Start arguments (after server.js): --signal-port N, --signal-ping-interval MS,
 // --signal-ping-timeout MS, --signal-no-packet-log (received packets and events are
 // not written to the request log: a benchmark's server that is not the bottleneck;
-// handshakes, connects and relay answers still are). Start line keys: "signal" (https://localhost:P) and
-// "signalPort".
+// handshakes, connects and relay answers still are), --room-key FILE (the key that
+// signs the room tokens, see roomtoken.js; without it a new key each start, so the
+// tokens hold for as long as the double runs). Start line keys: "signal"
+// (https://localhost:P) and "signalPort".
+//
+// Every client needs a room token the double handed out (its query "token"): the
+// connection is that member of that room, with that one identity, whatever its query
+// and its joins say; a connection without one is refused at the handshake (logged as
+// "/signal/refused" {event "connection", reason "no room token"}).
 //
 // Control (POST /__control/signal/<name>, JSON body):
 //   emit    {"nsp":"/teko","event":"x","args":[...],"to":"all"|"<sid>"|"ppId:<id>"}
@@ -43,28 +50,27 @@
 //   grant_perm_event        to every member: content {ppId, enabled}
 //   open_record_event, stop_record_event   answer to the sender
 //   general_event           to every member, the sender included
-//   The room broadcast (general_event) and the lesson control (start/pause/recover/
-//   stop_lesson_event) are taken only from a connection that has joined the room, the
-//   lesson control and the switch requests (broadcast codes 28, 32) only from the
-//   teacher (user type 6), the switch results (29, 30, 33) only from a student (7, and
-//   an assistant's 33); a join under another id than the connection's is refused too.
-//   Anything refused is dropped and logged as "/signal/refused" {sid, room, event, reason}.
-//   Identity: a connection whose query token is one the double handed out
-//   (token {ppId, type, classId} -> {token}) is that member of that room, whatever its
-//   query and its joins say, for as long as it lives. Any other connection (the
-//   tests' own clients, which change roles over one connection) has the type of its
-//   query and the id of its latest join.
+//   The room broadcast (general_event), the lesson control (start/pause/recover/
+//   stop_lesson_event, lesson_status_event) and the document and whiteboard creation
+//   (whiteboard_doc_create_event) are taken only from a connection that has joined
+//   the room; the lesson control, the creation and the switch requests (broadcast
+//   codes 28, 32) only from the room's teacher (a token of user type 6 for that room),
+//   the switch results (29, 30, 33) only from a student (7, and an assistant's 33); a
+//   join under another id than the token's is refused too. Anything refused is
+//   dropped and logged as "/signal/refused" {sid, room, event, reason}.
 //   exit_group_event        to every member; a joined member whose link drops is
 //                           announced the same way
 // Every relay answer is logged as "/signal/answer" {event, to, args}.
 //   rooms   {}              -> {"rooms":{"<classId>":{lesson, currentDoc, page, docs, ...}}}
 //   config  {"resetRooms":true} forgets every room's state
-//   token   {"ppId","type","classId"} -> {"token"}   a room token naming that member
+//   token   {"ppId","type","classId"} -> {"token"}   a room token naming that member (the
+//           same one each time for the same member while the key is the same)
 const https = require('https');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const socketio = require('socket.io');
+const roomToken = require('../roomtoken');
 
 module.exports = function (app) {
   const argv = process.argv.slice(2);
@@ -78,7 +84,14 @@ module.exports = function (app) {
   const packetLog = !argv.includes('--signal-no-packet-log');
 
   const state = { server: null, io: null, sockets: new Set(), relay: false, cert: 'good' };
-  const conns = new Map(); // sid -> { conn, query, nsps: Set, nick, type }
+  const conns = new Map(); // sid -> { conn, query, nsps: Set, room, ppId, type, nick, joined }
+
+  // The key of the room tokens; the tokens it signed outlive server restarts.
+  const roomKeyFile = arg('room-key', '');
+  const roomKey = roomKeyFile ? roomToken.loadKey(roomKeyFile) : require('crypto').randomBytes(32);
+  // A room token naming the member {ppId, type, classId}, for the other routes (the
+  // lesson lists hand out the logged-in user's).
+  app.roomToken = (who) => roomToken.make(roomKey, who);
 
   // Certificates for the failure cases, made once on demand.
   function certFor(kind) {
@@ -116,12 +129,10 @@ module.exports = function (app) {
   // The room broadcast codes of the line switch and who may send them.
   const BROADCAST_SENDERS = { 28: [TEACHER], 32: [TEACHER], 29: [STUDENT], 30: [STUDENT],
     33: [STUDENT, ASSISTANT] };
-  // Room tokens the double handed out: token -> { ppId, type, classId }. Like the
-  // service's, they outlive server restarts.
-  const tokens = new Map();
   const ROOM_BROADCAST = new Set(['general_event']);
-  const LESSON_CONTROL = new Set(['start_lesson_event', 'pause_lesson_event', 'recover_lesson_event',
-    'stop_lesson_event']);
+  // What only the room's teacher does: the lesson control and what the room shows.
+  const TEACHER_ONLY = new Set(['start_lesson_event', 'pause_lesson_event', 'recover_lesson_event',
+    'stop_lesson_event', 'lesson_status_event', 'whiteboard_doc_create_event']);
 
   function members(room) {
     return [...conns.values()].filter((c) => c.room === room && c.joined)
@@ -173,18 +184,18 @@ module.exports = function (app) {
     const others = (ev, content) => answer(nsp, socket, 'others', room, ev, content);
     const all = (ev, content) => answer(nsp, socket, 'all', room, ev, content);
     // The lesson service takes the room broadcast only from a member of the room and
-    // the lesson control only from the room's teacher (the role the member joined
-    // with): the protocol carries no sender, so the room is where a stranger stops.
-    // The switch messages name no sender either: each code only from the role that
-    // sends it. One connection is one member: a join under another id is refused.
+    // the lesson control and the documents only from the room's teacher (as its room
+    // token names it): the protocol carries no sender, so the room is where a stranger
+    // stops. The switch messages name no sender either: each code only from the role
+    // that sends it. One connection is one member: a join under another id is refused.
     let reason = '';
-    if (ROOM_BROADCAST.has(event) || LESSON_CONTROL.has(event)) {
+    if (ROOM_BROADCAST.has(event) || TEACHER_ONLY.has(event)) {
       reason = !c.joined ? 'not joined'
-        : LESSON_CONTROL.has(event) && c.role !== TEACHER ? 'not the teacher' : '';
+        : TEACHER_ONLY.has(event) && c.type !== TEACHER ? 'not the teacher' : '';
       const code = ROOM_BROADCAST.has(event) ? broadcastCode(data.content) : NaN;
-      if (!reason && BROADCAST_SENDERS[code] && !BROADCAST_SENDERS[code].includes(c.role))
+      if (!reason && BROADCAST_SENDERS[code] && !BROADCAST_SENDERS[code].includes(c.type))
         reason = 'not the sender of ' + code;
-    } else if (event === 'join_group_event' && c.bound && String(data.ppId || '') !== c.ppId) {
+    } else if (event === 'join_group_event' && String(data.ppId || '') !== c.ppId) {
       reason = 'another identity';
     }
     if (reason) {
@@ -215,8 +226,6 @@ module.exports = function (app) {
         }
         socket.join(room);
         c.joined = true;
-        c.role = c.type;
-        if (!c.bound) c.ppId = String(data.ppId || '');
         try { c.nick = decodeURIComponent(data.nickNameExt || ''); } catch (e) { c.nick = ''; }
         self('join_group_event', '');
         others('other_join_group_event', { ppId: c.ppId, nickNameExt: c.nick, type: c.type });
@@ -348,15 +357,21 @@ module.exports = function (app) {
       });
       server.on('secureConnection', (s) => rec('/signal/tls', { servername: s.servername || '' }));
       server.on('tlsClientError', (err) => rec('/signal/tlserror', { error: String(err && err.message) }));
-      const io = socketio(server, { pingInterval, pingTimeout, serveClient: false });
+      // Like the service, the server lets in only a client with a room token it handed
+      // out: the handshake of any other is refused.
+      const allowRequest = (req, fn) => {
+        if (roomToken.read(roomKey, (req._query || {}).token)) return fn(null, true);
+        rec('/signal/refused', { room: '', event: 'connection', reason: 'no room token' });
+        fn(4, false); // engine.io's "Forbidden"
+      };
+      const io = socketio(server, { pingInterval, pingTimeout, serveClient: false, allowRequest });
       io.engine.on('connection', (conn) => {
         const query = Object.assign({}, conn.request._query || {});
         const u = new URL(conn.request.url, 'https://x');
-        // Who the connection is: the member its room token names, else its query.
-        const bound = tokens.get(String(query.token || ''));
-        const who = bound || { ppId: '', type: Number(query.type || 0), classId: query.classId };
-        const c = { conn, query, nsps: new Set(), room: String(who.classId || query.classId || ''),
-          type: who.type, ppId: who.ppId, bound: !!bound, nick: '', joined: false, role: 0 };
+        // Who the connection is: the member its room token names, nothing else.
+        const who = roomToken.read(roomKey, query.token);
+        const c = { conn, query, nsps: new Set(), room: who.classId, type: who.type, ppId: who.ppId, nick: '',
+          joined: false };
         conns.set(conn.id, c);
         rec('/signal/handshake', { sid: conn.id, pathname: u.pathname, query,
           transport: conn.transport.name });
@@ -460,10 +475,7 @@ module.exports = function (app) {
 
   app.route('POST', '/__control/signal/token', (req, res, b) => {
     const o = body(b);
-    const token = 'room-' + require('crypto').randomBytes(12).toString('hex');
-    tokens.set(token, { ppId: String(o.ppId || ''), type: Number(o.type || 0),
-      classId: o.classId !== undefined ? String(o.classId) : '' });
-    app.json(res, 200, { ok: true, token });
+    app.json(res, 200, { ok: true, token: app.roomToken({ ppId: o.ppId, type: o.type, classId: o.classId }) });
   });
 
   app.route('POST', '/__control/signal/rooms', (req, res) => {
