@@ -1,6 +1,13 @@
 // Without a compositing window manager (as under this X server) windows with shadows
 // and the first-use guide are drawn opaque: what the screen shows is readable, never
-// a black frame or a black screen.
+// a black frame or a black screen. The guide is also seen under a compositor that
+// draws shadows (xcompmgr -c, started by the test), one that starts while the guide
+// is up and one that stops.
+//
+// What the screen shows is read with QScreen::grabWindow of the root (a copy of the
+// root with its inferiors), which matches the X server's frame buffer. `xwd -root`
+// does not: it converts each window through that window's own colour map, and shows
+// Qt's tool windows and boxes as black rectangles that the frame buffer draws right.
 #include "room/kymainwindowframework.h"
 #include "room/kytitlewidget.h"
 #include "room/kyuserguide.h"
@@ -16,8 +23,10 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -64,6 +73,32 @@ QImage dimmed(const QImage &image)
     painter.fillRect(out.rect(), QColor(0, 0, 0, 100));
     return out;
 }
+
+// A compositing manager that draws shadows under windows, for as long as it lives.
+class Compositor
+{
+public:
+    ~Compositor() { stop(); }
+    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("xcompmgr")); }
+    bool start()
+    {
+        m_process.start(program(), {QStringLiteral("-c")});
+        return m_process.waitForStarted() && QTest::qWaitFor([] { return KyCompositing::running(); }, 10000);
+    }
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return !KyCompositing::running();
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        return QTest::qWaitFor([] { return !KyCompositing::running(); }, 10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+enum CompositorCase { NoCompositor, CompositorFromStart, CompositorStarts, CompositorStops };
 
 } // namespace
 
@@ -134,9 +169,27 @@ private slots:
 
     // The classroom is shown at its first size and maximised a moment later by the
     // window manager, after the guide came up: the guide shows the window as it is
-    // now, dimmed, and each step's cut-outs show the controls it names.
+    // now, dimmed, and each step's cut-outs show the controls it names at full
+    // brightness, with no compositor's shadow over them; also when a compositor starts
+    // or stops while the guide is up.
+    void guideOverTheMaximisedClassroom_data()
+    {
+        QTest::addColumn<int>("compositor");
+        QTest::addRow("without a compositor") << int(NoCompositor);
+        QTest::addRow("under a compositor") << int(CompositorFromStart);
+        QTest::addRow("a compositor starts") << int(CompositorStarts);
+        QTest::addRow("the compositor stops") << int(CompositorStops);
+    }
     void guideOverTheMaximisedClassroom()
     {
+        QFETCH(int, compositor);
+        Compositor xcompmgr;
+        if (compositor != NoCompositor) {
+            if (Compositor::program().isEmpty())
+                QSKIP("xcompmgr is not installed (scripts/install-deps.sh installs it)");
+            if (compositor != CompositorStarts)
+                QVERIFY(xcompmgr.start());
+        }
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const bool small = screen.width() <= 1280;
         const QString tag = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
@@ -162,6 +215,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&guide));
         classroom.setGeometry(screen);
         QTRY_COMPARE(classroom.geometry(), screen);
+        if (compositor == CompositorStarts)
+            QVERIFY(xcompmgr.start());
+        else if (compositor == CompositorStops)
+            QVERIFY(xcompmgr.stop());
         // The user starts the tour on the welcome card.
         QPushButton *start = nullptr;
         QTRY_VERIFY((start = guide.findChild<QPushButton *>(QStringLiteral("btnBegin"))) && start->isVisible());
@@ -208,7 +265,8 @@ private slots:
             for (const QRect &r : s.dim)
                 QTRY_VERIFY2(differs(r, false) < 4, qPrintable(QStringLiteral("step %1 dimmed %2,%3: %4").arg(s.step)
                     .arg(r.x()).arg(r.y()).arg(differs(r, false))));
-            const QString path = dir + QStringLiteral("/guide_step%1_%2.png").arg(s.step).arg(tag);
+            const QString path = dir + QStringLiteral("/guide_step%1_%2_%3.png").arg(s.step).arg(tag)
+                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
             QVERIFY(onScreen(guide.frameGeometry()).save(path));
             qInfo("saved %s", qPrintable(path));
         }
