@@ -10,7 +10,10 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -373,6 +376,77 @@ private slots:
         QCOMPARE(QString::fromStdString(agora::sim::parameter("che.audio.set_file_as_playout_volume")), QStringLiteral("37"));
         w->onCloseAudio();
         QTRY_VERIFY(!agora::sim::mixingPlaying());
+    }
+
+    // Under a compositor (xcompmgr -c) a window drawn over the classroom leaves
+    // nothing of itself behind once it is gone: the screen shows the classroom as the
+    // classroom draws itself where the accompaniment box and the refresh hint stood.
+    void windowsLeaveNothingBehind()
+    {
+        const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (xcompmgr.isEmpty())
+            QSKIP("xcompmgr is not installed (scripts/install-deps.sh installs it)");
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        startLesson(w.data());
+        if (QTest::currentTestFailed())
+            return;
+        QProcess compositor;
+        compositor.start(xcompmgr, {QStringLiteral("-c")});
+        QVERIFY(compositor.waitForStarted());
+        const auto stopCompositor = qScopeGuard([&compositor] {
+            compositor.terminate();
+            compositor.waitForFinished(10000);
+            if (!QTest::qWaitFor([] { return !KyCompositing::running(); }, 10000))
+                qWarning("the compositor did not stop");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(KyCompositing::running(), 10000);
+        // What the screen shows of a rectangle next to the classroom's own picture.
+        const auto leftOver = [&w](const QRect &global) {
+            const QRect r = global.intersected(w->frameGeometry());
+            const QImage own = w->grab(QRect(w->mapFromGlobal(r.topLeft()), r.size())).toImage();
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+            if (own.size() != screen.size())
+                return 255.0;
+            qint64 sum = 0;
+            for (int y = 0; y < r.height(); ++y)
+                for (int x = 0; x < r.width(); ++x) {
+                    const QRgb p = own.pixel(x, y), q = screen.pixel(x, y);
+                    sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+                }
+            return double(sum) / (3.0 * r.width() * r.height());
+        };
+        // The accompaniment box, opened and closed.
+        QRect boxRect;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            boxRect = box->frameGeometry();
+            // The user looks and moves the pointer over it before it goes.
+            for (QWidget *button : box->findChildren<QPushButton *>())
+                if (button->isVisible())
+                    QTest::mouseMove(button);
+            box->close();
+        });
+        w->onShowAudio();
+        QVERIFY(!boxRect.isEmpty());
+        QTRY_VERIFY2(leftOver(boxRect) < 3, qPrintable(QString::number(leftOver(boxRect))));
+        // The refresh hint, while the pointer is on 刷新 and after it left.
+        auto *refresh = w->privateData()->titleWidget->findChild<QWidget *>(QStringLiteral("btnRefresh"));
+        QVERIFY(refresh);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(refresh, &enter);
+        QWidget *hint = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("MessageTip"))
+                hint = top;
+        QVERIFY(hint);
+        QVERIFY(QTest::qWaitForWindowExposed(hint));
+        const QRect hintRect = hint->frameGeometry();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(refresh, &leave);
+        QVERIFY(!hint->isVisible());
+        QTRY_VERIFY2(leftOver(hintRect) < 3, qPrintable(QString::number(leftOver(hintRect))));
     }
 
     // Enlarging and shrinking twice leaves the video in the right-hand column and the

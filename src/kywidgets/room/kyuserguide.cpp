@@ -35,6 +35,7 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
     // would show through every cut-out), and the guide can switch between see-through
     // and opaque while it is up. Drawn opaque, its alpha is full everywhere.
     setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::repaintBeneathWhenGone(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
     m_seeThrough = KyCompositing::running();
