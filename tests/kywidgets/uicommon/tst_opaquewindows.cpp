@@ -13,6 +13,7 @@
 #include "room/kyuserguide.h"
 #include "uicommon/kybasemessbox.h"
 #include "uicommon/kycompositing.h"
+#include "uicommon/kymessagetip.h"
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/pmmessagebox.h"
 
@@ -111,33 +112,57 @@ private slots:
         QVERIFY2(!KyCompositing::running(), "this X server has no compositing manager");
     }
 
+    // Boxes and tips with shadows or rounded corners: what the screen shows is what
+    // each draws of itself (its own grab), text included, never a black rectangle.
     void boxesWithShadows_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addRow("message box") << 0;
         QTest::addRow("question box") << 1;
         QTest::addRow("base box") << 2;
+        QTest::addRow("close box") << 3;
+        QTest::addRow("reconnect tip") << 4;
     }
     void boxesWithShadows()
     {
         QFETCH(int, kind);
+        QWidget anchor;
+        anchor.setGeometry(50, 50, 800, 500);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
         QScopedPointer<QWidget> box;
         if (kind == 0) {
             auto *b = new PmMessageBox(nullptr);
             b->setText(QStringLiteral("网络异常"));
             box.reset(b);
-        } else if (kind == 1) {
+        } else if (kind == 1 || kind == 3) {
             auto *b = new KYSelectMsgBox(nullptr);
-            b->setMessage(QStringLiteral("确定要结束本节课吗？"));
+            b->setMessage(kind == 1 ? QStringLiteral("确定要结束本节课吗？")
+                                    : QStringLiteral("离开教室前请告知对方。确定要退出教室吗？"));
+            if (kind == 3) {
+                b->setLeftBtText(QStringLiteral("退出"));
+                b->setRightBtText(QStringLiteral("留在教室"));
+            }
             box.reset(b);
-        } else {
+        } else if (kind == 2) {
             box.reset(new KYBaseMessBox(360, 200, nullptr));
         }
-        box->move(100, 100);
-        box->show();
+        if (kind == 4) {
+            auto *tip = new KyMessageTip(&anchor);
+            tip->setAutoClose(false);
+            tip->setYOffset(160);
+            tip->showText(QStringLiteral("正在重新连接服务器..."), &anchor, false);
+            box.reset(tip);
+        } else {
+            box->move(100, 100);
+            box->show();
+        }
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        const QImage own = box->grab().toImage();
         QTRY_VERIFY2(blackShare(onScreen(box->frameGeometry())) < 0.02,
                      qPrintable(QString::number(blackShare(onScreen(box->frameGeometry())))));
+        QTRY_VERIFY2(meanDifference(onScreen(box->frameGeometry()), own) < 2,
+                     qPrintable(QString::number(meanDifference(onScreen(box->frameGeometry()), own))));
     }
 
     // The guide over a red window: the window shows through dimmed, and undimmed in
