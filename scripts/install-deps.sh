@@ -13,7 +13,7 @@ packages=(
   libqt5opengl5-dev libx11-dev libqt5x11extras5-dev
   libswscale-dev libavutil-dev rapidjson-dev libwebsocketpp-dev libasio-dev libssl-dev openssl
   libquazip5-dev qt5keychain-dev
-  xvfb xauth x11-apps netpbm faketime fonts-wqy-microhei
+  xvfb xauth x11-apps netpbm faketime fonts-wqy-microhei xcompmgr
   gnome-keyring libsecret-1-0 libsecret-tools dbus dbus-x11
   llvm llvm-14 clang libclang-rt-14-dev
   libyuv-dev libspdlog-dev qttranslations5-l10n

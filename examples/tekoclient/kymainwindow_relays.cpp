@@ -157,13 +157,11 @@ void KyMainWindow::onPlayAudio(QString file)
     KyAudioPlayerBar *bar = d->audioPlayerBar;
     bar->playAudio(file);
     bar->setMuteVisible(media && media->isPublishing());
-    // At the bottom of the document area, above its page bar: over the page, never
-    // over the teacher's page bar or the columns beside the area.
-    const QWidget *area = d->documentWidget;
-    QRect free(area->mapToGlobal(QPoint(0, 0)), area->size());
-    if (const auto *pageBar = area->findChild<QWidget *>(QStringLiteral("pagenatorLayout")); pageBar && pageBar->isVisible())
-        free.setBottom(pageBar->mapToGlobal(QPoint(0, 0)).y() - 1);
-    bar->move(free.x() + (free.width() - bar->width()) / 2, free.bottom() + 1 - bar->height());
+    // At the bottom of the document area, above its page bar, whatever the area
+    // holds (a page or the enlarged video) and wherever the window takes it: over the
+    // page, never over the teacher's page bar or the columns beside the area.
+    QWidget *area = d->documentWidget;
+    bar->followArea(area, area->findChild<QWidget *>(QStringLiteral("pagenatorLayout")));
     bar->raise();
     bar->show();
 }

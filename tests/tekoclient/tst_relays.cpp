@@ -2,6 +2,7 @@
 // the service double's room relay, the simulated media engine, the real panels and
 // pages under X. Documents and page turns to the room and back, live pen data, the
 // accompaniment, the enlarged video, camera states per role, and a join flood.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QJsonDocument>
@@ -9,8 +10,13 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include "../kywidgets/webview/webtest.h"
 #include "agorasimulation.h"
@@ -32,6 +38,7 @@
 #include "room/kycamerawidget.h"
 #include "room/kyvideoareawidget.h"
 #include "room/taskbar/kyaudioplayerbar.h"
+#include "uicommon/kycompositing.h"
 #include "vendoragora.h"
 #include "webview/kywebview.h"
 
@@ -270,8 +277,10 @@ private slots:
 
     // The accompaniment: a new file closes the one playing; pause, seek and volume
     // reach the engine; the bar sits at the bottom of the document area above the
-    // teacher's page bar, over none of the window's controls, with its microphone
-    // switch while publishing.
+    // teacher's page bar, over none of the window's controls in every layout (the page
+    // bar coming up under it, the window restored to its first size, the video
+    // enlarged and back), with its microphone switch while publishing. Without a
+    // compositor only its white panel is drawn, not its shadow margin.
     void accompaniment()
     {
         QScopedPointer<KyMainWindow> w(makeWindow(1));
@@ -289,37 +298,76 @@ private slots:
         QVERIFY(QString::fromStdString(agora::sim::parameter("che.audio.start_file_as_playout")).contains("sound.wav"));
         QVERIFY(bar->findChild<QWidget *>(QStringLiteral("pushButtonMute"))->isVisible()); // publishing
         QVERIFY(bar->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(bar));
         KyMainWindowPrivate *d = w->privateData();
         KyDocumentWidget *doc = d->documentWidget;
-        QVERIFY(QMetaObject::invokeMethod(doc, "onShowPagenator", Q_ARG(int, 2), Q_ARG(int, 1)));
-        w->onPlayAudio(two);
-        QVERIFY(QTest::qWaitForWindowExposed(bar));
         auto *pageBar = doc->findChild<QWidget *>(QStringLiteral("pagenatorLayout"));
-        QVERIFY(pageBar && pageBar->isVisible());
-        QVERIFY(doc->findChild<QWidget *>(QStringLiteral("pagenator"))->isVisible());
+        QVERIFY(pageBar);
         const auto globalRect = [](const QWidget *widget) {
             return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
         };
-        const QRect placed = bar->frameGeometry();
-        const QRect area = globalRect(doc);
-        QCOMPARE(placed.bottom(), globalRect(pageBar).top() - 1);
-        QVERIFY(qAbs(placed.center().x() - area.center().x()) <= 1);
-        for (const QWidget *control : { pageBar, static_cast<QWidget *>(d->titleWidget),
-                                        static_cast<QWidget *>(d->documentToolBar),
-                                        static_cast<QWidget *>(d->thumbnailList),
-                                        w->findChild<QWidget *>(QStringLiteral("widgetLeftTool")),
-                                        static_cast<QWidget *>(w->findChild<QSplitter *>(QStringLiteral("splitter"))) }) {
-            QVERIFY(control && control->isVisible());
-            QVERIFY2(!placed.intersects(globalRect(control)),
-                     qPrintable(control->objectName() + QLatin1Char(' ') + QString::number(placed.x()) + QLatin1Char(',')
-                                + QString::number(placed.y())));
-        }
+        const auto shown = [&] { return bar->shownRect().translated(bar->geometry().topLeft()); };
         const QString grabs = QStringLiteral(KY_BUILD_DIR "/grabs/tekoclient");
         QVERIFY(QDir().mkpath(grabs));
-        const QRect window = w->frameGeometry();
-        QVERIFY(QGuiApplication::primaryScreen()
-                    ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
-                    .save(grabs + QStringLiteral("/accompaniment.png")));
+        // Where the bar stands in one layout: within the document area, above the page
+        // bar while that takes room, centred, over no control.
+        const auto placedWell = [&](const QString &layout, bool enlarged) {
+            const QRect area = globalRect(doc);
+            const bool pages = pageBar->isVisible() && pageBar->height() > 0;
+            const int bottom = pages ? globalRect(pageBar).top() - 1 : area.bottom();
+            if (shown().bottom() != bottom || qAbs(shown().center().x() - area.center().x()) > 1
+                || !area.contains(shown()))
+                return QStringLiteral("%1: bar at %2,%3 %4x%5, area %6,%7 %8x%9, page bar top %10")
+                    .arg(layout).arg(shown().x()).arg(shown().y()).arg(shown().width()).arg(shown().height())
+                    .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height()).arg(globalRect(pageBar).top());
+            QList<QWidget *> controls{ pageBar, d->titleWidget, d->documentToolBar, d->thumbnailList,
+                                        w->findChild<QWidget *>(QStringLiteral("widgetLeftTool")),
+                                        w->findChild<QSplitter *>(QStringLiteral("splitter")) };
+            // The enlarged video's own buttons are controls too.
+            if (enlarged)
+                for (QAbstractButton *b : d->videoAreaWidget->findChildren<QAbstractButton *>())
+                    controls << b;
+            for (const QWidget *control : controls) {
+                if (control && control->isVisible() && shown().intersects(globalRect(control)))
+                    return QStringLiteral("%1: bar over %2 (%3)").arg(layout, control->objectName(),
+                                                                     QString::fromLatin1(control->metaObject()->className()));
+            }
+            return QString();
+        };
+        const QWidget *panel = bar->findChild<QWidget *>(QStringLiteral("widget_2"));
+        QVERIFY(panel);
+        const struct
+        {
+            const char *name;
+            std::function<void()> apply;
+            bool enlarged;
+        } layouts[] = {
+            { "no-pages", [] {}, false },
+            // The teacher's page bar comes up under the bar.
+            { "pages", [doc] { QMetaObject::invokeMethod(doc, "onShowPagenator", Q_ARG(int, 2), Q_ARG(int, 1)); }, false },
+            // The window restored to its first size: a narrower document area.
+            { "restored", [&w] { w->resize(1080, 720); }, false },
+            { "restored-enlarged", [&w] { w->onDealChangeVideo(true); }, true },
+            { "enlarged", [&w] { w->resize(1280, 760); }, true },
+            { "pages-again", [&w] { w->onDealChangeVideo(false); }, false },
+            { "whole-screen", [&w] { w->setGeometry(QGuiApplication::primaryScreen()->availableGeometry()); }, false },
+        };
+        for (const auto &layout : layouts) {
+            layout.apply();
+            const QString name = QString::fromLatin1(layout.name);
+            QTRY_VERIFY2(placedWell(name, layout.enlarged).isEmpty(), qPrintable(placedWell(name, layout.enlarged)));
+            // Without a compositor the shadow margin would be drawn opaque: only the
+            // white panel is shown (the window's shape); the window beneath shows
+            // around it.
+            QCOMPARE(bar->mask().isEmpty(), KyCompositing::running());
+            if (!KyCompositing::running())
+                QCOMPARE(bar->mask(), QRegion(QRect(panel->mapTo(bar, QPoint(0, 0)), panel->size())));
+            const QRect window = w->frameGeometry();
+            QVERIFY(QGuiApplication::primaryScreen()
+                        ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
+                        .save(grabs + QStringLiteral("/accompaniment_%1.png").arg(name)));
+        }
+        QVERIFY(doc->findChild<QWidget *>(QStringLiteral("pagenator"))->isVisible());
         // Paused, the file stays where it is put (in seconds); resumed, it goes on.
         w->onPauseAudio(true);
         w->onAudioSeekChanged(1);
@@ -332,6 +380,77 @@ private slots:
         QCOMPARE(QString::fromStdString(agora::sim::parameter("che.audio.set_file_as_playout_volume")), QStringLiteral("37"));
         w->onCloseAudio();
         QTRY_VERIFY(!agora::sim::mixingPlaying());
+    }
+
+    // Under a compositor (xcompmgr -c) a window drawn over the classroom leaves
+    // nothing of itself behind once it is gone: the screen shows the classroom as the
+    // classroom draws itself where the accompaniment box and the refresh hint stood.
+    void windowsLeaveNothingBehind()
+    {
+        const QString xcompmgr = QStandardPaths::findExecutable(QStringLiteral("xcompmgr"));
+        if (xcompmgr.isEmpty())
+            QSKIP("xcompmgr is not installed (scripts/install-deps.sh installs it)");
+        QScopedPointer<KyMainWindow> w(makeWindow(1));
+        startLesson(w.data());
+        if (QTest::currentTestFailed())
+            return;
+        QProcess compositor;
+        compositor.start(xcompmgr, {QStringLiteral("-c")});
+        QVERIFY(compositor.waitForStarted());
+        const auto stopCompositor = qScopeGuard([&compositor] {
+            compositor.terminate();
+            compositor.waitForFinished(10000);
+            if (!QTest::qWaitFor([] { return !KyCompositing::running(); }, 10000))
+                qWarning("the compositor did not stop");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(KyCompositing::running(), 10000);
+        // What the screen shows of a rectangle next to the classroom's own picture.
+        const auto leftOver = [&w](const QRect &global) {
+            const QRect r = global.intersected(w->frameGeometry());
+            const QImage own = w->grab(QRect(w->mapFromGlobal(r.topLeft()), r.size())).toImage();
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+            if (own.size() != screen.size())
+                return 255.0;
+            qint64 sum = 0;
+            for (int y = 0; y < r.height(); ++y)
+                for (int x = 0; x < r.width(); ++x) {
+                    const QRgb p = own.pixel(x, y), q = screen.pixel(x, y);
+                    sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+                }
+            return double(sum) / (3.0 * r.width() * r.height());
+        };
+        // The accompaniment box, opened and closed.
+        QRect boxRect;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget *box = QApplication::activeModalWidget();
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            boxRect = box->frameGeometry();
+            // The user looks and moves the pointer over it before it goes.
+            for (QWidget *button : box->findChildren<QPushButton *>())
+                if (button->isVisible())
+                    QTest::mouseMove(button);
+            box->close();
+        });
+        w->onShowAudio();
+        QVERIFY(!boxRect.isEmpty());
+        QTRY_VERIFY2(leftOver(boxRect) < 3, qPrintable(QString::number(leftOver(boxRect))));
+        // The refresh hint, while the pointer is on 刷新 and after it left.
+        auto *refresh = w->privateData()->titleWidget->findChild<QWidget *>(QStringLiteral("btnRefresh"));
+        QVERIFY(refresh);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(refresh, &enter);
+        QWidget *hint = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->inherits("MessageTip"))
+                hint = top;
+        QVERIFY(hint);
+        QVERIFY(QTest::qWaitForWindowExposed(hint));
+        const QRect hintRect = hint->frameGeometry();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(refresh, &leave);
+        QVERIFY(!hint->isVisible());
+        QTRY_VERIFY2(leftOver(hintRect) < 3, qPrintable(QString::number(leftOver(hintRect))));
     }
 
     // Enlarging and shrinking twice leaves the video in the right-hand column and the

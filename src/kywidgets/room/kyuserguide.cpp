@@ -30,9 +30,15 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
     , teacher(teacher)
 {
     ui->setupUi(this);
-    KyCompositing::setTranslucentWindow(this);
+    // Always a window with an alpha channel, whether a compositor runs or not: a
+    // compositor draws no shadow under such a window (one under the full-screen guide
+    // would show through every cut-out), and the guide can switch between see-through
+    // and opaque while it is up. Drawn opaque, its alpha is full everywhere.
+    setAttribute(Qt::WA_TranslucentBackground);
+    KyCompositing::repaintBeneathWhenGone(this);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAutoFillBackground(true);
+    m_seeThrough = KyCompositing::running();
     m_tip = new KYUserGuideTip(teacher, this);
     m_tip->hide();
     QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
@@ -45,6 +51,8 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
     m_pictureTimer.setSingleShot(true);
     m_pictureTimer.setInterval(0);
     connect(&m_pictureTimer, &QTimer::timeout, this, &KYUserGuide::takePictureBeneath);
+    m_compositorTimer.setInterval(250);
+    connect(&m_compositorTimer, &QTimer::timeout, this, &KYUserGuide::followCompositor);
     QTimer::singleShot(100, this, &KYUserGuide::newUserGuide);
     connect(m_tip, &KYUserGuideTip::stepChanged, this, &KYUserGuide::onStepChanged);
     connect(m_tip, &KYUserGuideTip::finished, this, &KYUserGuide::onFinished);
@@ -187,7 +195,24 @@ void KYUserGuide::showEvent(QShowEvent *event)
         if (under)
             under->installEventFilter(this);
     }
+    m_seeThrough = KyCompositing::running();
     takePictureBeneath();
+    m_compositorTimer.start();
+}
+
+void KYUserGuide::hideEvent(QHideEvent *event)
+{
+    m_compositorTimer.stop();
+    QDialog::hideEvent(event);
+}
+
+void KYUserGuide::followCompositor()
+{
+    if (KyCompositing::running() == m_seeThrough)
+        return;
+    m_seeThrough = !m_seeThrough;
+    takePictureBeneath();
+    update();
 }
 
 bool KYUserGuide::eventFilter(QObject *watched, QEvent *event)
@@ -211,7 +236,7 @@ bool KYUserGuide::eventFilter(QObject *watched, QEvent *event)
 void KYUserGuide::takePictureBeneath()
 {
     m_beneath = QPixmap();
-    if (KyCompositing::running() || !m_under)
+    if (m_seeThrough || !m_under)
         return;
     m_beneath = m_under->grab();
     m_beneathPos = mapFromGlobal(m_under->mapToGlobal(QPoint(0, 0)));
@@ -222,7 +247,7 @@ void KYUserGuide::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QColor dimming(0, 0, 0, 100);
-    const bool seeThrough = KyCompositing::running();
+    const bool seeThrough = m_seeThrough;
     if (seeThrough) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(rect(), dimming);

@@ -48,10 +48,12 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void takePictureBeneath();
+    void followCompositor();
 
     // Without see-through windows: the window beneath, taken when the guide shows and
     // again whenever that window takes another size or place (a window manager
@@ -60,6 +62,10 @@ private:
     QPoint m_beneathPos;
     QPointer<QWidget> m_under;
     QTimer m_pictureTimer;
+    // Whether the guide is drawn see-through (a compositor runs) or as that opaque
+    // picture; a compositor that starts or stops while the guide is up switches it.
+    bool m_seeThrough = false;
+    QTimer m_compositorTimer;
 
     Ui_KYUserGuide *ui = nullptr;
     KYUserGuideTip *m_tip = nullptr;

@@ -1,11 +1,19 @@
 // Without a compositing window manager (as under this X server) windows with shadows
 // and the first-use guide are drawn opaque: what the screen shows is readable, never
-// a black frame or a black screen.
+// a black frame or a black screen. The guide is also seen under a compositor that
+// draws shadows (xcompmgr -c, started by the test), one that starts while the guide
+// is up and one that stops.
+//
+// What the screen shows is read with QScreen::grabWindow of the root (a copy of the
+// root with its inferiors), which matches the X server's frame buffer. `xwd -root`
+// does not: it converts each window through that window's own colour map, and shows
+// Qt's tool windows and boxes as black rectangles that the frame buffer draws right.
 #include "room/kymainwindowframework.h"
 #include "room/kytitlewidget.h"
 #include "room/kyuserguide.h"
 #include "uicommon/kybasemessbox.h"
 #include "uicommon/kycompositing.h"
+#include "uicommon/kymessagetip.h"
 #include "uicommon/kyselectmsgbox.h"
 #include "uicommon/pmmessagebox.h"
 
@@ -16,8 +24,10 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -65,6 +75,32 @@ QImage dimmed(const QImage &image)
     return out;
 }
 
+// A compositing manager that draws shadows under windows, for as long as it lives.
+class Compositor
+{
+public:
+    ~Compositor() { stop(); }
+    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("xcompmgr")); }
+    bool start()
+    {
+        m_process.start(program(), {QStringLiteral("-c")});
+        return m_process.waitForStarted() && QTest::qWaitFor([] { return KyCompositing::running(); }, 10000);
+    }
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return !KyCompositing::running();
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        return QTest::qWaitFor([] { return !KyCompositing::running(); }, 10000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+enum CompositorCase { NoCompositor, CompositorFromStart, CompositorStarts, CompositorStops };
+
 } // namespace
 
 class TestOpaqueWindows : public QObject
@@ -76,33 +112,57 @@ private slots:
         QVERIFY2(!KyCompositing::running(), "this X server has no compositing manager");
     }
 
+    // Boxes and tips with shadows or rounded corners: what the screen shows is what
+    // each draws of itself (its own grab), text included, never a black rectangle.
     void boxesWithShadows_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addRow("message box") << 0;
         QTest::addRow("question box") << 1;
         QTest::addRow("base box") << 2;
+        QTest::addRow("close box") << 3;
+        QTest::addRow("reconnect tip") << 4;
     }
     void boxesWithShadows()
     {
         QFETCH(int, kind);
+        QWidget anchor;
+        anchor.setGeometry(50, 50, 800, 500);
+        anchor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&anchor));
         QScopedPointer<QWidget> box;
         if (kind == 0) {
             auto *b = new PmMessageBox(nullptr);
             b->setText(QStringLiteral("网络异常"));
             box.reset(b);
-        } else if (kind == 1) {
+        } else if (kind == 1 || kind == 3) {
             auto *b = new KYSelectMsgBox(nullptr);
-            b->setMessage(QStringLiteral("确定要结束本节课吗？"));
+            b->setMessage(kind == 1 ? QStringLiteral("确定要结束本节课吗？")
+                                    : QStringLiteral("离开教室前请告知对方。确定要退出教室吗？"));
+            if (kind == 3) {
+                b->setLeftBtText(QStringLiteral("退出"));
+                b->setRightBtText(QStringLiteral("留在教室"));
+            }
             box.reset(b);
-        } else {
+        } else if (kind == 2) {
             box.reset(new KYBaseMessBox(360, 200, nullptr));
         }
-        box->move(100, 100);
-        box->show();
+        if (kind == 4) {
+            auto *tip = new KyMessageTip(&anchor);
+            tip->setAutoClose(false);
+            tip->setYOffset(160);
+            tip->showText(QStringLiteral("正在重新连接服务器..."), &anchor, false);
+            box.reset(tip);
+        } else {
+            box->move(100, 100);
+            box->show();
+        }
         QVERIFY(QTest::qWaitForWindowExposed(box.data()));
+        const QImage own = box->grab().toImage();
         QTRY_VERIFY2(blackShare(onScreen(box->frameGeometry())) < 0.02,
                      qPrintable(QString::number(blackShare(onScreen(box->frameGeometry())))));
+        QTRY_VERIFY2(meanDifference(onScreen(box->frameGeometry()), own) < 2,
+                     qPrintable(QString::number(meanDifference(onScreen(box->frameGeometry()), own))));
     }
 
     // The guide over a red window: the window shows through dimmed, and undimmed in
@@ -134,9 +194,27 @@ private slots:
 
     // The classroom is shown at its first size and maximised a moment later by the
     // window manager, after the guide came up: the guide shows the window as it is
-    // now, dimmed, and each step's cut-outs show the controls it names.
+    // now, dimmed, and each step's cut-outs show the controls it names at full
+    // brightness, with no compositor's shadow over them; also when a compositor starts
+    // or stops while the guide is up.
+    void guideOverTheMaximisedClassroom_data()
+    {
+        QTest::addColumn<int>("compositor");
+        QTest::addRow("without a compositor") << int(NoCompositor);
+        QTest::addRow("under a compositor") << int(CompositorFromStart);
+        QTest::addRow("a compositor starts") << int(CompositorStarts);
+        QTest::addRow("the compositor stops") << int(CompositorStops);
+    }
     void guideOverTheMaximisedClassroom()
     {
+        QFETCH(int, compositor);
+        Compositor xcompmgr;
+        if (compositor != NoCompositor) {
+            if (Compositor::program().isEmpty())
+                QSKIP("xcompmgr is not installed (scripts/install-deps.sh installs it)");
+            if (compositor != CompositorStarts)
+                QVERIFY(xcompmgr.start());
+        }
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const bool small = screen.width() <= 1280;
         const QString tag = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
@@ -162,6 +240,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&guide));
         classroom.setGeometry(screen);
         QTRY_COMPARE(classroom.geometry(), screen);
+        if (compositor == CompositorStarts)
+            QVERIFY(xcompmgr.start());
+        else if (compositor == CompositorStops)
+            QVERIFY(xcompmgr.stop());
         // The user starts the tour on the welcome card.
         QPushButton *start = nullptr;
         QTRY_VERIFY((start = guide.findChild<QPushButton *>(QStringLiteral("btnBegin"))) && start->isVisible());
@@ -208,7 +290,8 @@ private slots:
             for (const QRect &r : s.dim)
                 QTRY_VERIFY2(differs(r, false) < 4, qPrintable(QStringLiteral("step %1 dimmed %2,%3: %4").arg(s.step)
                     .arg(r.x()).arg(r.y()).arg(differs(r, false))));
-            const QString path = dir + QStringLiteral("/guide_step%1_%2.png").arg(s.step).arg(tag);
+            const QString path = dir + QStringLiteral("/guide_step%1_%2_%3.png").arg(s.step).arg(tag)
+                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
             QVERIFY(onScreen(guide.frameGeometry()).save(path));
             qInfo("saved %s", qPrintable(path));
         }

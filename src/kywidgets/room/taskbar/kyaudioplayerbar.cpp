@@ -4,10 +4,14 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QLayout>
 
 namespace {
 const int kNameLength = 12;
-}
+// The bar's own size, and how much of it is the shadow margin around its white panel.
+const QSize kBarSize(740, 185);
+const QSize kShadowMargin(40, 40);
+} // namespace
 
 KyAudioPlayerBar::KyAudioPlayerBar(QWidget *parent)
     : FramelessDialog(parent)
@@ -152,8 +156,72 @@ void KyAudioPlayerBar::onPlayGrooveRelease()
     playSliderMoved = false;
 }
 
+void KyAudioPlayerBar::followArea(QWidget *area, QWidget *below)
+{
+    for (QWidget *old : {m_area.data(), m_below.data(), m_areaWindow.data()})
+        if (old)
+            old->removeEventFilter(this);
+    m_area = area;
+    m_below = below;
+    m_areaWindow = area ? area->window() : nullptr;
+    for (QWidget *watched : {m_area.data(), m_below.data(), m_areaWindow.data()})
+        if (watched)
+            watched->installEventFilter(this);
+    place();
+}
+
+QRect KyAudioPlayerBar::shownRect() const
+{
+    return mask().isEmpty() ? rect() : mask().boundingRect();
+}
+
+void KyAudioPlayerBar::place()
+{
+    if (!m_area)
+        return;
+    QRect free(m_area->mapToGlobal(QPoint(0, 0)), m_area->size());
+    if (m_below && m_below->isVisible() && m_below->height() > 0)
+        free.setBottom(qMin(free.bottom(), m_below->mapToGlobal(QPoint(0, 0)).y() - 1));
+    // Drawn without a compositor, the shadow margin would be an opaque grey frame
+    // over whatever lies beneath: only the white panel is shown then.
+    const bool panelOnly = !KyCompositing::running();
+    const QSize margin = panelOnly ? kShadowMargin : QSize(0, 0);
+    const int least = ui->widget_2->layout()->minimumSize().width() + kShadowMargin.width();
+    const int width = qBound(least, free.width() + margin.width(), kBarSize.width());
+    if (ui->widget->width() != width) {
+        ui->widget->setFixedSize(width, kBarSize.height());
+        ui->widget_2->setFixedSize(width - kShadowMargin.width(), kBarSize.height() - kShadowMargin.height());
+        setFixedSize(width, kBarSize.height());
+        ui->widget->layout()->activate();
+    }
+    if (panelOnly)
+        setMask(QRect(ui->widget_2->mapTo(this, QPoint(0, 0)), ui->widget_2->size()));
+    else
+        clearMask();
+    const QRect shown = shownRect();
+    move(free.x() + (free.width() - shown.width()) / 2 - shown.x(), free.bottom() - shown.bottom());
+}
+
+void KyAudioPlayerBar::showEvent(QShowEvent *event)
+{
+    FramelessDialog::showEvent(event);
+    place();
+}
+
 bool KyAudioPlayerBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched && (watched == m_area || watched == m_below || watched == m_areaWindow)) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            place();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == ui->pushButtonMute) {
         QWidget *mute = ui->pushButtonMute;
         if (event->type() == QEvent::Show) {

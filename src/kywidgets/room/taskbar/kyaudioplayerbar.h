@@ -3,6 +3,8 @@
 #include "kywidgets_export.h"
 #include "uicommon/framelessdialog.h"
 
+#include <QPointer>
+
 class QLabel;
 class Ui_KyAudioPlayerBar;
 
@@ -19,6 +21,15 @@ public:
     void setMuteVisible(bool visible);
     int getVolume() const;
     bool getMute() const;
+
+    // Keeps the bar at the bottom of `area`, centred and above `below` (the area's
+    // own bottom row, such as a page bar) while that row takes room; no wider than
+    // the area; placed anew whenever either of them or their window moves or
+    // changes size. Without a compositor the bar's shadow margin is cut away (it
+    // would be drawn opaque) and only its white panel counts.
+    void followArea(QWidget *area, QWidget *below);
+    // The part of the bar that is drawn and takes the pointer, in its coordinates.
+    QRect shownRect() const;
 
 signals:
     void seekPos(int value);
@@ -46,13 +57,18 @@ private slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     static QString timeText(int seconds);
+    void place();
 
     Ui_KyAudioPlayerBar *ui = nullptr;
     int m_duration = 0;
     QLabel *m_muteTip = nullptr;
     bool playSliderPressed = false;
     bool playSliderMoved = false;
+    QPointer<QWidget> m_area;
+    QPointer<QWidget> m_below;
+    QPointer<QWidget> m_areaWindow;
 };
