@@ -167,6 +167,11 @@ private slots:
         QVERIFY(WebTest::waitFor(far, QStringLiteral("document.title === 'flood'"), 20000));
         QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), outsideRequests + 1);
         QCOMPARE(KyWebPage::originOf(far->url()), KyWebPage::originOf(QUrl(farAddress)));
+        if (redirected && qEnvironmentVariableIsSet("KY_GRAB_DIR")) {
+            // Once the page has drawn its own background.
+            QTRY_VERIFY_WITH_TIMEOUT(far->grab().toImage().pixelColor(10, 10) != QColor(Qt::white), 10000);
+            area.grab().save(QDir(qEnvironmentVariable("KY_GRAB_DIR")).filePath(QStringLiteral("redirected-document.png")));
+        }
         QCOMPARE(WebTest::eval(far, QStringLiteral("window.hasTransport")).toBool(), false);
 
         KyWebView *near = open(QStringLiteral("near"), trusted(QStringLiteral("/flood.html?auto")));
