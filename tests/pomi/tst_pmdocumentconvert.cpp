@@ -117,18 +117,16 @@ void TestPmDocumentConvert::multipartBody_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("headerName");
-    QTest::addColumn<QByteArray>("partType"); // the file's own type, by its name
 
-    QTest::addRow("plain") << QStringLiteral("lesson.PPTX") << QByteArray("lesson.PPTX")
-                           << QByteArray("application/vnd.openxmlformats-officedocument.presentationml.presentation");
+    // The file part is typed "image/png" whatever the document is: the conversion
+    // service takes every type under that one header.
+    QTest::addRow("plain") << QStringLiteral("lesson.PPTX") << QByteArray("lesson.PPTX");
     QTest::addRow("quote and line break") << QStringLiteral("a\"b\r\nX-Injected: 1.ppt")
-                                          << QByteArray("a%22b%0D%0AX-Injected: 1.ppt")
-                                          << QByteArray("application/vnd.ms-powerpoint");
-    QTest::addRow("utf-8") << QString::fromUtf8("课件 1.pdf") << QByteArray("课件 1.pdf") << QByteArray("application/pdf");
-    QTest::addRow("picture") << QStringLiteral("photo.jpg") << QByteArray("photo.jpg") << QByteArray("image/jpeg");
-    QTest::addRow("word") << QStringLiteral("letter.docx") << QByteArray("letter.docx")
-                          << QByteArray("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
-    QTest::addRow("no suffix") << QStringLiteral("scan") << QByteArray("scan") << QByteArray("application/octet-stream");
+                                          << QByteArray("a%22b%0D%0AX-Injected: 1.ppt");
+    QTest::addRow("utf-8") << QString::fromUtf8("课件 1.pdf") << QByteArray("课件 1.pdf");
+    QTest::addRow("picture") << QStringLiteral("photo.jpg") << QByteArray("photo.jpg");
+    QTest::addRow("word") << QStringLiteral("letter.docx") << QByteArray("letter.docx");
+    QTest::addRow("no suffix") << QStringLiteral("scan") << QByteArray("scan");
 }
 
 // The exact bytes on the wire, and a real multipart parser on the other side
@@ -137,7 +135,6 @@ void TestPmDocumentConvert::multipartBody()
 {
     QFETCH(QString, fileName);
     QFETCH(QByteArray, headerName);
-    QFETCH(QByteArray, partType);
 
     QByteArray content;
     for (int i = 0; i < 4096; ++i)
@@ -170,7 +167,7 @@ void TestPmDocumentConvert::multipartBody()
                                 "OUTPUT_FORMAT_HTML\r\n"
                                 "--" + kBoundary + "\r\n"
                                 "Content-Disposition: form-data; name=\"file\"; filename=\"" + headerName + "\"\r\n"
-                                "Content-Type: " + partType + "\r\n"
+                                "Content-Type: image/png\r\n"
                                 "\r\n" + content + "\r\n"
                                 "--" + kBoundary + "--\r\n";
     const QByteArray body = QByteArray::fromBase64(request.value("bodyBase64").toString().toLatin1());
@@ -187,7 +184,7 @@ void TestPmDocumentConvert::multipartBody()
     QCOMPARE(parts.at(0).toObject().value("text").toString(), QStringLiteral("OUTPUT_FORMAT_HTML"));
     QCOMPARE(parts.at(1).toObject().value("name").toString(), QStringLiteral("file"));
     QCOMPARE(parts.at(1).toObject().value("filename").toString(), QString::fromUtf8(headerName));
-    QCOMPARE(parts.at(1).toObject().value("contentType").toString(), QString::fromLatin1(partType));
+    QCOMPARE(parts.at(1).toObject().value("contentType").toString(), QStringLiteral("image/png"));
     QCOMPARE(parts.at(1).toObject().value("size").toInt(), content.size());
 }
 

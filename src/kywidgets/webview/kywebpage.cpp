@@ -4,6 +4,7 @@
 #include <QMetaEnum>
 #include <QUrl>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 
 namespace {
 
@@ -90,7 +91,15 @@ bool KyWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bo
         // frames. What the client itself loads is loaded, with the channel only when
         // it is trusted; a page without the channel goes where it likes.
         const bool ownLoad = isMainFrame && type == NavigationTypeTyped;
-        if (!trusted && m_trustedOnly && !ownLoad && webChannel()) {
+        // The server's redirect of a page on its way (a document host handing its
+        // address over to another) is where that page lives now: it is followed, the
+        // channel taken away before anything of the other origin is there. It comes
+        // before the page it redirects is in the history; a page that is there and
+        // sends itself elsewhere by script (a redirect too, for the engine) is
+        // leaving, and stays.
+        const bool serverRedirect = isMainFrame && type == NavigationTypeRedirect
+                                    && history()->currentItem().url() != m_navigationUrl;
+        if (!trusted && m_trustedOnly && !ownLoad && !serverRedirect && webChannel()) {
             qWarning() << "page refused, its origin is not trusted:" << originText(url)
                        << (isMainFrame ? "(page)" : "(frame)");
             if (isMainFrame)
@@ -100,7 +109,11 @@ bool KyWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bo
         if (isMainFrame)
             setWebChannel(trusted ? m_channel : nullptr);
     }
-    if (isMainFrame)
+    if (!QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame))
+        return false;
+    if (isMainFrame) {
         m_refusedNavigation = false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+        m_navigationUrl = url;
+    }
+    return true;
 }

@@ -47,4 +47,5 @@ private:
     QList<QUrl> m_origins;
     bool m_trustedOnly = false;
     bool m_refusedNavigation = false;
+    QUrl m_navigationUrl; // of the last page navigation let through
 };

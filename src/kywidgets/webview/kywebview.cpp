@@ -155,20 +155,24 @@ QString KyWebView::pptUrl() const { return m_pptUrl; }
 void KyWebView::setPptInfo(const QString &url)
 {
     m_pptUrl = url;
-    m_loaded = false;
-    load(QUrl::fromUserInput(url));
+    startLoad(QUrl::fromUserInput(url));
 }
 
 void KyWebView::loadUrl(const QUrl &url)
 {
-    m_loaded = false;
-    load(url);
+    startLoad(url);
 }
 
 void KyWebView::onLaterLoad()
 {
+    startLoad(QUrl::fromUserInput(m_pptUrl));
+}
+
+void KyWebView::startLoad(const QUrl &url)
+{
     m_loaded = false;
-    load(QUrl::fromUserInput(m_pptUrl));
+    m_pageThere = false;
+    load(url);
 }
 
 void KyWebView::setTrustedOrigins(const QList<QUrl> &addresses, bool loadTrustedOnly)
@@ -379,12 +383,20 @@ void KyWebView::getPptPaint()
 
 void KyWebView::setPptAction(const QString &data)
 {
-    runJs(QStringLiteral("pomiAction(%1);").arg(KyJs::stringLiteral(data)));
+    sendDrawing(QStringLiteral("pomiAction(%1);").arg(KyJs::stringLiteral(data)));
 }
 
 void KyWebView::setPptLiveAction(const QString &data)
 {
-    runJs(QStringLiteral("pomiActionLive(%1);").arg(KyJs::stringLiteral(data)));
+    sendDrawing(QStringLiteral("pomiActionLive(%1);").arg(KyJs::stringLiteral(data)));
+}
+
+void KyWebView::sendDrawing(const QString &script)
+{
+    if (m_pageThere)
+        runJs(script);
+    else
+        m_heldDrawing << script;
 }
 
 void KyWebView::setMinimal(bool minimal)
@@ -447,11 +459,17 @@ void KyWebView::onLoadFinished(bool result)
         m_firstLoaded = true;
         if (m_canDraw)
             m_loaded = true;
+        m_pageThere = true;
+        const QStringList held = m_heldDrawing;
+        m_heldDrawing.clear();
+        for (const QString &script : held)
+            runJs(script);
         emit loadViewFinished();
     } else if (m_page->takeRefusedNavigation()) {
         // The page tried to leave for a page the view does not load: it is still shown.
         qDebug() << "navigation refused, the page stays";
     } else {
+        m_pageThere = false;
         emit loadError();
     }
     slotPopulateJavaScriptWindowObject();

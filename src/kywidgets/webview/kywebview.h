@@ -163,6 +163,8 @@ private:
     void sendColor(const QColor &color);
     // The zoom that fits the scene into the view while compact; the stored one otherwise.
     void fitZoom();
+    void startLoad(const QUrl &url);
+    void sendDrawing(const QString &script);
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
 
     KyWebPage *m_page = nullptr;
@@ -205,6 +207,10 @@ private:
     QJsonArray m_docLinks;
     QString m_docName;
     bool m_minimal = false;
+    // Drawing data given while the page is on its way: it goes in, in order, once the
+    // page has loaded, instead of into the page that is leaving.
+    bool m_pageThere = false;
+    QStringList m_heldDrawing;
 };
 
 // Called once by the launcher at shutdown, after its windows are gone.

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -153,10 +152,8 @@ void PmDocumentConvert::startUpload(const QString &path, bool bHtml)
     QHttpPart filePart;
     filePart.setRawHeader("Content-Disposition",
                           "form-data; name=\"file\"; filename=" + quotedFileName(QFileInfo(path).fileName()));
-    // The file's own type, by its name (the service tells slides from pictures by it).
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    filePart.setRawHeader("Content-Type", type.isValid() && !type.isDefault() ? type.name().toLatin1()
-                                                                             : QByteArrayLiteral("application/octet-stream"));
+    // The conversion service takes every document type under this one part type.
+    filePart.setRawHeader("Content-Type", "image/png");
     filePart.setBodyDevice(file);
     file->setParent(multiPart);
 

@@ -1,8 +1,9 @@
-// A flood of shared documents against real pages of the service double: the area
-// keeps a bounded number of document pages loaded (their browsers and renderer
-// processes counted), the least recently shown beyond it is unloaded, its browser
-// deleted, and made again, at its page, when it is shown; a share of a document
-// already open opens nothing new; whiteboards stay loaded with their drawing.
+// A flood of shared documents and whiteboards against real pages of the service
+// double: the area keeps a bounded number of pages loaded (their browsers and
+// renderer processes counted), the least recently shown beyond it is unloaded, its
+// browser deleted, and made again, at its page, when it is shown; a share of a
+// document already open opens nothing new; a page that holds a drawing stays loaded
+// with it, beyond the bound too.
 #include "../webview/webtest.h"
 #include "kyserveraddress.h"
 #include "room/document/kydocumentadaptwidget.h"
@@ -87,6 +88,10 @@ private slots:
                            QJsonObject{{"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}},
                                        {"sticky", true},
                                        {"body", pageText("whiteboard.html")}}));
+        QVERIFY(svc.script(QStringLiteral("GET /drawn/paged.html"),
+                           QJsonObject{{"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}},
+                                       {"sticky", true},
+                                       {"body", pageText("paged.html")}}));
         KyServerAddress::instance()->TransferUrl = svc.httpUrl() + QStringLiteral("/convert");
         KyServerAddress::instance()->PPTUrl = svc.httpsUrl() + QStringLiteral("/wb.html");
     }
@@ -181,59 +186,145 @@ private slots:
         QCOMPARE(area.getCurrentDocData().value("page").toInt(), 2);
     }
 
-    // A whiteboard's drawing lives in its page only: however many documents are
-    // opened after it, the whiteboard stays loaded and its page still has the strokes.
-    void whiteboardKeepsItsDrawing_data()
+    // A drawing lives in its page only: however many pages are opened after a
+    // whiteboard or a document that holds strokes (its own, or strokes given to it,
+    // while loaded or while unloaded), it stays loaded and its page has the strokes.
+    void drawnPageKeepsItsDrawing_data()
     {
         QTest::addColumn<bool>("teacher");
-        QTest::addRow("teacher's own drawing") << true;
-        QTest::addRow("student, the teacher's drawing") << false;
+        QTest::addColumn<bool>("whiteboard");
+        QTest::addColumn<bool>("whileUnloaded"); // the strokes come once the page has been unloaded
+        QTest::addRow("teacher's whiteboard, own strokes") << true << true << false;
+        QTest::addRow("student's whiteboard, the teacher's strokes") << false << true << false;
+        QTest::addRow("teacher's document, own strokes") << true << false << false;
+        QTest::addRow("student's document, the teacher's strokes") << false << false << false;
+        QTest::addRow("student's document, strokes while unloaded") << false << false << true;
+        QTest::addRow("teacher's document, the student's strokes while unloaded") << true << false << true;
     }
-    void whiteboardKeepsItsDrawing()
+    void drawnPageKeepsItsDrawing()
     {
         QFETCH(bool, teacher);
+        QFETCH(bool, whiteboard);
+        QFETCH(bool, whileUnloaded);
         const int limit = KyDocumentWidget::loadedPagesLimit;
         KyDocumentWidget area;
         area.setIsTeacher(teacher);
         area.resize(800, 600);
         area.show();
         QStackedWidget *stack = area.getStackedWidget();
-        const QString boardUrl = svc.httpUrl() + QStringLiteral("/wb.html");
-        if (teacher)
+        const QString address = svc.httpUrl() + (whiteboard ? QStringLiteral("/wb.html") : QStringLiteral("/drawn/paged.html"));
+        const QString drawnId = QStringLiteral("drawn");
+        const auto show = [&](const QString &id) {
+            if (teacher)
+                area.changeDoc(id);
+            else
+                area.onStudentOpenDoc(id, QString(), QString(), address, 5, whiteboard ? 0 : 1);
+        };
+        if (teacher && whiteboard)
             area.addDoc();
+        else if (teacher)
+            area.addDoc(drawnId, {}, 5, drawnId, address, true, false);
         else
-            area.onStudentOpenDoc(QStringLiteral("board"), QString(), QString(), boardUrl, 1, 0);
-        QPointer<KyWebView> board = viewOf(stack->currentWidget());
-        QVERIFY(board);
-        const QString boardId = board->id();
-        QVERIFY(WebTest::waitFor(board, QStringLiteral("window.bridgeReady"), 60000));
-        if (teacher) {
-            WebTest::eval(board, QStringLiteral("draw('s1'), draw('s2')"));
-        } else {
-            area.OnPaintEvent(1, boardId, 1, QStringLiteral("s1"));
-            area.OnPaintEvent(1, boardId, 1, QStringLiteral("s2"));
+            show(drawnId);
+        QPointer<KyWebView> page = viewOf(stack->currentWidget());
+        QVERIFY(page);
+        const QString id = page->id();
+        QWidget *host = stack->currentWidget();
+        QVERIFY(WebTest::waitFor(page, QStringLiteral("window.bridgeReady"), 60000));
+        const auto giveStrokes = [&] {
+            area.OnPaintEvent(1, id, 1, QStringLiteral("s1"));
+            area.OnPaintEvent(1, id, 1, QStringLiteral("s2"));
+        };
+        if (!whileUnloaded) {
+            if (teacher)
+                WebTest::eval(page, QStringLiteral("draw('s1'), draw('s2')"));
+            else
+                giveStrokes();
+            QVERIFY(WebTest::waitFor(page, QStringLiteral("window.strokes.length === 2")));
         }
-        QVERIFY(WebTest::waitFor(board, QStringLiteral("window.strokes.length === 2")));
 
         for (int n = 1; n <= limit + 1; ++n) {
-            const QString id = QStringLiteral("w%1").arg(n);
+            const QString other = QStringLiteral("w%1").arg(n);
             if (teacher)
-                area.addDoc(id, {}, 2, id, docUrl(200 + n), true, false);
+                area.addDoc(other, {}, 2, other, docUrl(200 + n), true, false);
             else
-                area.onStudentOpenDoc(id, id, QString(), docUrl(200 + n), 2, 1);
+                area.onStudentOpenDoc(other, other, QString(), docUrl(200 + n), 2, 1);
             QVERIFY(ready(viewOf(stack->currentWidget())));
         }
-        QVERIFY(board);
-        if (teacher)
-            area.changeDoc(boardId);
-        else
-            area.onStudentOpenDoc(boardId, QString(), QString(), boardUrl, 1, 0);
-        QCOMPARE(viewOf(stack->currentWidget()), board.data());
-        QSignalSpy reported(board.data(), &KyWebView::penActionChanged);
-        WebTest::eval(board, QStringLiteral("reportStrokes()"));
-        QTRY_COMPARE(reported.count(), 1);
-        QCOMPARE(reported.at(0).at(1).toString(), QStringLiteral("[\"s1\",\"s2\"]"));
-        QCOMPARE(liveViews(area), limit + 1);
+        QWidget *last = stack->currentWidget();
+        if (whileUnloaded) {
+            // A page without a drawing went; strokes for it load it again where it
+            // is, behind the page shown, and it keeps them.
+            QTRY_VERIFY(page.isNull());
+            giveStrokes();
+            QCOMPARE(stack->currentWidget(), last);
+            page = viewOf(host);
+            QVERIFY(page);
+        }
+        QVERIFY(page);
+        show(id);
+        QCOMPARE(stack->currentWidget(), host);
+        QCOMPARE(viewOf(stack->currentWidget()), page.data());
+        QVERIFY(WebTest::waitFor(page, QStringLiteral("window.strokes.length === 2"), 60000));
+        QCOMPARE(WebTest::eval(page, QStringLiteral("JSON.stringify(window.strokes)")).toString(),
+                 QStringLiteral("[\"s1\",\"s2\"]"));
+        QCOMPARE(liveViews(area), limit);
+    }
+
+    // Whiteboards are pages like the others: a flood of empty ones (the teacher's
+    // presses of the whiteboard button, or shares of whiteboards) leaves no more
+    // browsers alive than the drawn pages and the page shown. The drawn ones, more
+    // than the bound, all stay with their strokes.
+    void whiteboardFloodStaysBounded_data()
+    {
+        QTest::addColumn<bool>("teacher");
+        QTest::addRow("teacher's whiteboard button") << true;
+        QTest::addRow("student, shares of whiteboards") << false;
+    }
+    void whiteboardFloodStaysBounded()
+    {
+        QFETCH(bool, teacher);
+        const int limit = KyDocumentWidget::loadedPagesLimit;
+        const int before = renderers();
+        KyDocumentWidget area;
+        area.setIsTeacher(teacher);
+        area.resize(800, 600);
+        area.show();
+        QStackedWidget *stack = area.getStackedWidget();
+        const QString boardUrl = svc.httpUrl() + QStringLiteral("/wb.html");
+        int opened = 0;
+        const auto open = [&] {
+            ++opened;
+            if (teacher)
+                area.addDoc();
+            else
+                area.onStudentOpenDoc(QStringLiteral("b%1").arg(opened), QString(), QString(), boardUrl, 1, 0);
+            return viewOf(stack->currentWidget());
+        };
+        const int drawn = limit + 1;
+        QList<QPointer<KyWebView>> drawnBoards;
+        for (int n = 0; n < drawn; ++n) {
+            QPointer<KyWebView> board = open();
+            QVERIFY(board);
+            QVERIFY(WebTest::waitFor(board, QStringLiteral("window.bridgeReady"), 60000));
+            if (teacher)
+                WebTest::eval(board, QStringLiteral("draw('s')"));
+            else
+                area.OnPaintEvent(1, board->id(), 1, QStringLiteral("s"));
+            QVERIFY(WebTest::waitFor(board, QStringLiteral("window.strokes.length === 1")));
+            drawnBoards << board;
+        }
+        const int flood = 40;
+        for (int n = 0; n < flood; ++n)
+            QVERIFY(open());
+        QCOMPARE(stack->count(), drawn + flood);
+        QCOMPARE(liveViews(area), drawn + 1);
+        for (const QPointer<KyWebView> &board : qAsConst(drawnBoards)) {
+            QVERIFY(board);
+            QCOMPARE(WebTest::eval(board, QStringLiteral("window.strokes.length")).toInt(), 1);
+        }
+        QVERIFY(WebTest::waitFor(viewOf(stack->currentWidget()), QStringLiteral("window.bridgeReady"), 60000));
+        QTRY_VERIFY_WITH_TIMEOUT(renderers() - before <= drawn + 2, 20000);
     }
 
     // Shares of new documents and shares again of the documents open, in turn: the

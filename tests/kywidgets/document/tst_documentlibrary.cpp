@@ -174,6 +174,11 @@ void TestDocumentLibrary::pictureAndUploadBySuffix_data()
     QTest::addRow("picture") << "photo.JPG" << ":/res/icon_pic.png" << true;
     QTest::addRow("spreadsheet") << "sheet.xlsx" << ":/res/icon_xls.png" << false;
     QTest::addRow("other") << "notes.txt" << "" << false;
+    // Only an http(s) address stands for a document already on the server; "http" in
+    // a local path is just part of its name.
+    QTest::addRow("folder named HTTP") << "HTTP/deck.pptx" << ":/res/icon_ppt.png" << true;
+    QTest::addRow("http in the file name") << "https_basics.pptx" << ":/res/icon_ppt.png" << true;
+    QTest::addRow("web address") << "https://127.0.0.1/docs/deck.pptx" << ":/res/icon_ppt.png" << false;
 }
 
 void TestDocumentLibrary::pictureAndUploadBySuffix()
@@ -182,7 +187,8 @@ void TestDocumentLibrary::pictureAndUploadBySuffix()
     QFETCH(QString, picture);
     QFETCH(bool, uploaded);
     const QByteArray content = name.toUtf8() + " content";
-    const QString path = makeFile(name, content);
+    const bool address = name.contains(QLatin1String("://"));
+    const QString path = address ? name : makeFile(name, content);
     const int before = svc.requests(uploadPath).size();
     KyDocumentItemWidget item;
     QSignalSpy clicked(&item, &KyDocumentItemWidget::itemClicked);
@@ -193,6 +199,9 @@ void TestDocumentLibrary::pictureAndUploadBySuffix()
     if (!uploaded) {
         QCOMPARE(nameLabel->property("text").toString(), QStringLiteral("Elided Label"));
         QCOMPARE(info(&item), QStringLiteral("完成"));
+        // An address on the server shows no upload at all.
+        QCOMPARE(item.findChild<QLabel *>(QStringLiteral("labelUploadInfo"))->isHidden(), address);
+        QCOMPARE(item.findChild<QProgressBar *>()->isHidden(), address);
         QTest::qWait(300);
         QCOMPARE(svc.requests(uploadPath).size(), before);
         return;
@@ -213,7 +222,16 @@ void TestDocumentLibrary::pictureAndUploadBySuffix()
     QCOMPARE(clicked.at(0).at(2).toString(), md5);
     QCOMPARE(clicked.at(0).at(3).toList().size(), 2);
     QCOMPARE(clicked.at(0).at(4).toInt(), 2);
-    QCOMPARE(clicked.at(0).at(5).toString(), name);
+    QCOMPARE(clicked.at(0).at(5).toString(), QFileInfo(name).fileName());
+    // Every document type goes out as the one part type the conversion service takes.
+    QJsonObject upload;
+    for (const QJsonValue &record : svc.requests())
+        if (record.toObject().value(QStringLiteral("kind")).toString() == QLatin1String("multipart"))
+            upload = record.toObject();
+    const QJsonArray parts = upload.value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts.at(1).toObject().value(QStringLiteral("filename")).toString(), QFileInfo(name).fileName());
+    QCOMPARE(parts.at(1).toObject().value(QStringLiteral("contentType")).toString(), QStringLiteral("image/png"));
 }
 
 void TestDocumentLibrary::addConvertOpenAndDelete()

@@ -309,6 +309,32 @@ private slots:
         QCOMPARE(images.at(0).at(0).value<QImage>().format(), QImage::Format_RGB888);
     }
 
+    // Drawing data given while the next page is on its way (a page loaded again for
+    // the strokes that arrive for it) reaches that page, in order, once it is there,
+    // not the page that is leaving.
+    void drawingGivenDuringTheLoadReachesThePage()
+    {
+        KyWebView view;
+        view.setIsCanPen(true);
+        view.show();
+        QVERIFY(open(&view));
+        QSignalSpy loaded(&view, &KyWebView::loadViewFinished);
+        QUrl next = bridgePage();
+        next.setQuery(QStringLiteral("next"));
+        view.loadUrl(next);
+        view.setPptLiveAction(QStringLiteral("s1"));
+        view.setPptAction(QStringLiteral("whole"));
+        view.setPptLiveAction(QStringLiteral("s2"));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(view.url(), next);
+        QTRY_COMPARE(WebTest::calls(&view).filter(QStringLiteral("Action")),
+                     (QStringList{QStringLiteral("pomiActionLive(s1)"), QStringLiteral("pomiAction(whole)"),
+                                  QStringLiteral("pomiActionLive(s2)")}));
+        // Once the page is there, drawing goes straight in.
+        view.setPptLiveAction(QStringLiteral("s3"));
+        QTRY_COMPARE(WebTest::calls(&view).filter(QStringLiteral("Action")).size(), 4);
+    }
+
     void pageComesBackAfterItsRenderProcessEnds()
     {
         KyWebView view;

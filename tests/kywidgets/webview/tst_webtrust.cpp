@@ -130,13 +130,16 @@ private slots:
     {
         QTest::addColumn<bool>("teacher");
         QTest::addColumn<QString>("host");
-        QTest::addRow("student's shared document, another port") << false << "127.0.0.1";
-        QTest::addRow("teacher's document, another host name") << true << "localhost";
+        QTest::addColumn<bool>("redirected"); // the document address answers with a redirect there
+        QTest::addRow("student's shared document, another port") << false << "127.0.0.1" << false;
+        QTest::addRow("teacher's document, another host name") << true << "localhost" << false;
+        QTest::addRow("document address redirecting to another host") << true << "localhost" << true;
     }
     void documentFromElsewhereLoadsWithoutChannel()
     {
         QFETCH(bool, teacher);
         QFETCH(QString, host);
+        QFETCH(bool, redirected);
         KyDocumentWidget area;
         setUp(area);
         area.setIsTeacher(teacher);
@@ -152,10 +155,23 @@ private slots:
         const int outsideRequests = requestsFor(outside, QStringLiteral("/flood.html"));
         const int farPort = QUrl(outside.httpUrl()).port();
         const QString farText = QStringLiteral("flood page text from port %1").arg(farPort);
-        KyWebView *far = open(QStringLiteral("far"), QStringLiteral("http://%1:%2/flood.html?auto").arg(host).arg(farPort));
+        const QString farAddress = QStringLiteral("http://%1:%2/flood.html?auto").arg(host).arg(farPort);
+        QString address = farAddress;
+        if (redirected) {
+            address = trusted(QStringLiteral("/moved.html"));
+            QVERIFY(svc.script(QStringLiteral("GET /moved.html"),
+                               QJsonObject{{"status", 302}, {"headers", QJsonObject{{"Location", farAddress}}}}));
+        }
+        KyWebView *far = open(QStringLiteral("far"), address);
         QVERIFY(far);
         QVERIFY(WebTest::waitFor(far, QStringLiteral("document.title === 'flood'"), 20000));
         QCOMPARE(requestsFor(outside, QStringLiteral("/flood.html")), outsideRequests + 1);
+        QCOMPARE(KyWebPage::originOf(far->url()), KyWebPage::originOf(QUrl(farAddress)));
+        if (redirected && qEnvironmentVariableIsSet("KY_GRAB_DIR")) {
+            // Once the page has drawn its own background.
+            QTRY_VERIFY_WITH_TIMEOUT(far->grab().toImage().pixelColor(10, 10) != QColor(Qt::white), 10000);
+            area.grab().save(QDir(qEnvironmentVariable("KY_GRAB_DIR")).filePath(QStringLiteral("redirected-document.png")));
+        }
         QCOMPARE(WebTest::eval(far, QStringLiteral("window.hasTransport")).toBool(), false);
 
         KyWebView *near = open(QStringLiteral("near"), trusted(QStringLiteral("/flood.html?auto")));
@@ -173,17 +189,26 @@ private slots:
     void pageOfTheAreaCannotGoElsewhere_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addRow("page") << "page";
-        QTest::addRow("frame") << "frame";
+        QTest::addColumn<bool>("redirected"); // through an address of its own that redirects there
+        QTest::addRow("page") << "page" << false;
+        QTest::addRow("frame") << "frame" << false;
+        QTest::addRow("frame, redirected") << "frame" << true;
     }
     void pageOfTheAreaCannotGoElsewhere()
     {
         QFETCH(QString, how);
+        QFETCH(bool, redirected);
         KyDocumentWidget area;
         setUp(area);
         QSignalSpy drawn(&area, QOverload<QString, QString, int>::of(&KyDocumentWidget::docActionLiveChanged));
         const int outsideRequests = requestsFor(outside, QStringLiteral("/flood.html"));
-        const QString target = QString::fromLatin1(QUrl::toPercentEncoding(foreign(QStringLiteral("/flood.html?auto"))));
+        QString to = foreign(QStringLiteral("/flood.html?auto"));
+        if (redirected) {
+            QVERIFY(svc.script(QStringLiteral("GET /moved-frame.html"),
+                               QJsonObject{{"status", 302}, {"headers", QJsonObject{{"Location", to}}}, {"sticky", true}}));
+            to = trusted(QStringLiteral("/moved-frame.html"));
+        }
+        const QString target = QString::fromLatin1(QUrl::toPercentEncoding(to));
         area.onStudentOpenDoc(QStringLiteral("leave"), QString(), QString(),
                               trusted(QStringLiteral("/leave.html?%1&to=%2").arg(how, target)), 1, 2);
         const QString refusal = QStringLiteral("page refused, its origin is not trusted");

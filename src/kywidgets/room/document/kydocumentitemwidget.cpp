@@ -141,7 +141,11 @@ void KyDocumentItemWidget::startUpload(const QString &path)
     if (!picture.isEmpty())
         form->labelPixmap->setPixmap(QPixmap(picture));
 
-    if (path.contains(QLatin1String("http"), Qt::CaseInsensitive)) {
+    // An http(s) address names a document already on the server; a local path is a
+    // file to upload, whatever its folders or its name hold ("HTTP/", "https_basics.pptx").
+    const QString scheme = QUrl(path).scheme();
+    if (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         m_onServer = true;
         form->labelUploadInfo->hide();
         form->progressBar->hide();

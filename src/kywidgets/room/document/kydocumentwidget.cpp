@@ -74,6 +74,9 @@ struct KyDocumentWidget::PageSetup
     QJsonArray links;
     QString name;
     QPointer<KyWebView> view; // none while unloaded
+    // Strokes were drawn on the page or given to it: they live in its page only, so
+    // the page stays loaded.
+    bool drawn = false;
     // Kept while unloaded: where the page stood and its record.
     bool hasPosition = false;
     KyWebView::Position position;
@@ -223,21 +226,48 @@ QList<QUrl> KyDocumentWidget::trustedAddresses() const
 
 void KyDocumentWidget::touch(KyDocumentAdaptWidget *host)
 {
-    const QSharedPointer<PageSetup> setup = m_setups.value(host);
-    // Whiteboards hold drawings only their page keeps: they stay loaded, outside the bound.
-    if (!setup || setup->white)
+    if (!m_setups.contains(host))
         return;
     m_recentPages.removeAll(nullptr);
     m_recentPages.removeAll(host);
     m_recentPages.prepend(host);
+    // Beyond the limit the least recently shown pages go, documents and whiteboards
+    // alike, but never the page on show nor a page that holds a drawing. Drawn pages
+    // may fill the limit and go beyond it: then every other page goes, and what stays
+    // loaded is what was drawn.
     QWidget *shown = form->stackedWidget->currentWidget();
     for (int i = m_recentPages.size() - 1; i >= 0 && m_recentPages.size() > loadedPagesLimit; --i) {
         KyDocumentAdaptWidget *page = m_recentPages.at(i);
-        if (page == shown)
+        const QSharedPointer<PageSetup> setup = m_setups.value(page);
+        if (page == shown || (setup && setup->drawn))
             continue;
         m_recentPages.removeAt(i);
         unload(page);
     }
+}
+
+void KyDocumentWidget::giveDrawing(const QString &id, const QString &data, bool whole)
+{
+    KyDocumentAdaptWidget *host = m_pages.value(id);
+    if (!host)
+        return;
+    const QSharedPointer<PageSetup> setup = m_setups.value(host);
+    KyWebView *view = qobject_cast<KyWebView *>(host->getWidget());
+    if (setup) {
+        setup->drawn = true;
+        if (!view) {
+            // An unloaded page loads again to take the strokes (its browser holds them
+            // until the page is there) and then stays.
+            view = loadedView(host);
+            touch(host);
+        }
+    }
+    if (!view)
+        return;
+    if (whole)
+        view->setPptAction(data);
+    else
+        view->setPptLiveAction(data);
 }
 
 void KyDocumentWidget::unload(KyDocumentAdaptWidget *host)
@@ -294,6 +324,12 @@ KyWebView *KyDocumentWidget::makeView(KyDocumentAdaptWidget *host)
     view->setIsCanJump(setup->canJump);
     view->setIsGetImage(true);
     connectView(view);
+    // The page's own strokes (each goes to the room as live drawing) keep it loaded.
+    const QWeakPointer<PageSetup> drawnOn = setup;
+    connect(view, &KyWebView::penActionLiveChanged, this, [drawnOn] {
+        if (const QSharedPointer<PageSetup> page = drawnOn.toStrongRef())
+            page->drawn = true;
+    });
     if (setup->white)
         view->setIsWhite(true);
     view->setIsCanPen(true);
@@ -561,12 +597,12 @@ void KyDocumentWidget::OnPaintEvent(int operationType, QString docId, int curren
         setup->position.jumpStep = 0;
         return;
     }
-    if (!view)
+    if (operationType == 1) {
+        giveDrawing(docId, data, false);
         return;
-    if (operationType == 2)
+    }
+    if (view && operationType == 2)
         view->jumpPpt(currentPage, 0);
-    else if (operationType == 1)
-        view->setPptLiveAction(data);
 }
 
 void KyDocumentWidget::onRpcJumpDoc(QString id, int page, int step)
@@ -577,14 +613,12 @@ void KyDocumentWidget::onRpcJumpDoc(QString id, int page, int step)
 
 void KyDocumentWidget::onPptAction(QString id, QString action)
 {
-    if (KyWebView *view = viewOf(id))
-        view->setPptAction(action);
+    giveDrawing(id, action, true);
 }
 
 void KyDocumentWidget::onPptActionLive(QString id, QString action)
 {
-    if (KyWebView *view = viewOf(id))
-        view->setPptLiveAction(action);
+    giveDrawing(id, action, false);
 }
 
 void KyDocumentWidget::onDealToolPenChange(int type, int width, QColor color)

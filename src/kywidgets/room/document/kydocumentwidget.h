@@ -67,9 +67,10 @@ class KYWIDGETS_EXPORT KyDocumentWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Document pages kept loaded at most: the least recently shown beyond it is
-    // unloaded (its browser is deleted) and made again, at its page, when it is shown.
-    // Whiteboards and the page shown are never unloaded.
+    // Pages (documents and whiteboards) kept loaded at most: the least recently shown
+    // beyond it is unloaded (its browser is deleted) and made again, at its page, when
+    // it is shown. The page shown and pages that hold a drawing (their own strokes or
+    // strokes given to them) are never unloaded, beyond the limit too.
     static constexpr int loadedPagesLimit = 6;
 
     explicit KyDocumentWidget(QWidget *parent = nullptr);
@@ -155,6 +156,9 @@ private:
     QList<QUrl> trustedAddresses() const;
     // The page was shown or opened: it is the most recent one; pages beyond the limit unload.
     void touch(KyDocumentAdaptWidget *host);
+    // Drawing data for the page of the id: the page holds a drawing from now on, and an
+    // unloaded page loads again to take it.
+    void giveDrawing(const QString &id, const QString &data, bool whole);
 
     Ui_KyDocumentWidget *form = nullptr;
     KyDocumentWidgetPrivate *d = nullptr;
