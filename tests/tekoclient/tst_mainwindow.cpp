@@ -1724,6 +1724,7 @@ private slots:
         QTest::addRow("recording start, no answer") << "in class startRecord 2";
         QTest::addRow("recording information, no answer") << "in class updateLiveInfo 3";
         QTest::addRow("pause, no answer") << "pause";
+        QTest::addRow("pause, late answer") << "pause, late answer";
         QTest::addRow("pause, late success after the box closed") << "pause, late success";
         QTest::addRow("pause, refused") << "pause refused prePauseLive";
         QTest::addRow("pause, finishing call refused") << "pause refused finPauseLive";
@@ -1772,15 +1773,37 @@ private slots:
             QVERIFY(teacherStarts(w.data()));
             const bool refused = what.startsWith(QLatin1String("pause refused"));
             const bool lateSuccess = what == QLatin1String("pause, late success");
+            const bool lateAnswer = what == QLatin1String("pause, late answer");
             QJsonObject answer{{QStringLiteral("noAnswer"), true}};
             if (refused)
                 answer = classAnswer(QStringLiteral("FAIL"));
-            else if (lateSuccess)
+            else if (lateSuccess || lateAnswer)
                 answer = classAnswer(QStringLiteral("SUCCESS"), 1500);
             QVERIFY(svc.script(QStringLiteral("POST /classApi/") + (refused ? words.at(2) : QStringLiteral("prePauseLive")),
                                answer));
             d->pauseRequestTimer->setInterval(200);
             const int mark = logMark();
+            if (lateAnswer) {
+                // The box stays until the answer closes it; the pause goes on.
+                QStringList seen;
+                QTimer poll;
+                poll.setInterval(50);
+                connect(&poll, &QTimer::timeout, this, [&] {
+                    if (QWidget *modal = QApplication::activeModalWidget())
+                        if (!seen.contains(labelTexts(modal)))
+                            seen << labelTexts(modal);
+                });
+                poll.start();
+                w->onLeaveTempoararily();
+                QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
+                QVERIFY2(seen.first().contains(timeoutText), qPrintable(seen.first()));
+                QTRY_COMPARE_WITH_TIMEOUT(w->roomStates(), int(RoomPaused), 15000);
+                QVERIFY(!QApplication::activeModalWidget());
+                QCOMPARE(calls(mark, QStringLiteral("finPauseLive")), 1);
+                QTRY_COMPARE(sentEventNames(mark).count(QStringLiteral("pause_lesson_event")), 1);
+                QCOMPARE(seen.size(), 1);
+                return;
+            }
             BoxAnswerer ok(w.data(), QStringLiteral("OK"));
             w->onLeaveTempoararily();
             QTRY_COMPARE_WITH_TIMEOUT(ok.answered, 1, 10000);
