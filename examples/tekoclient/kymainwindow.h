@@ -185,6 +185,8 @@ private:
     void onPauseRequestTimeout();
     // The box for a life-cycle request without answer; a late answer closes it.
     void runRequestTimeoutBox();
+    // The box text of a life-cycle call's failure: refused (1) or the lesson closed.
+    static QString lifeCycleFailureText(int result);
     void closeRequestTimeoutBox();
     // The buttons a refresh disabled, back when the refresh ends.
     void enableButtonsAfterRefresh();

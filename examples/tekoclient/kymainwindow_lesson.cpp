@@ -192,9 +192,10 @@ void KyMainWindow::OnsignalProRs(int type, int result)
             d->pauseRequestTimer->start();
             api->ProComRq(PROCOMRQ_FIN_PAUSE_LIVE);
         } else {
-            // Refused: the lesson keeps running.
+            // Refused: the teacher is told, and the lesson keeps running.
             d->pauseAwaiting = 0;
             d->pauseRequestTimer->stop();
+            ErrorMessageBox(lifeCycleFailureText(result));
         }
         break;
     case PROCOMRQ_FIN_PAUSE_LIVE:
@@ -207,6 +208,8 @@ void KyMainWindow::OnsignalProRs(int type, int result)
         d->pauseRequestTimer->stop();
         if (result == 0)
             PauseLive();
+        else
+            ErrorMessageBox(lifeCycleFailureText(result));
         break;
     case PROCOMRQ_PRE_RECOVER_LIVE:
         if (d->resumeAwaiting != PROCOMRQ_PRE_RECOVER_LIVE) {
@@ -252,9 +255,9 @@ void KyMainWindow::onPauseRequestTimeout()
         return;
     qDebug() << "no answer to pause call" << d->pauseAwaiting;
     runRequestTimeoutBox();
-    // Closed by the user before any answer came: the pause is given up and the
-    // lesson keeps running; a later answer changes nothing.
-    d->pauseAwaiting = 0;
+    // A late answer closed the box and went on. A pause whose box the user closed
+    // still waits: the service may have paused the lesson, so its late answer goes on
+    // as any answer does, and the lesson keeps running until then.
 }
 
 void KyMainWindow::runRequestTimeoutBox()
@@ -271,15 +274,17 @@ void KyMainWindow::closeRequestTimeoutBox()
         d->requestTimeoutBox->reject();
 }
 
+QString KyMainWindow::lifeCycleFailureText(int result)
+{
+    if (result == 1)
+        return tr("The current live broadcast failed to start, please try again or contact technical support!");
+    return tr("The current course has ended, the live broadcast cannot be started again!");
+}
+
 void KyMainWindow::ConfirmStartClass(int type, int result)
 {
-    if (result == 1) {
-        ErrorMessageBox(tr("The current live broadcast failed to start, please try again or contact technical "
-                           "support!"));
-        return;
-    }
     if (result != 0) {
-        ErrorMessageBox(tr("The current course has ended, the live broadcast cannot be started again!"));
+        ErrorMessageBox(lifeCycleFailureText(result));
         return;
     }
     if (isleaving())

@@ -137,7 +137,7 @@ public:
     int pauseAwaiting = 0;
     // The resume: the call whose answer is awaited (10, then 11), or 0.
     int resumeAwaiting = 0;
-    // A pause request that gets no answer in this time ends with a message.
+    // A pause request that gets no answer in this time shows a box (and still waits).
     QTimer *pauseRequestTimer = nullptr;
     // The box that says a life-cycle request got no answer; a late answer closes it.
     QPointer<QDialog> requestTimeoutBox;

@@ -44,6 +44,15 @@ const char *const kPropRenewedLogin = "renewedLogin";
 // time ran out.
 const char *const kPropGivenUp = "givenUp";
 const char *const kPropTimedOut = "timedOut";
+// A request whose answer is waited for however long it takes: what it is, for the log;
+// and whether its time-out has passed.
+const char *const kPropWaitsForAnswer = "waitsForAnswer";
+const char *const kPropWaitedLong = "waitedLong";
+// Set when some of the answer arrived, when a TLS handshake was made for the request
+// (its connection is a new one), and on a request sent once more.
+const char *const kPropAnswerBegun = "answerBegun";
+const char *const kPropHandshake = "handshake";
+const char *const kPropResent = "resent";
 
 const int kLoginWatchdogMs = 10000;
 const int kStartClassWatchdogMs = 5000;
@@ -76,6 +85,39 @@ QByteArray takeAnswer(QNetworkReply *reply)
 bool timedOut(QNetworkReply *reply)
 {
     return reply->property(kPropTimedOut).toBool();
+}
+
+// The network error of a failed reply: its name and text.
+QString networkError(QNetworkReply *reply)
+{
+    return QStringLiteral("%1 (%2)")
+        .arg(QLatin1String(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error())),
+             reply->errorString());
+}
+
+// A request that never reached the service: its connection closed before any byte of
+// an answer came, and the HTTP layer did not send it again. The layer sends a request
+// again by itself when its connection closes under it, except when the closing of a
+// kept-alive connection that the service closes at that very moment (one idle for as
+// long as the service keeps idle connections) reaches it more than once: then it gives
+// up without a second try and says UnknownNetworkError; none of those requests arrives
+// at the service. Over TLS a connection made for the request shows by its handshake,
+// so one closed without a handshake was an earlier request's. A RemoteHostClosedError
+// over plain HTTP may end the layer's own second try on a new connection, which the
+// service may have seen: no such request. Nor is one that failed after waiting past its
+// time-out: it went out long before.
+bool neverReachedService(QNetworkReply *reply)
+{
+    if (!reply->property(kPropGivenUp).toString().isEmpty() || reply->property(kPropWaitedLong).toBool()
+        || reply->property(kPropAnswerBegun).toBool()
+        || reply->property(kPropHandshake).toBool() || reply->bytesAvailable() > 0
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        return false;
+    }
+    if (reply->error() == QNetworkReply::UnknownNetworkError)
+        return true;
+    return reply->error() == QNetworkReply::RemoteHostClosedError
+        && reply->url().scheme() == QLatin1String("https");
 }
 
 // Text of an answer, up to its first zero byte.
@@ -268,6 +310,8 @@ KyNetworkRequest *KyNetworkRequest::instance()
         qAddPostRoutine([] {
             delete client.accessManager;
             client.accessManager = nullptr;
+            delete client.resendManager;
+            client.resendManager = nullptr;
         });
         return true;
     }();
@@ -290,6 +334,8 @@ KyNetworkRequest::~KyNetworkRequest()
 {
     delete accessManager;
     accessManager = nullptr;
+    delete resendManager;
+    resendManager = nullptr;
 }
 
 QNetworkRequest KyNetworkRequest::generateRequest(const QString &path)
@@ -377,41 +423,99 @@ void KyNetworkRequest::watchReply(QNetworkReply *reply)
         if (received > maxAnswerBytes || total > maxAnswerBytes)
             giveUp(tooLongAnswer(), false);
     };
+    connect(reply, &QNetworkReply::encrypted, reply, [reply] { reply->setProperty(kPropHandshake, true); });
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkLength] {
+        reply->setProperty(kPropAnswerBegun, true);
         bool known = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         checkLength(0, known ? length : -1);
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, checkLength);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, checkLength](qint64 received, qint64 total) {
+        if (received > 0)
+            reply->setProperty(kPropAnswerBegun, true);
+        checkLength(received, total);
+    });
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, reply, [giveUp, ms = requestTimeout] {
+    connect(timer, &QTimer::timeout, reply, [reply, giveUp, ms = requestTimeout] {
+        // A lesson step the service may still take: its answer, however late, counts,
+        // and without one nothing changes.
+        const QString waiting = reply->property(kPropWaitsForAnswer).toString();
+        if (!waiting.isEmpty()) {
+            qDebug().noquote() << "no answer within" << ms << "ms to" << waiting << "- still waiting for it";
+            reply->setProperty(kPropWaitedLong, true);
+            return;
+        }
         giveUp(QStringLiteral("no answer within %1 ms").arg(ms), true);
     });
     timer->start(requestTimeout);
 }
 
-QNetworkReply *KyNetworkRequest::sendMainApi(const QString &path, const QJsonObject *body,
-                                             const QString &logText, const char *handler)
+QNetworkReply *KyNetworkRequest::send(const QNetworkRequest &request, const QByteArray *body, ReplyHandler handler)
 {
-    const QNetworkRequest request = generateRequest(path);
-    QNetworkReply *reply = body ? accessManager->post(request, indented(*body)) : accessManager->get(request);
-    reply->setProperty(qPrintable(kPropUpdata), logText);
-    reply->setProperty(qPrintable(kPropType), body ? QStringLiteral("POST") : QStringLiteral("GET"));
-    reply->setProperty(qPrintable(kPropStart), serverNowMs());
+    return send(accessManager, request, body != nullptr, body ? *body : QByteArray(), handler);
+}
+
+QNetworkReply *KyNetworkRequest::send(QNetworkAccessManager *manager, const QNetworkRequest &request, bool post,
+                                      const QByteArray &body, ReplyHandler handler)
+{
+    QNetworkReply *reply = post ? manager->post(request, body) : manager->get(request);
     watchReply(reply);
-    connect(reply, SIGNAL(finished()), this, handler);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, request, post, body, handler] {
+        if (reply->error() != QNetworkReply::NoError) {
+            qDebug().noquote() << "request failed:" << reply->url().toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)
+                               << "network error" << networkError(reply) << "HTTP status"
+                               << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        }
+        if (!reply->property(kPropResent).toBool() && neverReachedService(reply)) {
+            // Once more on a connection of its own, which the service closes after its
+            // answer, so that no idle connection is ever taken for it.
+            qDebug() << "the request never reached the service: sent once more on a new connection";
+            QNetworkRequest again = request;
+            again.setRawHeader("Connection", "close");
+            QNetworkReply *next = send(resendAccess(), again, post, body, handler);
+            const QList<QByteArray> names = reply->dynamicPropertyNames();
+            for (const QByteArray &name : names)
+                next->setProperty(name.constData(), reply->property(name.constData()));
+            next->setProperty(kPropResent, true);
+            reply->deleteLater();
+            return;
+        }
+        (this->*handler)();
+    });
     return reply;
 }
 
-QNetworkReply *KyNetworkRequest::postJson(const QString &address, const QByteArray &body)
+QNetworkAccessManager *KyNetworkRequest::resendAccess()
+{
+    if (!resendManager)
+        resendManager = new QNetworkAccessManager;
+    return resendManager;
+}
+
+void KyNetworkRequest::waitForAnswer(QNetworkReply *reply, const QString &what)
+{
+    reply->setProperty(kPropWaitsForAnswer, what);
+}
+
+QNetworkReply *KyNetworkRequest::sendMainApi(const QString &path, const QJsonObject *body,
+                                             const QString &logText, ReplyHandler handler)
+{
+    const QNetworkRequest request = generateRequest(path);
+    const QByteArray data = body ? indented(*body) : QByteArray();
+    QNetworkReply *reply = send(request, body ? &data : nullptr, handler);
+    reply->setProperty(qPrintable(kPropUpdata), logText);
+    reply->setProperty(qPrintable(kPropType), body ? QStringLiteral("POST") : QStringLiteral("GET"));
+    reply->setProperty(qPrintable(kPropStart), serverNowMs());
+    return reply;
+}
+
+QNetworkReply *KyNetworkRequest::postJson(const QString &address, const QByteArray &body, ReplyHandler handler)
 {
     QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json;charset=UTF-8"));
-    QNetworkReply *reply = accessManager->post(request, body);
-    watchReply(reply);
-    return reply;
+    return send(request, &body, handler);
 }
 
 void KyNetworkRequest::writeHttpLog(QNetworkReply *reply, const QByteArray &answer)
@@ -423,9 +527,19 @@ void KyNetworkRequest::writeHttpLog(QNetworkReply *reply, const QByteArray &answ
                                reply->property(qPrintable(kPropStart)).toLongLong(),
                                serverNowMs(),
                                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                               reply->property(kPropGivenUp).toString().isEmpty()
-                                   ? reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()
-                                   : reply->property(kPropGivenUp).toString());
+                               httpLogReason(reply));
+}
+
+QString KyNetworkRequest::httpLogReason(QNetworkReply *reply)
+{
+    // Why the client gave up, else the service's reason, else the network error.
+    const QString givenUp = reply->property(kPropGivenUp).toString();
+    if (!givenUp.isEmpty())
+        return givenUp;
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    if (!reason.isEmpty() || reply->error() == QNetworkReply::NoError)
+        return reason;
+    return networkError(reply);
 }
 
 void KyNetworkRequest::deleteReply(QNetworkReply *reply)
@@ -442,9 +556,7 @@ void KyNetworkRequest::getToken()
                                 .arg(QString::fromLatin1(QUrl::toPercentEncoding(clientId)),
                                      QString::fromLatin1(QUrl::toPercentEncoding(clientSecret)))
                                 .toUtf8();
-    QNetworkReply *reply = accessManager->post(generateTokenRequest(QStringLiteral("/token")), body);
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onGetToken);
-    watchReply(reply);
+    send(generateTokenRequest(QStringLiteral("/token")), &body, &KyNetworkRequest::onGetToken);
     getIpInfo();
 }
 
@@ -506,12 +618,10 @@ void KyNetworkRequest::getIpInfo()
     QNetworkRequest request(QUrl(base + QStringLiteral("/service/getIpInfo2.php?ip=myip"), QUrl::TolerantMode));
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = accessManager->get(request);
+    QNetworkReply *reply = send(request, nullptr, &KyNetworkRequest::onGetIpInfo);
     reply->setProperty(qPrintable(kPropUpdata), QString());
     reply->setProperty(qPrintable(kPropType), QStringLiteral("GET"));
     reply->setProperty(qPrintable(kPropStart), serverNowMs());
-    watchReply(reply);
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onGetIpInfo);
 }
 
 void KyNetworkRequest::onGetIpInfo()
@@ -593,7 +703,7 @@ void KyNetworkRequest::login(const QString &name, const QString &pwd, int type, 
         replyLoginType = 1;
     }
     if (!path.isEmpty()) {
-        QNetworkReply *reply = sendMainApi(path, &body, QString::fromUtf8(compact(logged)), SLOT(onLogin()));
+        QNetworkReply *reply = sendMainApi(path, &body, QString::fromUtf8(compact(logged)), &KyNetworkRequest::onLogin);
         reply->setProperty(kPropLoginType, replyLoginType);
         reply->setProperty(kPropBusinessLine, 1);
         reply->setProperty(kPropRenewedLogin, sendingRenewedLogin);
@@ -609,7 +719,7 @@ void KyNetworkRequest::loginKaoyan(const QString &name, const QString &pwd, int 
         QJsonObject body = logged;
         body.insert(QStringLiteral("PassWord"), md5Hex(pwd));
         QNetworkReply *reply = sendMainApi(QStringLiteral("/Pomi/Login"), &body,
-                                           QString::fromUtf8(compact(logged)), SLOT(onLogin()));
+                                           QString::fromUtf8(compact(logged)), &KyNetworkRequest::onLogin);
         reply->setProperty(kPropLoginType, 3);
         reply->setProperty(kPropBusinessLine, 2);
     } else {
@@ -624,14 +734,13 @@ void KyNetworkRequest::loginKaoyan(const QString &name, const QString &pwd, int 
             {QStringLiteral("appId"), QStringLiteral("a")},
         };
         qDebug() << "strUrl:" << address;
-        QNetworkReply *reply = postJson(address, compact(body));
+        QNetworkReply *reply = postJson(address, compact(body), &KyNetworkRequest::onLogin_2);
         qDebug() << "loginKaoyan json:" << type;
         reply->setProperty(qPrintable(kPropUpdata), QString::fromUtf8(compact(logged)));
         reply->setProperty(qPrintable(kPropType), QStringLiteral("POST"));
         reply->setProperty(kPropLoginType, type);
         reply->setProperty(kPropBusinessLine, 2);
         reply->setProperty(qPrintable(kPropStart), serverNowMs());
-        connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onLogin_2);
     }
     loginAnswered = false;
     QTimer::singleShot(kLoginWatchdogMs, this, &KyNetworkRequest::LoginTimeOut);
@@ -754,7 +863,7 @@ void KyNetworkRequest::getRoomList(int pageIndex, int pageSize)
     };
     qDebug().noquote() << "json:" << cutForLog(QString::fromUtf8(indented(body)));
     sendMainApi(QStringLiteral("/Pomi/GetLessonRoomPage"), &body, QString::fromUtf8(compact(body)),
-                SLOT(onGetRoomList()));
+                &KyNetworkRequest::onGetRoomList);
 }
 
 void KyNetworkRequest::getRoomList()
@@ -784,10 +893,9 @@ void KyNetworkRequest::getRoomList()
         };
     }
     qDebug() << "strUrl:" << address;
-    QNetworkReply *reply = postJson(address, compact(body));
+    QNetworkReply *reply = postJson(address, compact(body), &KyNetworkRequest::onGetRoomList_2);
     qDebug() << "getRoomList json:" << loggable(body);
     reply->setProperty(kPropLoginType, l.userRole);
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onGetRoomList_2);
 }
 
 void KyNetworkRequest::onGetRoomList()
@@ -889,7 +997,7 @@ void KyNetworkRequest::checkUpdate(const QString &version)
 {
     const QJsonObject body{{QStringLiteral("System"), 2}, {QStringLiteral("Version"), version}};
     sendMainApi(QStringLiteral("/Pomi/CheckPoMiUpdate"), &body, QString::fromUtf8(compact(body)),
-                SLOT(onUpdate()));
+                &KyNetworkRequest::onUpdate);
 }
 
 void KyNetworkRequest::onUpdate()
@@ -919,7 +1027,7 @@ void KyNetworkRequest::onReport()
 
 void KyNetworkRequest::getErpParameter()
 {
-    sendMainApi(QStringLiteral("/PoMi/GetErpParameter"), nullptr, QString(), SLOT(onGetErpParameter()));
+    sendMainApi(QStringLiteral("/PoMi/GetErpParameter"), nullptr, QString(), &KyNetworkRequest::onGetErpParameter);
 }
 
 void KyNetworkRequest::deliverMapAnswer(QNetworkReply *reply,
@@ -955,7 +1063,7 @@ void KyNetworkRequest::onGetErpParameterReady(const TekoResult &result, const QV
 void KyNetworkRequest::getLastLessonAndLessonAppraiseInfo(int roomId)
 {
     sendMainApi(QStringLiteral("/Pomi/GetLastLessonAndLessonAppraiseInfo?roomId=%1").arg(roomId), nullptr,
-                QString::number(roomId), SLOT(onGetLastLessonAndLessonAppraiseInfo()));
+                QString::number(roomId), &KyNetworkRequest::onGetLastLessonAndLessonAppraiseInfo);
 }
 
 void KyNetworkRequest::onGetLastLessonAndLessonAppraiseInfo()
@@ -990,7 +1098,7 @@ void KyNetworkRequest::setEnterRoomLog(int roomId, int role, const QString &clie
         {QStringLiteral("ClientVersion"), clientVersion},
     };
     sendMainApi(QStringLiteral("/Pomi/AddPomiRoomIdLog"), &body, QString::fromUtf8(compact(body)),
-                SLOT(onSetEnterRoomLog()));
+                &KyNetworkRequest::onSetEnterRoomLog);
 }
 
 void KyNetworkRequest::onSetEnterRoomLog()
@@ -1017,9 +1125,7 @@ void KyNetworkRequest::getAppConfig()
         + QString::number(QDateTime::currentSecsSinceEpoch());
     QNetworkRequest request(QUrl(address, QUrl::TolerantMode));
     request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-    QNetworkReply *reply = accessManager->get(request);
-    watchReply(reply);
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onGetAppConfigFinished);
+    send(request, nullptr, &KyNetworkRequest::onGetAppConfigFinished);
 }
 
 void KyNetworkRequest::onGetAppConfigFinished()
@@ -1063,10 +1169,9 @@ void KyNetworkRequest::InitClassInfo()
         {QStringLiteral("token"), KyUserInfo::instance()->courseInfo.token2},
         {QStringLiteral("ppId"), KyUserInfo::instance()->loginInfo.userId},
     }}};
-    QNetworkReply *reply = postJson(KyServerAddress::instance()->initClassInfoUrl, compact(body));
+    postJson(KyServerAddress::instance()->initClassInfoUrl, compact(body), &KyNetworkRequest::OnInitClassInfo);
     qDebug() << "InitClassInfo json:" << loggable(body);
     qDebug().noquote() << "json:" << loggable(body);
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnInitClassInfo);
 }
 
 void KyNetworkRequest::OnInitClassInfo()
@@ -1143,12 +1248,11 @@ void KyNetworkRequest::ProRq_1(const ENUM_PROCOMRQ_TYPE &type)
         {QStringLiteral("token"), KyUserInfo::instance()->courseInfo.token2},
         {QStringLiteral("ppId"), KyUserInfo::instance()->loginInfo.userId},
     }}};
-    QNetworkReply *reply = postJson(address, compact(body));
+    QNetworkReply *reply = postJson(address, compact(body), &KyNetworkRequest::OnProRq_1);
     qDebug() << "ProRq_1 json:" << static_cast<int>(type) << ":" << loggable(body);
     reply->setProperty(kPropUrl, address);
     reply->setProperty(kPropIType, static_cast<int>(type));
     markLatestCall(reply, static_cast<int>(type));
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnProRq_1);
     if (isWatchedType(type)) {
         // An earlier call's watchdog must not time out this one, which may have been
         // sent a moment ago.
@@ -1173,12 +1277,11 @@ void KyNetworkRequest::ProRq_2()
         {QStringLiteral("fileName"), user->recordInfo.fileName},
         {QStringLiteral("vender"), user->recordInfo.vender},
     }}};
-    QNetworkReply *reply = postJson(address, compact(body));
+    QNetworkReply *reply = postJson(address, compact(body), &KyNetworkRequest::OnProRq_1);
     qDebug() << "ProRq_2 json:" << loggable(body);
     reply->setProperty(kPropUrl, address);
     reply->setProperty(kPropIType, static_cast<int>(PROCOMRQ_UPDATE_LIVE_INFO));
     markLatestCall(reply, static_cast<int>(PROCOMRQ_UPDATE_LIVE_INFO));
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnProRq_1);
 }
 
 void KyNetworkRequest::ProRq_3()
@@ -1192,12 +1295,11 @@ void KyNetworkRequest::ProRq_3()
         {QStringLiteral("classStartTime"), static_cast<qint32>(user->courseInfo.startTime.toSecsSinceEpoch())},
         {QStringLiteral("vender"), user->recordInfo.vender},
     }}};
-    QNetworkReply *reply = postJson(address, compact(body));
+    QNetworkReply *reply = postJson(address, compact(body), &KyNetworkRequest::OnProRq_1);
     qDebug() << "ProRq_3 json:" << loggable(body);
     reply->setProperty(kPropUrl, address);
     reply->setProperty(kPropIType, static_cast<int>(PROCOMRQ_FIN_START_LIVE));
     markLatestCall(reply, static_cast<int>(PROCOMRQ_FIN_START_LIVE));
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::OnProRq_1);
 }
 
 void KyNetworkRequest::markLatestCall(QNetworkReply *reply, int type)
@@ -1205,6 +1307,8 @@ void KyNetworkRequest::markLatestCall(QNetworkReply *reply, int type)
     const quint64 call = ++lifeCycleCalls;
     latestLifeCycleCall.insert(type, call);
     reply->setProperty(kPropCall, call);
+    // The service may take the step however late it answers; its answer decides.
+    waitForAnswer(reply, QStringLiteral("class life-cycle call %1").arg(type));
 }
 
 void KyNetworkRequest::OnProRq_1()
@@ -1229,7 +1333,7 @@ void KyNetworkRequest::OnProRq_1()
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &error);
     if (error.error != QJsonParseError::NoError) {
-        // Without an answer the pause or stop would never complete: report a failure.
+        // A failed connection, or a body that is no answer: the call failed.
         emit signalProRs(type, 1);
         return;
     }
@@ -1286,10 +1390,9 @@ void KyNetworkRequest::agoraServerRecord(bool start)
     const QByteArray body = recordBody();
     qDebug().noquote() << "***Agora-record bStart:" << (start ? "true" : "false") << " data:"
                        << QString::fromUtf8(body);
-    QNetworkReply *reply = accessManager->post(request, body);
+    QNetworkReply *reply = send(request, &body, &KyNetworkRequest::onAgoraServerRecord);
     reply->setProperty(kPropBStart, start);
-    watchReply(reply);
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onAgoraServerRecord);
+    waitForAnswer(reply, start ? QStringLiteral("the cloud recording start") : QStringLiteral("the cloud recording stop"));
 }
 
 void KyNetworkRequest::talServerRecord(bool start)
@@ -1302,10 +1405,9 @@ void KyNetworkRequest::talServerRecord(bool start)
     const QByteArray body = recordBody();
     qDebug().noquote() << "***Tal-record bStart:" << (start ? "true" : "false") << " data:"
                        << QString::fromUtf8(body);
-    QNetworkReply *reply = accessManager->post(request, body);
+    QNetworkReply *reply = send(request, &body, &KyNetworkRequest::onTalServerRecord);
     reply->setProperty(kPropBStart, start);
-    watchReply(reply);
-    connect(reply, &QNetworkReply::finished, this, &KyNetworkRequest::onTalServerRecord);
+    waitForAnswer(reply, start ? QStringLiteral("the cloud recording start") : QStringLiteral("the cloud recording stop"));
 }
 
 void KyNetworkRequest::onAgoraServerRecord()

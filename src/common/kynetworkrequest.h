@@ -51,7 +51,10 @@ public:
     // request, and its reading stops once it is past the limit.
     static constexpr qint64 maxAnswerBytes = 16 * 1024 * 1024;
     // Every request ends: one without its whole answer after requestTimeoutMs() fails
-    // like a broken connection, and its caller gets the failure of that call.
+    // like a broken connection, and its caller gets the failure of that call. The
+    // class life-cycle and cloud recording calls are the exception: the service may
+    // take their step however late it answers, so at that time their want of an
+    // answer is only logged, and the answer, whenever it comes, is handled.
     static constexpr int defaultRequestTimeoutMs = 20000;
     void setRequestTimeoutMs(int timeoutMs);
     int requestTimeoutMs() const;
@@ -130,13 +133,28 @@ private:
     KyNetworkRequest();
     Q_DISABLE_COPY(KyNetworkRequest)
 
+    // A slot of this client that takes a finished reply from sender().
+    using ReplyHandler = void (KyNetworkRequest::*)();
+    // Posts body (or gets, without one) and hands the reply's end to handler. The
+    // network error of a failed request is logged before its answer; a request that
+    // provably never reached the service is sent once more on a new connection (with
+    // the reply's properties), and that reply goes to handler instead.
+    QNetworkReply *send(const QNetworkRequest &request, const QByteArray *body, ReplyHandler handler);
+    QNetworkReply *send(QNetworkAccessManager *manager, const QNetworkRequest &request, bool post,
+                        const QByteArray &body, ReplyHandler handler);
+    // Where requests are sent once more: connections of their own.
+    QNetworkAccessManager *resendAccess();
     // Posts or gets a main-API call and attaches the reply properties of the HTTP log.
     QNetworkReply *sendMainApi(const QString &path, const QJsonObject *body, const QString &logText,
-                               const char *handler);
+                               ReplyHandler handler);
     // Posts compact JSON to a full address with Content-Type "application/json;charset=UTF-8".
-    QNetworkReply *postJson(const QString &address, const QByteArray &body);
+    QNetworkReply *postJson(const QString &address, const QByteArray &body, ReplyHandler handler);
     // TLS errors logged, the answer's length and the request's time watched.
     void watchReply(QNetworkReply *reply);
+    // The reply's answer is waited for past the request time-out; what names it in the log.
+    void waitForAnswer(QNetworkReply *reply, const QString &what);
+    // The HTTP log's reason: the client's, the service's or the network's.
+    static QString httpLogReason(QNetworkReply *reply);
     // Marks a life-cycle call as the latest of its type.
     void markLatestCall(QNetworkReply *reply, int type);
     void writeHttpLog(QNetworkReply *reply, const QByteArray &answer);
@@ -146,6 +164,8 @@ private:
     qint64 serverNowMs() const;
 
     QNetworkAccessManager *accessManager = nullptr;
+    // Created when a request is first sent once more.
+    QNetworkAccessManager *resendManager = nullptr;
     QByteArray token;
     QTimer *tokenTimer = nullptr;
     uint serverTime = 0;

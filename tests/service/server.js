@@ -15,6 +15,10 @@
 // Control (on either port):
 //   POST /__control/script   {"POST /token": [answer, ...], ...}  queue answers per route
 //   POST /__control/reset    forget every queued answer
+//   POST /__control/keepAlive {"ms": N}  close a kept-alive connection N ms after its
+//                            last answer (0: Node's own time, 5 s and a second)
+// Every logged request says which request on its connection it was ("onConnection", 1
+// for the first).
 //   GET  /__control/requests the request log as a JSON array
 // An answer is {"status":200,"json":{...}} or {"body":"text"} or {"bodyBase64":"..."},
 // with optional "headers", "delayMs", "noAnswer":true (never answers), "sticky":true
@@ -187,6 +191,10 @@ function control(req, res, p, body) {
     return app.json(res, 200, { ok: true });
   }
   if (p === '/__control/reset') { scripts.clear(); return app.json(res, 200, { ok: true }); }
+  if (p === '/__control/keepAlive') {
+    idleCloseMs = JSON.parse(body.toString('utf8') || '{}').ms || 0;
+    return app.json(res, 200, { ok: true, ms: idleCloseMs });
+  }
   if (p === '/__control/requests') {
     const lines = fs.readFileSync(logFile, 'utf8').split('\n').filter(Boolean).map(JSON.parse);
     return app.json(res, 200, lines);
@@ -196,8 +204,17 @@ function control(req, res, p, body) {
   app.json(res, 404, { error: 'unknown control' });
 }
 
+// A kept-alive connection idle this long after an answer is closed (0: Node's own time,
+// keepAliveTimeout plus a second). Node's idle close itself, only sooner: the next
+// request on the connection stops it.
+let idleCloseMs = 0;
+
 function handler(proto) {
   return (req, res) => {
+    const socket = req.socket;
+    socket.requestsServed = (socket.requestsServed || 0) + 1;
+    const onConnection = socket.requestsServed;
+    res.on('finish', () => { if (idleCloseMs && !socket.destroyed) socket.setTimeout(idleCloseMs); });
     const chunks = [];
     const u = new URL(req.url, 'http://x');
     const p = u.pathname;
@@ -215,10 +232,10 @@ function handler(proto) {
       const query = {};
       for (const [k, v] of u.searchParams) query[k] = v;
       if (tooLarge) {
-        record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query,
+        record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query, onConnection,
           headers: req.headers, bodySize: size, tooLarge: true });
       } else {
-        record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query,
+        record({ kind: 'http', proto, method: req.method, path: p, url: req.url, query, onConnection,
           headers: req.headers, body: body.toString('utf8'), bodyBase64: body.toString('base64') });
       }
       const key = req.method + ' ' + p;

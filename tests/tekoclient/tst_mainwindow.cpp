@@ -1710,21 +1710,33 @@ private slots:
         QCOMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
     }
 
-    // A life-cycle call without an answer: the box. A late answer closes it and goes
-    // on; a start whose box the user closed still waits for its answer (the service
-    // may have started the lesson): a late success starts the lesson whole, a late
-    // failure shows its box, and the start button stays off until then; a resume
-    // whose box was closed goes on with its late success the same way. A pause
-    // without answer ends with the same box, the lesson running.
+    // A life-cycle call without an answer. A start's or a resume's: the box; a late
+    // answer closes it and goes on; one whose box the user closed still waits (the
+    // service may have started or resumed the lesson): a late success starts or
+    // resumes the lesson whole, past the request time-out too, a late failure shows
+    // its box, and the start button stays off until then. A pause's: the same box
+    // after its own time, the lesson running, and a pause whose box was closed still
+    // waits: its late success pauses the lesson as any. The finishing and recording
+    // calls (4, 2, 3) of a running lesson: past the request time-out only a line in
+    // the log, the lesson running and publishing. A pause the service refuses: the
+    // failure box, the lesson running.
     void requestWithoutAnswer_data()
     {
         QTest::addColumn<QString>("what");
         QTest::addRow("start, no answer") << "start";
         QTest::addRow("start, late answer") << "late start";
         QTest::addRow("start, late success after the box closed") << "closed, late success";
+        QTest::addRow("start, late success after the request time-out") << "timed out, late success";
         QTest::addRow("start, late failure after the box closed") << "closed, late failure";
         QTest::addRow("resume, late success after the box closed") << "closed, late resume";
+        QTest::addRow("finishing call, no answer") << "in class finStartLive 4";
+        QTest::addRow("recording start, no answer") << "in class startRecord 2";
+        QTest::addRow("recording information, no answer") << "in class updateLiveInfo 3";
         QTest::addRow("pause, no answer") << "pause";
+        QTest::addRow("pause, late answer") << "pause, late answer";
+        QTest::addRow("pause, late success after the box closed") << "pause, late success";
+        QTest::addRow("pause, refused") << "pause refused prePauseLive";
+        QTest::addRow("pause, finishing call refused") << "pause refused finPauseLive";
     }
     void requestWithoutAnswer()
     {
@@ -1732,23 +1744,102 @@ private slots:
         QScopedPointer<KyMainWindow> w(joinedWindow(1));
         QVERIFY(w);
         KyMainWindowPrivate *d = w->privateData();
+        KyNetworkRequest *api = KyNetworkRequest::instance();
+        const auto restoreTimeout = qScopeGuard([api] { api->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs); });
         const QString timeoutText = QStringLiteral("网络异常，稍后再试!");
-        if (what == QLatin1String("pause")) {
-            QVERIFY(teacherStarts(w.data()));
-            QVERIFY(svc.script(QStringLiteral("POST /classApi/prePauseLive"),
-                               QJsonObject{{QStringLiteral("noAnswer"), true}}));
-            d->pauseRequestTimer->setInterval(200);
+        const QString failedText = QStringLiteral("The current live broadcast failed to start");
+        const QStringList words = what.split(QLatin1Char(' '));
+        if (what.startsWith(QLatin1String("in class"))) {
+            // Shortened, the request time-out passes while the lesson runs.
+            static QAtomicInt timedOut;
+            static QtMessageHandler previous = nullptr;
+            timedOut = 0;
+            previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                if (text.contains(QLatin1String("no answer within 1000 ms")))
+                    timedOut.ref();
+                previous(type, context, text);
+            });
+            const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previous); });
+            QVERIFY(svc.script(QStringLiteral("POST /classApi/") + words.at(2), QJsonObject{{QStringLiteral("noAnswer"), true}}));
+            api->setRequestTimeoutMs(1000);
+            const int mark = logMark();
             BoxAnswerer ok(w.data(), QStringLiteral("OK"));
-            w->onLeaveTempoararily();
-            QTRY_COMPARE_WITH_TIMEOUT(ok.answered, 1, 10000);
-            QVERIFY(ok.texts.join(QString()).contains(timeoutText));
+            QVERIFY(teacherStarts(w.data()));
+            QTRY_COMPARE_WITH_TIMEOUT(calls(mark, words.at(2)), 1, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(int(timedOut) >= 1, 15000);
+            // Nothing else came of it: no box, no pause, the lesson runs and publishes.
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(ok.texts, QStringList());
             QCOMPARE(d->pauseAwaiting, 0);
             QCOMPARE(w->roomStates(), int(RoomInClass));
             QVERIFY(KyMainWindowPrivate::media()->isPublishing());
+            QVERIFY(titleButton(w.data(), "pushButtonStop")->isEnabled());
+            QCOMPARE(calls(mark, QStringLiteral("prePauseLive")), 0);
+            QVERIFY(!sentEventNames(mark).contains(QStringLiteral("pause_lesson_event")));
+            return;
+        }
+        if (what.startsWith(QLatin1String("pause"))) {
+            QVERIFY(teacherStarts(w.data()));
+            const bool refused = what.startsWith(QLatin1String("pause refused"));
+            const bool lateSuccess = what == QLatin1String("pause, late success");
+            const bool lateAnswer = what == QLatin1String("pause, late answer");
+            QJsonObject answer{{QStringLiteral("noAnswer"), true}};
+            if (refused)
+                answer = classAnswer(QStringLiteral("FAIL"));
+            else if (lateSuccess || lateAnswer)
+                answer = classAnswer(QStringLiteral("SUCCESS"), 1500);
+            QVERIFY(svc.script(QStringLiteral("POST /classApi/") + (refused ? words.at(2) : QStringLiteral("prePauseLive")),
+                               answer));
+            d->pauseRequestTimer->setInterval(200);
+            const int mark = logMark();
+            if (lateAnswer) {
+                // The box stays until the answer closes it; the pause goes on.
+                QStringList seen;
+                QTimer poll;
+                poll.setInterval(50);
+                connect(&poll, &QTimer::timeout, this, [&] {
+                    if (QWidget *modal = QApplication::activeModalWidget())
+                        if (!seen.contains(labelTexts(modal)))
+                            seen << labelTexts(modal);
+                });
+                poll.start();
+                w->onLeaveTempoararily();
+                QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 10000);
+                QVERIFY2(seen.first().contains(timeoutText), qPrintable(seen.first()));
+                QTRY_COMPARE_WITH_TIMEOUT(w->roomStates(), int(RoomPaused), 15000);
+                QVERIFY(!QApplication::activeModalWidget());
+                QCOMPARE(calls(mark, QStringLiteral("finPauseLive")), 1);
+                QTRY_COMPARE(sentEventNames(mark).count(QStringLiteral("pause_lesson_event")), 1);
+                QCOMPARE(seen.size(), 1);
+                return;
+            }
+            BoxAnswerer ok(w.data(), QStringLiteral("OK"));
+            w->onLeaveTempoararily();
+            QTRY_COMPARE_WITH_TIMEOUT(ok.answered, 1, 10000);
+            QVERIFY2(ok.texts.join(QString()).contains(refused ? failedText : timeoutText),
+                     qPrintable(ok.texts.join(QString())));
+            if (lateSuccess) {
+                // Closed before the answer came, the pause still waits; the answer pauses.
+                QTRY_COMPARE_WITH_TIMEOUT(w->roomStates(), int(RoomPaused), 15000);
+                QCOMPARE(calls(mark, QStringLiteral("finPauseLive")), 1);
+                QTRY_COMPARE(sentEventNames(mark).count(QStringLiteral("pause_lesson_event")), 1);
+                QTRY_VERIFY(!KyMainWindowPrivate::media()->isPublishing());
+                QCOMPARE(ok.answered, 1);
+                return;
+            }
+            // No answer: the pause still waits; refused: it is over. The lesson runs.
+            QCOMPARE(d->pauseAwaiting, refused ? 0 : int(PROCOMRQ_PRE_PAUSE_LIVE));
+            QCOMPARE(w->roomStates(), int(RoomInClass));
+            QVERIFY(KyMainWindowPrivate::media()->isPublishing());
+            QVERIFY(!sentEventNames(mark).contains(QStringLiteral("pause_lesson_event")));
+            if (refused)
+                QCOMPARE(calls(mark, QStringLiteral("finPauseLive")), words.at(2) == QLatin1String("finPauseLive") ? 1 : 0);
+            QCOMPARE(ok.answered, 1);
             return;
         }
         const bool late = what == QLatin1String("late start");
-        const bool lateSuccess = what == QLatin1String("closed, late success");
+        const bool timedOutSuccess = what == QLatin1String("timed out, late success");
+        const bool lateSuccess = what == QLatin1String("closed, late success") || timedOutSuccess;
         const bool lateFailure = what == QLatin1String("closed, late failure");
         const bool lateResume = what == QLatin1String("closed, late resume");
         if (lateResume) {
@@ -1764,6 +1855,9 @@ private slots:
         QVERIFY(svc.script(lateResume ? QStringLiteral("POST /classApi/preRecoverLive")
                                       : QStringLiteral("POST /classApi/preStartLive"),
                            answer));
+        // Passed long before the answer comes, the request time-out changes nothing.
+        if (timedOutSuccess)
+            api->setRequestTimeoutMs(2000);
         const int mark = logMark();
         QStringList seen;
         const bool closeBox = !late;
@@ -1815,15 +1909,17 @@ private slots:
         QVERIFY(d->startPending);
         QVERIFY(!titleButton(w.data(), "pushButtonStart")->isEnabled());
         if (lateSuccess) {
-            QTRY_VERIFY_WITH_TIMEOUT((w->roomStates() & RoomInClass) && KyMainWindowPrivate::media()->isPublishing(),
+            // Started whole: publishing, the room told, the stop button on.
+            QTRY_VERIFY_WITH_TIMEOUT((w->roomStates() & RoomInClass) && KyMainWindowPrivate::media()->isPublishing()
+                                         && titleButton(w.data(), "pushButtonStop")->isEnabled(),
                                      15000);
             QTRY_COMPARE(sentEventNames(mark).count(QStringLiteral("start_lesson_event")), 1);
             QCOMPARE(calls(mark, QStringLiteral("preStartLive")), 1);
+            QVERIFY(!d->startPending);
             QCOMPARE(seen.size(), 1);
         } else if (lateFailure) {
             QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 15000);
-            QVERIFY2(seen.at(1).contains(QStringLiteral("The current live broadcast failed to start")),
-                     qPrintable(seen.at(1)));
+            QVERIFY2(seen.at(1).contains(failedText), qPrintable(seen.at(1)));
             QTRY_VERIFY(titleButton(w.data(), "pushButtonStart")->isEnabled());
             QCOMPARE(w->roomStates(), int(RoomReady));
             QVERIFY(!d->startPending);

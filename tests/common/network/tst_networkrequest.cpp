@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
@@ -64,6 +67,7 @@ QJsonObject classAnswer(const QString &resCode, const QJsonObject &body = {})
 
 const bool slowRun = qEnvironmentVariableIsSet("KY_API_SLOW");
 
+
 const qint64 kLimit = KyNetworkRequest::maxAnswerBytes;
 
 // The answer followed by blanks up to size bytes (the same JSON); chunked: without a length.
@@ -76,6 +80,51 @@ QJsonObject padded(QJsonObject answer, qint64 size, bool chunked = false)
 }
 
 const QJsonObject kNoAnswer{{"noAnswer", true}};
+
+// The debug lines written while one lives (from any thread).
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        QMutexLocker lock(&mutex());
+        captured().clear();
+        previous() = qInstallMessageHandler(handler);
+    }
+    ~LogCapture() { qInstallMessageHandler(previous()); }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&mutex());
+        return captured();
+    }
+    int count(const QString &part) const { return lines().filter(part).size(); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        {
+            QMutexLocker lock(&mutex());
+            captured() << text;
+        }
+        if (previous())
+            previous()(type, context, text);
+    }
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList &captured()
+    {
+        static QStringList l;
+        return l;
+    }
+    static QtMessageHandler &previous()
+    {
+        static QtMessageHandler h = nullptr;
+        return h;
+    }
+};
 
 // A row whose answer never comes ends after a short time-out instead of the shipped one.
 struct RowTimeout
@@ -985,7 +1034,6 @@ private slots:
         QTest::addRow("answer over 16 MiB") << 5 << "/classApi/preStopLive" << padded(classAnswer("SUCCESS"), 16 * kLimit) << 1;
         QTest::addRow("answer over 16 MiB, chunked") << 9 << "/classApi/finPauseLive"
                                                      << padded(classAnswer("SUCCESS"), 16 * kLimit, true) << 1;
-        QTest::addRow("no answer") << 7 << "/classApi/finStopLive" << kNoAnswer << 1;
         QTest::addRow("type 0") << 0 << "" << QJsonObject() << -1;
         QTest::addRow("type 12") << 12 << "" << QJsonObject() << -1;
     }
@@ -1013,7 +1061,6 @@ private slots:
         }
         const int before = count(path);
         svc.script("POST " + path, answer);
-        RowTimeout rowTimeout(api, answer);
         api->ProComRq(ENUM_PROCOMRQ_TYPE(type));
         QVERIFY(svc.waitForRequests(path, before + 1));
         QTRY_COMPARE_WITH_TIMEOUT(proRs.size(), 1, 20000);
@@ -1031,6 +1078,70 @@ private slots:
         else
             expected = QStringLiteral(R"({"body":{"ppId":"u-1001","token":"%1"}})");
         QCOMPARE(r.value("body").toString(), expected.arg(QLatin1String(kToken2)));
+    }
+
+    // The class life-cycle and cloud recording calls wait for their answer past the
+    // request time-out: the time-out is only logged, and the late answer is handled
+    // as any answer (a success, a refusal, a recording started or stopped).
+    void answerAfterRequestTimeout_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("waiting");
+        QTest::addColumn<QStringList>("emitted");
+        auto late = [](QJsonObject answer) {
+            answer.insert("delayMs", 3000);
+            return answer;
+        };
+        QTest::addRow("life-cycle call, late success")
+            << "7" << "/classApi/finStopLive" << late(classAnswer("SUCCESS")) << "class life-cycle call 7"
+            << QStringList{"7:0"};
+        QTest::addRow("life-cycle call, late refusal")
+            << "4" << "/classApi/finStartLive" << late(classAnswer("FAIL")) << "class life-cycle call 4"
+            << QStringList{"4:1"};
+        QTest::addRow("recording start, late")
+            << "record start" << "/teko/agora-adapter/createchannel"
+            << late(classAnswer("SUCCESS", QJsonObject{{"fileName", "880001_2.mp4"}})) << "the cloud recording start"
+            << QStringList{"requestReturn", "startRecord"};
+        QTest::addRow("recording stop, late") << "record stop" << "/teko/agora-adapter/leavechannel"
+                                              << late(classAnswer("SUCCESS")) << "the cloud recording stop"
+                                              << QStringList{"stopRecord"};
+    }
+    void answerAfterRequestTimeout()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QFETCH(QString, call);
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, waiting);
+        QFETCH(QStringList, emitted);
+        QStringList got;
+        const QList<QMetaObject::Connection> cs{
+            connect(api, &KyNetworkRequest::signalProRs, this,
+                    [&](int type, int result) { got << QStringLiteral("%1:%2").arg(type).arg(result); }),
+            connect(api, &KyNetworkRequest::sigServerRecordRequestReturn, this, [&] { got << "requestReturn"; }),
+            connect(api, &KyNetworkRequest::signalStartRecord, this, [&] { got << "startRecord"; }),
+            connect(api, &KyNetworkRequest::signalStopRecord, this, [&] { got << "stopRecord"; }),
+        };
+        const auto disconnectAll = qScopeGuard([&cs] {
+            for (const auto &c : cs)
+                QObject::disconnect(c);
+        });
+        svc.script("POST " + path, answer);
+        const LogCapture log;
+        api->setRequestTimeoutMs(300);
+        const auto restore = qScopeGuard([this] { api->setRequestTimeoutMs(KyNetworkRequest::defaultRequestTimeoutMs); });
+        if (call == QLatin1String("record start") || call == QLatin1String("record stop"))
+            api->agoraServerRecord(call == QLatin1String("record start"));
+        else
+            api->ProComRq(ENUM_PROCOMRQ_TYPE(call.toInt()));
+        const QString line = QStringLiteral("no answer within 300 ms to ") + waiting + QStringLiteral(" - still waiting");
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(line) == 1, 10000);
+        QVERIFY(got.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(got, emitted, 15000);
+        QCOMPARE(log.count(QStringLiteral("request failed:")), 0);
     }
 
     // A call sent again makes the earlier call's answer stale: a start given up in one
@@ -1062,6 +1173,143 @@ private slots:
         // Both answers are in; only the newer call's counts.
         QTRY_COMPARE_WITH_TIMEOUT(int(answers), 2, 20000);
         QCOMPARE(proRs, (QList<QPair<int, int>>{qMakePair(1, 0)}));
+    }
+
+    // The service closes a kept-alive connection once it has been idle for a while; a
+    // call that goes out on it at that moment never reaches the service, and the HTTP
+    // layer may give it up without trying again. Calls one after the other, each a
+    // little later after the last answer than the one before (in steps of some
+    // microseconds across the closing time), meet the closing in every phase: every
+    // call is answered, and a call sent once more went on a new connection, its first
+    // attempt's network error in the log.
+    void lifeCycleOnClosingConnections()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        const qint64 idleUs = 5000;
+        QVERIFY(svc.control("keepAlive", QJsonObject{{"ms", int(idleUs / 1000)}}).value("ok").toBool());
+        const auto restore = qScopeGuard([this] { svc.control("keepAlive", QJsonObject{{"ms", 0}}); });
+        const LogCapture log;
+        const ENUM_PROCOMRQ_TYPE types[] = {PROCOMRQ_START_RECORD, PROCOMRQ_FIN_START_LIVE, PROCOMRQ_PRE_STOP_LIVE,
+                                            PROCOMRQ_STOP_RECORD, PROCOMRQ_FIN_STOP_LIVE, PROCOMRQ_PRE_PAUSE_LIVE};
+        const int calls = 600;
+        // From 3 ms before the closing time to 2 ms after it.
+        const qint64 firstGapUs = idleUs - 3000, lastGapUs = idleUs + 2000;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 sendAtNs = 0;
+        QTimer gap;
+        gap.setSingleShot(true);
+        gap.setTimerType(Qt::PreciseTimer);
+        connect(&gap, &QTimer::timeout, this, [&] {
+            // The last part of the gap to the microsecond.
+            while (clock.nsecsElapsed() < sendAtNs) {
+            }
+            api->ProComRq(types[proRs.size() % 6]);
+        });
+        // A running event loop takes each answer as it comes (a polling wait would hold
+        // it for its sleeps).
+        QEventLoop loop;
+        const auto next = connect(api, &KyNetworkRequest::signalProRs, &loop, [&] {
+            const int sent = proRs.size();
+            if (sent >= calls) {
+                loop.quit();
+                return;
+            }
+            const qint64 gapUs = firstGapUs + (lastGapUs - firstGapUs) * sent / calls;
+            sendAtNs = clock.nsecsElapsed() + gapUs * 1000;
+            gap.start(int(gapUs / 1000) - 1);
+        });
+        const auto disconnectNext = qScopeGuard([next] { QObject::disconnect(next); });
+        QTimer::singleShot(90000, &loop, &QEventLoop::quit);
+        const int before = count(QString());
+        api->ProComRq(types[0]);
+        loop.exec();
+        QCOMPARE(proRs.size(), calls);
+        QStringList refused;
+        for (int i = 0; i < proRs.size(); ++i)
+            if (proRs.at(i).second != 0)
+                refused << QString::number(i);
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("%1 calls refused, numbers ").arg(refused.size())
+                                               + refused.join(QLatin1Char(' '))));
+        const int resent = log.count(QStringLiteral("sent once more on a new connection"));
+        int again = 0;
+        const QJsonArray all = svc.requests();
+        for (int i = before; i < all.size(); ++i) {
+            const QJsonObject r = all.at(i).toObject();
+            if (r.value("path").toString().startsWith(QLatin1String("/classApi/"))
+                && header(r, "connection") == QLatin1String("close")) {
+                ++again;
+                QCOMPARE(r.value("onConnection").toInt(), 1);
+            }
+        }
+        QCOMPARE(again, resent);
+        QCOMPARE(log.count(QStringLiteral("network error UnknownNetworkError")), resent);
+        qDebug() << "calls sent once more:" << resent;
+    }
+
+    // A failed request's network error is logged beside its answer (the line before
+    // it), and it is the HTTP log's error when the service gave no reason. A request
+    // the service may have seen is not sent again by the client: the closing of a new
+    // connection under it (the HTTP layer has sent it twice), a service's error.
+    void networkErrorLogged_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("httpLogError");   // empty: not in the HTTP log
+        QTest::addRow("life-cycle call, service error")
+            << "/classApi/finStopLive" << QJsonObject{{"status", 500}, {"body", ""}}
+            << "network error InternalServerError" << "";
+        QTest::addRow("main API, connection closed")
+            << "/Pomi/CheckPoMiUpdate" << QJsonObject{{"destroy", true}, {"sticky", true}}
+            << "network error RemoteHostClosedError" << "RemoteHostClosedError";
+        QTest::addRow("main API, service error")
+            << "/Pomi/CheckPoMiUpdate" << QJsonObject{{"status", 503}, {"body", ""}}
+            << "network error ServiceUnavailableError" << "Service Unavailable";
+    }
+    void networkErrorLogged()
+    {
+        if (slowRun)
+            QSKIP("fast run only");
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, error);
+        QFETCH(QString, httpLogError);
+        svc.script("POST " + path, answer);
+        const LogCapture log;
+        const int before = count(path);
+        const bool lifeCycle = path.startsWith(QLatin1String("/classApi/"));
+        if (lifeCycle)
+            api->ProComRq(PROCOMRQ_FIN_STOP_LIVE);
+        else
+            api->checkUpdate(QStringLiteral("3.2.1"));
+        const QString answerLine = lifeCycle ? QStringLiteral("OnProRq_1 :") : QStringLiteral("data:");
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(answerLine) > 0, 10000);
+        const QStringList lines = log.lines();
+        int failed = -1, answered = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (failed < 0 && lines.at(i).contains(QLatin1String("request failed:")) && lines.at(i).contains(path))
+                failed = i;
+            if (answered < 0 && lines.at(i).startsWith(answerLine))
+                answered = i;
+        }
+        QVERIFY2(failed >= 0 && lines.at(failed).contains(error), qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY(failed < answered);
+        QCOMPARE(log.count(QStringLiteral("sent once more")), 0);
+        const QJsonArray requests = svc.requests(path);
+        for (int i = before; i < requests.size(); ++i)
+            QVERIFY(header(requests.at(i).toObject(), "connection") != QLatin1String("close"));
+        if (httpLogError.isEmpty())
+            return;
+        QJsonObject entry;
+        for (const QByteArray &line : KyTest::readFile(KyLog::instance()->getHttpPath()).split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("request_url").toString().endsWith(path))
+                entry = o;
+        }
+        QVERIFY2(entry.value("error_info").toString().contains(httpLogError),
+                 qPrintable(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
     }
 
     // The 5000 ms watchdog of the start and recover calls.
