@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -51,6 +52,12 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
     m_pictureTimer.setSingleShot(true);
     m_pictureTimer.setInterval(0);
     connect(&m_pictureTimer, &QTimer::timeout, this, &KYUserGuide::takePictureBeneath);
+    // The window beneath draws anew in bursts (a page that loads) or all the time (a
+    // video, the lesson clock): what it drew is taken into the picture at most each
+    // half second.
+    m_redrawnTimer.setSingleShot(true);
+    m_redrawnTimer.setInterval(500);
+    connect(&m_redrawnTimer, &QTimer::timeout, this, &KYUserGuide::takeRedrawnParts);
     m_compositorTimer.setInterval(250);
     connect(&m_compositorTimer, &QTimer::timeout, this, &KYUserGuide::followCompositor);
     QTimer::singleShot(100, this, &KYUserGuide::newUserGuide);
@@ -61,6 +68,7 @@ KYUserGuide::KYUserGuide(bool teacher, QWidget *parent)
 
 KYUserGuide::~KYUserGuide()
 {
+    qApp->removeEventFilter(this);
     delete ui;
 }
 
@@ -187,14 +195,11 @@ void KYUserGuide::newUserGuide()
 void KYUserGuide::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    QWidget *under = parentWidget() ? parentWidget()->window() : nullptr;
-    if (under != m_under) {
-        if (m_under)
-            m_under->removeEventFilter(this);
-        m_under = under;
-        if (under)
-            under->installEventFilter(this);
-    }
+    m_under = parentWidget() ? parentWidget()->window() : nullptr;
+    // While the guide is up it sees the events of the whole application: every widget
+    // of the window beneath (those in native windows of their own too) that draws
+    // anew gets a paint event.
+    qApp->installEventFilter(this);
     m_seeThrough = KyCompositing::running();
     takePictureBeneath();
     m_compositorTimer.start();
@@ -203,6 +208,9 @@ void KYUserGuide::showEvent(QShowEvent *event)
 void KYUserGuide::hideEvent(QHideEvent *event)
 {
     m_compositorTimer.stop();
+    m_redrawnTimer.stop();
+    m_redrawn = QRegion();
+    qApp->removeEventFilter(this);
     QDialog::hideEvent(event);
 }
 
@@ -217,7 +225,9 @@ void KYUserGuide::followCompositor()
 
 bool KYUserGuide::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_under && isVisible()) {
+    if (!m_under || !isVisible() || !watched->isWidgetType())
+        return QDialog::eventFilter(watched, event);
+    if (watched == m_under) {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
@@ -230,17 +240,52 @@ bool KYUserGuide::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
+    // What the window drew anew, outside the guide's own grabs of it.
+    auto *widget = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Paint && !m_seeThrough && !m_grabbing && widget->window() == m_under) {
+        m_redrawn += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_under, QPoint(0, 0)));
+        if (!m_redrawnTimer.isActive())
+            m_redrawnTimer.start();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
 void KYUserGuide::takePictureBeneath()
 {
     m_beneath = QPixmap();
+    m_redrawn = QRegion();
     if (m_seeThrough || !m_under)
         return;
+    m_grabbing = true;
     m_beneath = m_under->grab();
+    m_grabbing = false;
     m_beneathPos = mapFromGlobal(m_under->mapToGlobal(QPoint(0, 0)));
     update();
+}
+
+void KYUserGuide::takeRedrawnParts()
+{
+    QRegion redrawn = m_redrawn & QRegion(m_under ? m_under->rect() : QRect());
+    m_redrawn = QRegion();
+    if (m_seeThrough || !m_under || redrawn.isEmpty())
+        return;
+    const qreal ratio = m_beneath.devicePixelRatio();
+    if (m_beneath.isNull() || QSizeF(m_beneath.size()) / ratio != QSizeF(m_under->size())) {
+        takePictureBeneath();
+        return;
+    }
+    // A few rectangles one by one, many as the one around them all.
+    if (redrawn.rectCount() > 8)
+        redrawn = redrawn.boundingRect();
+    QPainter painter(&m_beneath);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &part : redrawn) {
+        m_grabbing = true;
+        const QPixmap picture = m_under->grab(part);
+        m_grabbing = false;
+        painter.drawPixmap(part.topLeft(), picture);
+        update(QRect(m_beneathPos + part.topLeft(), part.size()));
+    }
 }
 
 void KYUserGuide::paintEvent(QPaintEvent *)

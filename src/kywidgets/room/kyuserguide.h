@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QSize>
 #include <QTimer>
 
@@ -53,15 +54,20 @@ protected:
 
 private:
     void takePictureBeneath();
+    void takeRedrawnParts();
     void followCompositor();
 
     // Without see-through windows: the window beneath, taken when the guide shows and
     // again whenever that window takes another size or place (a window manager
-    // maximises the classroom after it is shown), and where it lies in the guide.
+    // maximises the classroom after it is shown) or draws something anew (a member
+    // joins, a page loads), and where it lies in the guide.
     QPixmap m_beneath;
     QPoint m_beneathPos;
     QPointer<QWidget> m_under;
     QTimer m_pictureTimer;
+    QRegion m_redrawn;
+    QTimer m_redrawnTimer;
+    bool m_grabbing = false;
     // Whether the guide is drawn see-through (a compositor runs) or as that opaque
     // picture; a compositor that starts or stops while the guide is up switches it.
     bool m_seeThrough = false;

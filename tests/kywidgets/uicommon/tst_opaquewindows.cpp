@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
@@ -190,6 +191,52 @@ private slots:
         const QRgb under = onScreen(QRect(dimmed, QSize(1, 1))).pixel(0, 0);
         QVERIFY(qRed(under) < 200 && qRed(under) > 2 * qBlue(under));
         QTRY_VERIFY(qRed(onScreen(QRect(open, QSize(1, 1))).pixel(0, 0)) > 200);
+    }
+
+    // What changes in the window beneath while the guide is up (a member who joins,
+    // a page that loads, the lesson clock in the title bar, a native window of its
+    // own during class) shows through the dimming.
+    void guideFollowsTheWindowBeneath()
+    {
+        QWidget classroom;
+        classroom.setAutoFillBackground(true);
+        QPalette white = classroom.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        white.setColor(QPalette::WindowText, Qt::black);
+        classroom.setPalette(white);
+        auto *members = new QLabel(QStringLiteral("老师: Demo Teacher"), &classroom);
+        QFont big = members->font();
+        big.setPixelSize(28);
+        big.setBold(true);
+        members->setFont(big);
+        // Both left of the welcome card, which stands in the middle of the screen.
+        members->setGeometry(10, 10, 380, 120);
+        auto *page = new QWidget(&classroom);
+        page->setAttribute(Qt::WA_NativeWindow);
+        page->setAutoFillBackground(true);
+        page->setGeometry(10, 300, 360, 150);
+        classroom.setGeometry(30, 30, 800, 500);
+        classroom.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&classroom));
+        KYUserGuide guide(false, &classroom);
+        guide.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        auto differs = [&classroom](const QWidget *part) {
+            const QRect global(part->mapToGlobal(QPoint(0, 0)), part->size());
+            const QImage own = classroom.grab().toImage().copy(QRect(part->mapTo(&classroom, QPoint(0, 0)), part->size()));
+            return meanDifference(onScreen(global), dimmed(own));
+        };
+        QTRY_VERIFY2(differs(members) < 2, qPrintable(QString::number(differs(members))));
+        QTRY_VERIFY2(differs(page) < 2, qPrintable(QString::number(differs(page))));
+
+        members->setText(QStringLiteral("老师: Demo Teacher\n学生: Demo Student"));
+        QPalette blue = page->palette();
+        blue.setColor(QPalette::Window, QColor(30, 60, 220));
+        page->setPalette(blue);
+        QTRY_VERIFY2(differs(members) < 2, qPrintable(QString::number(differs(members))));
+        QTRY_VERIFY2(differs(page) < 2, qPrintable(QString::number(differs(page))));
+        const QRgb shown = onScreen(QRect(page->mapToGlobal(QPoint(180, 75)), QSize(1, 1))).pixel(0, 0);
+        QVERIFY2(qBlue(shown) > 2 * qRed(shown), qPrintable(QColor(shown).name()));
     }
 
     // The classroom is shown at its first size and maximised a moment later by the
