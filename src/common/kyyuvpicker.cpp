@@ -85,7 +85,10 @@ void KyYuvPicker::took(int kernel, qint64 ns, bool judged)
         startTrial();
         return;
     }
-    if (count >= kRecent) {
+    // A change of pattern is looked for once half the interval has passed: the
+    // machine's load swings the frame times too, and a trial of the slower kernel
+    // costs.
+    if (count >= kRecent && m_untilTrial <= m_interval / 2) {
         const qint64 recent = recentMedian(kernel, kRecent);
         if (recent > m_reference + m_reference / 2 || recent < m_reference - m_reference / 3) {
             startTrial();

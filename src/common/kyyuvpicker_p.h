@@ -23,9 +23,10 @@
 // The first trial follows the stream's first frames; after it the picker tries the
 // other kernel again kFirstInterval frames later, twice as late each time the
 // kernel in use stays (up to kLastInterval frames), kFirstInterval frames after a
-// change, and at once when the kernel in use's recent frames take half as long
-// again or a third less than when it was last judged (the stream's pattern
-// changed: smaller swings come and go with the load of the machine).
+// change, and sooner when, half an interval after the last trial, the kernel in
+// use's recent frames take half as long again or a third less than when it was
+// last judged (the stream's pattern changed; smaller swings, and swings that come
+// and go, are the load of the machine).
 //
 // The picker has no clock: the caller says how long each frame took.
 class KYCOMMON_EXPORT KyYuvPicker

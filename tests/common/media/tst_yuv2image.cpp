@@ -231,6 +231,10 @@ struct StreamPattern
     QVector<double> pairsWarmup;
     qint64 periodNs; // 0: frames back to back
     double noise;    // each frame's time varies by up to this fraction
+    // The machine's load: every swingFrames frames, both kernels' times change
+    // between their own and swing times that (0: no swing).
+    int swingFrames = 0;
+    double swing = 1;
 };
 
 Q_DECLARE_METATYPE(StreamPattern)
@@ -247,6 +251,7 @@ struct StreamRun
     quint32 seed = 7;
     int kernel = 0;
     qint64 took = 0, alone = 0;
+    qint64 frames = 0;
 
     void frame(KyYuvPicker &picker, const StreamPattern &p)
     {
@@ -257,7 +262,9 @@ struct StreamRun
             inARow = 0;
         }
         seed = seed * 1103515245u + 12345u;
-        const double factor = 1.0 + p.noise * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0);
+        double factor = 1.0 + p.noise * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0);
+        if (p.swingFrames && (frames++ / p.swingFrames) % 2)
+            factor *= p.swing;
         double ns = double(kernel == KyYuvPicker::kPairs ? p.pairsNs : p.rowsNs);
         if (kernel == KyYuvPicker::kPairs && afterRows && inARow < p.pairsWarmup.size())
             ns *= p.pairsWarmup.at(inARow);
@@ -475,12 +482,16 @@ private slots:
         const StreamPattern pacedPairs = {800 * us, 1000 * us, {1.3, 1.3, 1.1}, 33 * ms, 0.1};
         const StreamPattern pacedSlightlyApart = {800 * us, 880 * us, warmup, 33 * ms, 0.1};
         const StreamPattern pacedAlike = {1000 * us, 1010 * us, warmup, 33 * ms, 0.1};
+        // The row-pairs kernel twice as slow, and the load of the machine slowing
+        // every frame by half for two seconds out of four.
+        const StreamPattern pacedSwinging = {1500 * us, 800 * us, warmup, 33 * ms, 0.1, 60, 1.5};
         QTest::addRow("back to back, in the cache") << inCache << inCache << 0;
         QTest::addRow("back to back, out of the cache") << outOfCache << outOfCache << 0;
         QTest::addRow("paced, rows in turn faster") << pacedRows << pacedRows << 0;
         QTest::addRow("paced, row pairs faster") << pacedPairs << pacedPairs << 0;
         QTest::addRow("paced, row pairs a tenth faster") << pacedSlightlyApart << pacedSlightlyApart << 0;
         QTest::addRow("paced, both alike") << pacedAlike << pacedAlike << 0;
+        QTest::addRow("paced, the machine's load swinging") << pacedSwinging << pacedSwinging << 0;
         QTest::addRow("into the cache, then out of it") << inCache << outOfCache << 20;
         QTest::addRow("out of the cache, then into it") << outOfCache << inCache << 20;
         QTest::addRow("paced, then back to back in the cache") << pacedRows << inCache << 20;
