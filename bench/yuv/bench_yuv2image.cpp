@@ -14,7 +14,8 @@
 // Methods take turns within each round, in a new order each round (in the
 // handed-out mode they run at once, as the streams of a lesson do); medians of the
 // rounds are printed with the ratios, and in every mode the time of the kernel the
-// converter picked against the faster of its kernels forced alone. A round of the
+// converter picked against the faster of its kernels forced alone (the median of
+// the ratios of the two in the same round, as for handed out against held). A round of the
 // command line is three short rounds hot and paced, four cold and four handed out,
 // so that the medians stand against the load of a shared machine. 1280x720 is the
 // usual camera size; 1278x720 and 1280x719 are off the fast path of the old
@@ -203,7 +204,7 @@ std::vector<Result> s_results;
 struct PickResult
 {
     std::string size, mode, fastest;
-    double picked, fastestUs;
+    double ratio;
 };
 std::vector<PickResult> s_picks;
 constexpr double kPickGoal = 1.05;
@@ -212,7 +213,7 @@ constexpr double kPickGoal = 1.05;
 struct HandedResult
 {
     std::string size;
-    double handedUs, heldUs, handedFaults, heldFaults;
+    double ratio, handedFaults, heldFaults;
 };
 std::vector<HandedResult> s_handed;
 constexpr double kHandedGoal = 1.2;
@@ -232,9 +233,20 @@ std::vector<std::string> pickedFrom()
     return {};
 }
 
+// The median over the rounds of a's time over b's in the same round: the two ran
+// side by side, so a change of the machine's load between rounds cancels out.
+double pairedRatio(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    return ratios.empty() ? 0 : median(ratios);
+}
+
 // Prints the picked kernel's time against the faster kernel forced alone and
-// records it; times[name] holds the medians, picked names the converter's own.
-void comparePick(const std::string &size, const std::string &mode, std::map<std::string, double> times,
+// records the ratio; times[name] holds each method's time per round, picked names
+// the converter's own.
+void comparePick(const std::string &size, const std::string &mode, std::map<std::string, std::vector<double>> times,
                  const std::string &picked, const std::string &prefix, const std::string &suffix)
 {
     const std::vector<std::string> kernels = pickedFrom();
@@ -243,16 +255,18 @@ void comparePick(const std::string &size, const std::string &mode, std::map<std:
     std::string fastest;
     double fastestUs = 0;
     for (const std::string &k : kernels) {
-        const double us = times[prefix + k + suffix];
+        const double us = median(times[prefix + k + suffix]);
         if (fastest.empty() || us < fastestUs) {
             fastest = k;
             fastestUs = us;
         }
     }
-    const double ours = times[picked];
-    std::printf("         picked kernel %.1f us, the faster forced alone (%s) %.1f us: %.3f (goal <= %.2f)\n", ours,
-                fastest.c_str(), fastestUs, ours / fastestUs, kPickGoal);
-    s_picks.push_back({size, mode, fastest, ours, fastestUs});
+    const double ours = median(times[picked]);
+    const double ratio = pairedRatio(times[picked], times[prefix + fastest + suffix]);
+    std::printf("         picked kernel %.1f us, the faster forced alone (%s) %.1f us: %.3f in the same round "
+                "(goal <= %.2f)\n",
+                ours, fastest.c_str(), fastestUs, ratio, kPickGoal);
+    s_picks.push_back({size, mode, fastest, ratio});
 }
 
 } // namespace
@@ -398,18 +412,18 @@ bool benchHandedOut(int w, int h, Frame &frame, int rounds)
     std::printf("  handed out, paced (%d streams at once, each a frame every %d ms; %d rounds of %d frames after %d "
                 "frames untimed)\n",
                 int(streams.size()), kPeriodMs, rounds, kFrames, kSettleFrames);
-    std::map<std::string, double> times;
+    std::map<std::string, std::vector<double>> times;
     for (Stream &s : streams) {
-        times[s.name] = median(s.us);
+        times[s.name] = s.us;
         std::printf("         %-34s %.1f us per convert call (rounds %.1f-%.1f), %.1f page faults per frame\n",
                     s.name.c_str(), median(s.us), *std::min_element(s.us.begin(), s.us.end()),
                     *std::max_element(s.us.begin(), s.us.end()), median(s.faults));
     }
-    const double handedUs = times["handed out"], heldUs = times["held"];
-    std::printf("         handed out / held (the kernel's paced time): %.3f (goal <= %.2f)\n", handedUs / heldUs,
+    const double ratio = pairedRatio(times["handed out"], times["held"]);
+    std::printf("         handed out / held (the kernel's paced time): %.3f in the same round (goal <= %.2f)\n", ratio,
                 kHandedGoal);
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
-    s_handed.push_back({size, handedUs, heldUs, median(streams[0].faults), median(streams[1].faults)});
+    s_handed.push_back({size, ratio, median(streams[0].faults), median(streams[1].faults)});
     comparePick(size, "handed", times, "handed out", "", ", handed out");
     return ok;
 }
@@ -446,23 +460,21 @@ bool benchSize(int w, int h, int rounds)
                        },
                        [&](size_t i) { return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine())); }});
     // The converter held to each fast kernel usable here (the scalar kernel, the
-    // reference of our own kernels, is only checked).
+    // reference of our own kernels, is only checked). They write into the same
+    // pictures as the converter left to itself, so that where their memory lies
+    // does not tell them apart.
     using KyYuvKernels::Kernel;
     std::vector<std::unique_ptr<KyYuv2Image>> forced;
-    std::vector<std::vector<QImage>> forcedImages;
-    forcedImages.reserve(KyYuvKernels::kKernelCount);
     for (Kernel k : KyYuvKernels::kAllKernels) {
         if (k == Kernel::Scalar || !KyYuvKernels::usable(k))
             continue;
         forced.emplace_back(new KyYuv2Image);
         forced.back()->forceKernel(k);
-        forcedImages.emplace_back(coldFrames);
         KyYuv2Image *conv = forced.back().get();
-        std::vector<QImage> *out = &forcedImages.back();
         methods.push_back({std::string("KyYuv2Image, ") + KyYuvKernels::name(k),
-                           [&, conv, out](size_t i) { convertFrame(*conv, frames[i], (*out)[i]); },
-                           [out](size_t i) {
-                               return std::make_pair((*out)[i].constBits(), int((*out)[i].bytesPerLine()));
+                           [&, conv](size_t i) { convertFrame(*conv, frames[i], images[i]); },
+                           [&](size_t i) {
+                               return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine()));
                            }});
     }
     methods.push_back({"libyuv I420ToABGR",
@@ -565,10 +577,7 @@ bool benchSize(int w, int h, int rounds)
             if (m.name.rfind("KyYuv2Image, ", 0) == 0)
                 std::printf("         %s: %.2f x memcpy, %.2f x libyuv\n", m.name.c_str(),
                             median(perFrameUs[m.name]) / copy, median(perFrameUs[m.name]) / yuv);
-        std::map<std::string, double> times;
-        for (const Method &m : methods)
-            times[m.name] = median(perFrameUs[m.name]);
-        comparePick(sizeName, mode.name, times, "KyYuv2Image", "KyYuv2Image, ", "");
+        comparePick(sizeName, mode.name, perFrameUs, "KyYuv2Image", "KyYuv2Image, ", "");
     }
     ok = benchHandedOut(w, h, frames[0], 4 * rounds) && ok;
     for (Method &m : methods) {
@@ -668,8 +677,8 @@ int main(int argc, char **argv)
     }
     for (const PickResult &p : s_picks)
         std::printf("  %-10s %-6s picked kernel %.3f x the faster forced alone (%s; goal <= %.2f)  %s\n",
-                    p.size.c_str(), p.mode.c_str(), p.picked / p.fastestUs, p.fastest.c_str(), kPickGoal,
-                    p.picked <= kPickGoal * p.fastestUs ? "met" : "NOT MET");
+                    p.size.c_str(), p.mode.c_str(), p.ratio, p.fastest.c_str(), kPickGoal,
+                    p.ratio <= kPickGoal ? "met" : "NOT MET");
     for (const HandedResult &r : s_handed) {
         int w = 0, h = 0;
         std::sscanf(r.size.c_str(), "%dx%d", &w, &h);
@@ -678,10 +687,10 @@ int main(int argc, char **argv)
             std::snprintf(goalText, sizeof goalText, " (goal <= %.2f)", kHandedGoal);
         std::printf("  %-10s handed out, paced: %.3f x the kernel's paced time%s, %.1f page faults per frame "
                     "(held %.1f)  %s\n",
-                    r.size.c_str(), r.handedUs / r.heldUs, goalText, r.handedFaults, r.heldFaults,
-                    !hotGoalSize(w, h)                   ? "(no goal at this size)"
-                        : r.handedUs <= kHandedGoal * r.heldUs ? "met"
-                                                              : "NOT MET");
+                    r.size.c_str(), r.ratio, goalText, r.handedFaults, r.heldFaults,
+                    !hotGoalSize(w, h)         ? "(no goal at this size)"
+                        : r.ratio <= kHandedGoal ? "met"
+                                                 : "NOT MET");
     }
     if (!ok) {
         std::printf("FAIL: a conversion gave wrong pixels (see above)\n");
