@@ -128,6 +128,7 @@ struct Method
     std::string name;
     std::function<void(size_t)> convert;
     std::function<std::pair<const uint8_t *, int>(size_t)> output;
+    std::function<void()> counted; // after each timed conversion, outside the timing
 };
 
 void convertFrame(KyYuv2Image &converter, Frame &f, QImage &image)
@@ -451,14 +452,12 @@ bool benchSize(int w, int h, int rounds)
     SwsContext *scaler = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
                                         SWS_POINT | (w % 8 ? SWS_ACCURATE_RND : 0), nullptr, nullptr, nullptr);
     std::vector<Method> methods;
-    // The kernels the converter chose, counted per mode.
+    // The kernels the converter chose, counted per mode (outside the timing: after
+    // a pause the counting's own cache misses took a few percent of a frame).
     std::map<std::string, int> chosen;
-    methods.push_back({"KyYuv2Image",
-                       [&](size_t i) {
-                           convertFrame(converter, frames[i], images[i]);
-                           ++chosen[converter.kernelName()];
-                       },
-                       [&](size_t i) { return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine())); }});
+    methods.push_back({"KyYuv2Image", [&](size_t i) { convertFrame(converter, frames[i], images[i]); },
+                       [&](size_t i) { return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine())); },
+                       [&] { ++chosen[converter.kernelName()]; }});
     // The converter held to each fast kernel usable here (the scalar kernel, the
     // reference of our own kernels, is only checked). They write into the same
     // pictures as the converter left to itself, so that where their memory lies
@@ -546,6 +545,8 @@ bool benchSize(int w, int h, int rounds)
                     t.start();
                     m.convert(i);
                     totalNs += double(t.nsecsElapsed());
+                    if (m.counted)
+                        m.counted();
                 }
                 perFrameUs[m.name].push_back(totalNs / mode.perRound / 1000.0);
             }
