@@ -3,20 +3,36 @@
 // and KyYuv2Image held to each kernel this processor can use (which it prints):
 //   hot    one frame converted again and again (everything in cache);
 //   cold   frames rotated through more memory than the last-level cache holds;
-//   paced  a few milliseconds between frames, as a call delivers them.
-// Methods take turns within each round (the order rotated); medians of the rounds
-// are printed with the ratios. 1280x720 is the usual camera size; 1278x720 and
-// 1280x719 are off the fast path of the old converter. Every method's output is
-// checked against a floating-point BT.601 reference, and our own kernels against the
-// scalar kernel byte for byte: a fast wrong kernel fails the bench (exit code 1).
+//   paced  a few milliseconds between frames, as a call delivers them;
+//   handed out, paced
+//          the client's way: a thread converts a frame every 33 ms into a picture
+//          of its own and hands it to the main thread by a queued signal, where a
+//          receiver keeps the latest and drops the one before; against a stream
+//          whose converter writes into one picture it holds, at the same pace (the
+//          kernel's paced time), with the page faults of each convert call; each
+//          stream's first four seconds, in which it settles on its kernel, untimed.
+// Methods take turns within each round, in a new order each round (in the
+// handed-out mode they run at once, as the streams of a lesson do); medians of the
+// rounds are printed with the ratios, and in every mode the time of the kernel the
+// converter picked against the faster of its kernels forced alone (the median of
+// the ratios of the two in the same round, as for handed out against held). A round of the
+// command line is three short rounds hot and paced, four cold and four handed out,
+// so that the medians stand against the load of a shared machine. 1280x720 is the
+// usual camera size; 1278x720 and 1280x719 are off the fast path of the old
+// converter. Every method's output is checked against a floating-point BT.601
+// reference, and our own kernels against the scalar kernel byte for byte: a fast
+// wrong kernel fails the bench (exit code 1).
 // It prints the processor's flags that matter (avx2, avx512bw), the kernels the
 // converter ran in each mode, and at the end each ratio against its goal.
 //   bench_yuv2image [rounds [WIDTHxHEIGHT...]]   (default: 5 rounds, the sizes above)
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
+#include <QObject>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +44,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -111,6 +128,7 @@ struct Method
     std::string name;
     std::function<void(size_t)> convert;
     std::function<std::pair<const uint8_t *, int>(size_t)> output;
+    std::function<void()> counted; // after each timed conversion, outside the timing
 };
 
 void convertFrame(KyYuv2Image &converter, Frame &f, QImage &image)
@@ -182,6 +200,235 @@ struct Result
 };
 std::vector<Result> s_results;
 
+// The kernel the converter picked against the faster of the two it picks from,
+// each forced alone, per size and mode.
+struct PickResult
+{
+    std::string size, mode, fastest;
+    double ratio;
+};
+std::vector<PickResult> s_picks;
+constexpr double kPickGoal = 1.05;
+
+// The client's way against the kernel's paced time, per size.
+struct HandedResult
+{
+    std::string size;
+    double ratio, handedFaults, heldFaults;
+};
+std::vector<HandedResult> s_handed;
+constexpr double kHandedGoal = 1.2;
+
+// The names of the two kernels the converter picks from here (none with libyuv).
+std::vector<std::string> pickedFrom()
+{
+    using KyYuvKernels::Kernel;
+    switch (family()) {
+    case Family::Avx512:
+        return {KyYuvKernels::name(Kernel::Avx512Pairs), KyYuvKernels::name(Kernel::Avx512Rows)};
+    case Family::Avx2:
+        return {KyYuvKernels::name(Kernel::Avx2Pairs), KyYuvKernels::name(Kernel::Avx2Rows)};
+    case Family::Libyuv:
+        break;
+    }
+    return {};
+}
+
+// The median over the rounds of a's time over b's in the same round: the two ran
+// side by side, so a change of the machine's load between rounds cancels out.
+double pairedRatio(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    return ratios.empty() ? 0 : median(ratios);
+}
+
+// Prints the picked kernel's time against the faster kernel forced alone and
+// records the ratio; times[name] holds each method's time per round, picked names
+// the converter's own.
+void comparePick(const std::string &size, const std::string &mode, std::map<std::string, std::vector<double>> times,
+                 const std::string &picked, const std::string &prefix, const std::string &suffix)
+{
+    const std::vector<std::string> kernels = pickedFrom();
+    if (kernels.size() != 2)
+        return;
+    std::string fastest;
+    double fastestUs = 0;
+    for (const std::string &k : kernels) {
+        const double us = median(times[prefix + k + suffix]);
+        if (fastest.empty() || us < fastestUs) {
+            fastest = k;
+            fastestUs = us;
+        }
+    }
+    const double ours = median(times[picked]);
+    const double ratio = pairedRatio(times[picked], times[prefix + fastest + suffix]);
+    std::printf("         picked kernel %.1f us, the faster forced alone (%s) %.1f us: %.3f in the same round "
+                "(goal <= %.2f)\n",
+                ours, fastest.c_str(), fastestUs, ratio, kPickGoal);
+    s_picks.push_back({size, mode, fastest, ratio});
+}
+
+} // namespace
+
+// The client's frame path: a signal that carries each picture from the thread that
+// converts it to the main thread ...
+class Hand : public QObject
+{
+    Q_OBJECT
+signals:
+    void picture(QImage image);
+};
+
+// ... where the receiver keeps the latest picture and drops the one before.
+class Viewer : public QObject
+{
+    Q_OBJECT
+public slots:
+    void show(QImage image) { latest = image; }
+
+public:
+    QImage latest;
+};
+
+namespace {
+
+// A stream of the handed-out mode: its converter, and whether it hands its pictures
+// out or converts into the one picture it holds.
+struct Stream
+{
+    std::string name;
+    std::unique_ptr<KyYuv2Image> converter;
+    bool handed = true;
+    QImage held;
+    std::vector<double> us, faults; // per round: mean per convert call, page faults per frame
+};
+
+// One round of every stream at once, each on a thread of its own converting a frame
+// every periodMs (the streams a period apart divided among them, so that their
+// conversions take turns, in another order each round): handed out, each frame
+// into a picture of its own that goes to the main thread; otherwise into the one
+// picture held. Times each convert call and counts its page faults; timed false: a
+// round that is not recorded. False when a stream's last picture, as its receiver
+// holds it, is wrong.
+bool pacedRound(std::vector<Stream> &streams, Frame &f, int frames, int periodMs, int round, bool timed)
+{
+    struct Run
+    {
+        Hand hand;
+        Viewer viewer;
+        double totalNs = 0;
+        long faults = 0;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        runs.emplace_back(new Run);
+        QObject::connect(&runs.back()->hand, &Hand::picture, &runs.back()->viewer, &Viewer::show,
+                         Qt::QueuedConnection);
+    }
+    // The streams' places in the period change from round to round.
+    std::vector<size_t> places(streams.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = i;
+    std::mt19937 shuffler{unsigned(round)};
+    std::shuffle(places.begin(), places.end(), shuffler);
+    QEventLoop loop;
+    std::atomic<int> running(int(streams.size()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto period = std::chrono::microseconds(periodMs * 1000);
+    std::vector<std::thread> producers;
+    for (size_t i = 0; i < streams.size(); ++i)
+        producers.emplace_back([&, i] {
+            Stream &s = streams[i];
+            Run &r = *runs[i];
+            auto next = start + period * int(places[i]) / int(streams.size());
+            for (int n = 0; n < frames; ++n) {
+                next += period;
+                std::this_thread::sleep_until(next);
+                QImage picture;
+                QImage &target = s.handed ? picture : s.held;
+                rusage before, after;
+                getrusage(RUSAGE_THREAD, &before);
+                const auto begin = std::chrono::steady_clock::now();
+                convertFrame(*s.converter, f, target);
+                const auto end = std::chrono::steady_clock::now();
+                getrusage(RUSAGE_THREAD, &after);
+                r.totalNs += double(std::chrono::duration_cast<std::chrono::nanoseconds>(end - begin).count());
+                r.faults += after.ru_minflt - before.ru_minflt;
+                if (s.handed)
+                    emit r.hand.picture(picture);
+            }
+            if (--running == 0)
+                QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+    loop.exec();
+    for (std::thread &t : producers)
+        t.join();
+    QCoreApplication::sendPostedEvents();
+    bool ok = true;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const QImage &last = streams[i].handed ? runs[i]->viewer.latest : streams[i].held;
+        if (last.isNull() || maxDifference(f, last.constBits(), int(last.bytesPerLine())) > 3) {
+            std::printf("  %s: WRONG picture at the receiver\n", streams[i].name.c_str());
+            ok = false;
+        }
+        if (timed) {
+            streams[i].us.push_back(runs[i]->totalNs / frames / 1000.0);
+            streams[i].faults.push_back(double(runs[i]->faults) / frames);
+        }
+    }
+    return ok;
+}
+
+// The handed-out mode: the converter left to itself, handed out and held, and held
+// to each of the kernels it picks from, handed out; each method its own stream, all
+// at once.
+bool benchHandedOut(int w, int h, Frame &frame, int rounds)
+{
+    std::vector<Stream> streams;
+    auto add = [&streams](const std::string &name, bool handed) {
+        streams.emplace_back();
+        streams.back().name = name;
+        streams.back().converter.reset(new KyYuv2Image);
+        streams.back().handed = handed;
+    };
+    add("handed out", true);
+    add("held", false);
+    using KyYuvKernels::Kernel;
+    for (Kernel k : KyYuvKernels::kAllKernels) {
+        const std::string name = KyYuvKernels::name(k);
+        const std::vector<std::string> kernels = pickedFrom();
+        if (std::find(kernels.begin(), kernels.end(), name) == kernels.end())
+            continue;
+        add(name + ", handed out", true);
+        streams.back().converter->forceKernel(k);
+    }
+    constexpr int kFrames = 30, kPeriodMs = 33, kSettleFrames = 120;
+    // The streams' first seconds, in which each converter settles on its kernel, are
+    // not timed.
+    bool ok = pacedRound(streams, frame, kSettleFrames, kPeriodMs, 0, false);
+    for (int round = 0; round < rounds; ++round)
+        ok = pacedRound(streams, frame, kFrames, kPeriodMs, round, true) && ok;
+    std::printf("  handed out, paced (%d streams at once, each a frame every %d ms; %d rounds of %d frames after %d "
+                "frames untimed)\n",
+                int(streams.size()), kPeriodMs, rounds, kFrames, kSettleFrames);
+    std::map<std::string, std::vector<double>> times;
+    for (Stream &s : streams) {
+        times[s.name] = s.us;
+        std::printf("         %-34s %.1f us per convert call (rounds %.1f-%.1f), %.1f page faults per frame\n",
+                    s.name.c_str(), median(s.us), *std::min_element(s.us.begin(), s.us.end()),
+                    *std::max_element(s.us.begin(), s.us.end()), median(s.faults));
+    }
+    const double ratio = pairedRatio(times["handed out"], times["held"]);
+    std::printf("         handed out / held (the kernel's paced time): %.3f in the same round (goal <= %.2f)\n", ratio,
+                kHandedGoal);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    s_handed.push_back({size, ratio, median(streams[0].faults), median(streams[1].faults)});
+    comparePick(size, "handed", times, "handed out", "", ", handed out");
+    return ok;
+}
+
 // The sizes at which the hot goals hold (the others are off the usual sizes).
 bool hotGoalSize(int w, int h)
 {
@@ -205,32 +452,28 @@ bool benchSize(int w, int h, int rounds)
     SwsContext *scaler = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_RGBA,
                                         SWS_POINT | (w % 8 ? SWS_ACCURATE_RND : 0), nullptr, nullptr, nullptr);
     std::vector<Method> methods;
-    // The kernels the converter chose, counted per mode.
+    // The kernels the converter chose, counted per mode (outside the timing: after
+    // a pause the counting's own cache misses took a few percent of a frame).
     std::map<std::string, int> chosen;
-    methods.push_back({"KyYuv2Image",
-                       [&](size_t i) {
-                           convertFrame(converter, frames[i], images[i]);
-                           ++chosen[converter.kernelName()];
-                       },
-                       [&](size_t i) { return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine())); }});
+    methods.push_back({"KyYuv2Image", [&](size_t i) { convertFrame(converter, frames[i], images[i]); },
+                       [&](size_t i) { return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine())); },
+                       [&] { ++chosen[converter.kernelName()]; }});
     // The converter held to each fast kernel usable here (the scalar kernel, the
-    // reference of our own kernels, is only checked).
+    // reference of our own kernels, is only checked). They write into the same
+    // pictures as the converter left to itself, so that where their memory lies
+    // does not tell them apart.
     using KyYuvKernels::Kernel;
     std::vector<std::unique_ptr<KyYuv2Image>> forced;
-    std::vector<std::vector<QImage>> forcedImages;
-    forcedImages.reserve(KyYuvKernels::kKernelCount);
     for (Kernel k : KyYuvKernels::kAllKernels) {
         if (k == Kernel::Scalar || !KyYuvKernels::usable(k))
             continue;
         forced.emplace_back(new KyYuv2Image);
         forced.back()->forceKernel(k);
-        forcedImages.emplace_back(coldFrames);
         KyYuv2Image *conv = forced.back().get();
-        std::vector<QImage> *out = &forcedImages.back();
         methods.push_back({std::string("KyYuv2Image, ") + KyYuvKernels::name(k),
-                           [&, conv, out](size_t i) { convertFrame(*conv, frames[i], (*out)[i]); },
-                           [out](size_t i) {
-                               return std::make_pair((*out)[i].constBits(), int((*out)[i].bytesPerLine()));
+                           [&, conv](size_t i) { convertFrame(*conv, frames[i], images[i]); },
+                           [&](size_t i) {
+                               return std::make_pair(images[i].constBits(), int(images[i].bytesPerLine()));
                            }});
     }
     methods.push_back({"libyuv I420ToABGR",
@@ -263,10 +506,15 @@ bool benchSize(int w, int h, int rounds)
         size_t framesUsed;
         int perRound;
         int pauseMs;
+        int rounds; // in rounds of the command line
     };
-    const Mode modes[] = {{"hot", 1, 200, 0}, {"cold", coldFrames, int(coldFrames) * 4, 0}, {"paced", 1, 30, 3}};
-    std::printf("\n%dx%d (cold: %zu frames, %.0f MiB rotated; %d rounds)\n", w, h, coldFrames,
-                double(coldFrames * frameBytes) / (1 << 20), rounds);
+    // Rounds per round of the command line: short rounds, many of them, so that the
+    // medians stand against the load of the machine (a cold round passes every frame
+    // once).
+    const Mode modes[] = {
+        {"hot", 1, 200, 0, 3}, {"cold", coldFrames, int(coldFrames), 0, 4}, {"paced", 1, 30, 3, 3}};
+    std::printf("\n%dx%d (cold: %zu frames, %.0f MiB rotated; %d rounds hot, %d cold, %d paced)\n", w, h, coldFrames,
+                double(coldFrames * frameBytes) / (1 << 20), 3 * rounds, 4 * rounds, 3 * rounds);
     // Every output written once before any timing: the first write of a new
     // picture's pages would otherwise count in the cold mode's first round.
     for (Method &m : methods)
@@ -277,9 +525,16 @@ bool benchSize(int w, int h, int rounds)
     for (const Mode &mode : modes) {
         std::map<std::string, std::vector<double>> perFrameUs;
         chosen.clear();
-        for (int round = 0; round < rounds; ++round) {
+        std::vector<size_t> order(methods.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = k;
+        std::mt19937 shuffler(unsigned(w * 31 + h));
+        for (int round = 0; round < rounds * mode.rounds; ++round) {
+            // A new order each round: a method that always followed the same other
+            // one would inherit what that one leaves in the cache.
+            std::shuffle(order.begin(), order.end(), shuffler);
             for (size_t k = 0; k < methods.size(); ++k) {
-                Method &m = methods[(k + size_t(round)) % methods.size()];
+                Method &m = methods[order[k]];
                 m.convert(0); // first touch of the output outside the timing
                 double totalNs = 0;
                 for (int n = 0; n < mode.perRound; ++n) {
@@ -290,6 +545,8 @@ bool benchSize(int w, int h, int rounds)
                     t.start();
                     m.convert(i);
                     totalNs += double(t.nsecsElapsed());
+                    if (m.counted)
+                        m.counted();
                 }
                 perFrameUs[m.name].push_back(totalNs / mode.perRound / 1000.0);
             }
@@ -321,7 +578,9 @@ bool benchSize(int w, int h, int rounds)
             if (m.name.rfind("KyYuv2Image, ", 0) == 0)
                 std::printf("         %s: %.2f x memcpy, %.2f x libyuv\n", m.name.c_str(),
                             median(perFrameUs[m.name]) / copy, median(perFrameUs[m.name]) / yuv);
+        comparePick(sizeName, mode.name, perFrameUs, "KyYuv2Image", "KyYuv2Image, ", "");
     }
+    ok = benchHandedOut(w, h, frames[0], 4 * rounds) && ok;
     for (Method &m : methods) {
         if (!m.output)
             continue;
@@ -417,9 +676,28 @@ int main(int argc, char **argv)
             std::printf("  %-10s %-6s %.2f x libyuv  %.2f x memcpy\n", r.size.c_str(), r.mode.c_str(), r.libyuv,
                         r.memcpy);
     }
+    for (const PickResult &p : s_picks)
+        std::printf("  %-10s %-6s picked kernel %.3f x the faster forced alone (%s; goal <= %.2f)  %s\n",
+                    p.size.c_str(), p.mode.c_str(), p.ratio, p.fastest.c_str(), kPickGoal,
+                    p.ratio <= kPickGoal ? "met" : "NOT MET");
+    for (const HandedResult &r : s_handed) {
+        int w = 0, h = 0;
+        std::sscanf(r.size.c_str(), "%dx%d", &w, &h);
+        char goalText[64] = "";
+        if (hotGoalSize(w, h))
+            std::snprintf(goalText, sizeof goalText, " (goal <= %.2f)", kHandedGoal);
+        std::printf("  %-10s handed out, paced: %.3f x the kernel's paced time%s, %.1f page faults per frame "
+                    "(held %.1f)  %s\n",
+                    r.size.c_str(), r.ratio, goalText, r.handedFaults, r.heldFaults,
+                    !hotGoalSize(w, h)         ? "(no goal at this size)"
+                        : r.ratio <= kHandedGoal ? "met"
+                                                 : "NOT MET");
+    }
     if (!ok) {
         std::printf("FAIL: a conversion gave wrong pixels (see above)\n");
         return 1;
     }
     return 0;
 }
+
+#include "bench_yuv2image.moc"

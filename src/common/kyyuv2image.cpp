@@ -1,11 +1,13 @@
 #include "kyyuv2image.h"
 
 #include "kyyuvkernels_p.h"
+#include "kyyuvpicker_p.h"
 
 #include <QDebug>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <time.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -48,18 +50,9 @@ void ConvertInfo::ClearData()
 
 namespace {
 
-// Now and then a few frames go through the kernel that is not in use, so that a
-// change of conditions (the stream's frames falling out of the cache, or coming
-// back into it) shows: after kProbeFirst frames, and after twice as many each time
-// a probe leaves the kernel in use, up to kProbeLast. (A probe is not free: after
-// the rows-in-turn kernel, which streams its pictures past the cache, the row-pairs
-// kernel takes a few frames until its picture is back in the cache.)
-constexpr int kProbeFirst = 32;
-constexpr int kProbeLast = 128;
-// The frames after a change of kernel pay for the cache the other kernel left; they
-// are not timed as long as each is clearly faster than the one before, up to this
-// many.
-constexpr int kSettleMax = 8;
+// A picture of the converter's own that no frame went into for this many frames,
+// and that nobody holds, is let go (the stream needs fewer, or another size).
+constexpr quint64 kIdleFrames = 64;
 
 // A new RGBA8888 picture whose rows start on 64-byte boundaries when its width is
 // a multiple of 16 (and on 32-byte ones when it is a multiple of 8): the pixels lie
@@ -76,16 +69,30 @@ QImage alignedPicture(int w, int h)
     return picture;
 }
 
+// The same pixel data (not merely equal pixels).
+bool samePicture(const QImage &a, const QImage &b)
+{
+    return !a.isNull() && !b.isNull() && (a.cacheKey() >> 32) == (b.cacheKey() >> 32);
+}
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 KyYuv2Image::KyYuv2Image(QObject *parent)
     : QObject(parent)
+    , picker(new KyYuvPicker)
 {
 }
 
 KyYuv2Image::~KyYuv2Image()
 {
     delete info;
+    delete picker;
 }
 
 qint64 KyYuv2Image::i420Size(int width, int height)
@@ -109,11 +116,7 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
             info = new ConvertInfo;
         info->ClearData();
         // Frame times of another size say nothing about this one.
-        recentNs[0] = recentNs[1] = 0;
-        current = 0;
-        probe = -1;
-        framesSinceProbe = 0;
-        probeInterval = kProbeFirst;
+        picker->reset();
         info->yuvWidth = w;
         info->yuvHeight = h;
         info->rgbaWidth = w;
@@ -134,18 +137,13 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
     if (lines[0] < w || lines[1] < chromaWidth || lines[2] < chromaWidth || !frame.data[1] || !frame.data[2])
         return false;
 
-    // A picture of the right size that nobody else holds is reused in place;
-    // otherwise the frame goes into a new one. (All checks that can fail are done
-    // above, so writing in place cannot leave a half-converted picture behind.)
-    const bool inPlace = image.size() == QSize(w, h) && image.format() == QImage::Format_RGBA8888
-        && image.isDetached();
-    QImage fresh;
-    if (!inPlace) {
-        fresh = alignedPicture(w, h);
-        if (fresh.isNull())
-            return false;
-    }
-    QImage &out = inPlace ? image : fresh;
+    // (All checks that can fail are done above or in pictureFor, so writing
+    // cannot leave a half-converted picture behind.)
+    int slot = -1, stride = 0;
+    bool fresh = false;
+    uchar *pixels = pictureFor(image, w, h, slot, stride, fresh);
+    if (!pixels)
+        return false;
     // BT.601 limited range, straight into the picture.
     KyYuvKernels::Frame f;
     f.y = frame.data[0];
@@ -154,19 +152,95 @@ bool KyYuv2Image::convertYuvData(ConvertData &frame, QImage &image)
     f.yStride = lines[0];
     f.uStride = lines[1];
     f.vStride = lines[2];
-    f.dst = out.bits();
-    f.dstStride = int(out.bytesPerLine());
+    f.dst = pixels;
+    f.dstStride = stride;
     f.width = w;
     f.height = h;
     const KyYuvKernels::Kernel kernel = pickKernel();
-    struct timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const qint64 start = nowNs();
     KyYuvKernels::convert(kernel, f);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    frameTook(kernel, qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec));
-    if (!inPlace)
-        image = fresh;
+    const qint64 took = nowNs() - start;
+    lastKernel = int(kernel);
+    if (forced < 0) {
+        using KyYuvKernels::Kernel;
+        if (kernel == Kernel::Avx512Pairs || kernel == Kernel::Avx2Pairs)
+            picker->took(KyYuvPicker::kPairs, took, !fresh);
+        else if (kernel == Kernel::Avx512Rows || kernel == Kernel::Avx2Rows)
+            picker->took(KyYuvPicker::kRows, took, !fresh);
+    }
+    if (slot >= 0)
+        image = pictures[slot];
     return true;
+}
+
+// The pixels the frame goes into: those of image when nobody else holds it (the
+// converter's own reference aside), else those of a picture of the converter's own
+// that nobody else holds, else those of a new one (fresh). slot: the converter's
+// picture to hand out in image, -1 when the frame goes into image itself. Null when
+// no memory could be had; image is then untouched.
+uchar *KyYuv2Image::pictureFor(QImage &image, int w, int h, int &slot, int &stride, bool &fresh)
+{
+    ++frames;
+    const QSize size(w, h);
+    auto fits = [&size](const QImage &p) { return p.size() == size && p.format() == QImage::Format_RGBA8888; };
+    uchar *pixels = nullptr;
+    slot = -1;
+    fresh = false;
+    if (fits(image)) {
+        int own = -1;
+        for (int i = 0; i < kPictures; ++i)
+            if (samePicture(pictures[i], image))
+                own = i;
+        // Without our reference, image alone holds it when it is detached.
+        if (own >= 0)
+            pictures[own] = QImage();
+        if (image.isDetached()) {
+            std::atomic_thread_fence(std::memory_order_acquire);
+            pixels = image.bits();
+            stride = int(image.bytesPerLine());
+        }
+        if (own >= 0) {
+            pictures[own] = image;
+            if (pixels)
+                lastWritten[own] = frames;
+        }
+    }
+    if (!pixels) {
+        // The picture of our own written last among those nobody holds: the most
+        // likely to be in the cache still.
+        for (int i = 0; i < kPictures; ++i)
+            if (fits(pictures[i]) && pictures[i].isDetached() && (slot < 0 || lastWritten[i] > lastWritten[slot]))
+                slot = i;
+        if (slot >= 0) {
+            // The last holder's reads of the pixels come before our writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            pixels = pictures[slot].bits();
+        }
+    }
+    if (!pixels) {
+        QImage picture = alignedPicture(w, h);
+        if (picture.isNull())
+            return nullptr;
+        // In an empty place, else in place of the one written longest ago, preferring
+        // one that nobody holds (of another size); one still held stays with its
+        // holders.
+        const auto rank = [this](int k) { return pictures[k].isNull() ? 0 : pictures[k].isDetached() ? 1 : 2; };
+        for (int i = 0; i < kPictures; ++i) {
+            if (slot < 0 || rank(i) < rank(slot) || (rank(i) == rank(slot) && lastWritten[i] < lastWritten[slot]))
+                slot = i;
+        }
+        pictures[slot] = std::move(picture);
+        pixels = pictures[slot].bits();
+        fresh = true;
+    }
+    if (slot >= 0) {
+        stride = w * 4;
+        lastWritten[slot] = frames;
+    }
+    for (int i = 0; i < kPictures; ++i)
+        if (i != slot && !pictures[i].isNull() && frames - lastWritten[i] > kIdleFrames && pictures[i].isDetached())
+            pictures[i] = QImage();
+    return pixels;
 }
 
 bool KyYuv2Image::convertYuvData(unsigned char *data, int width, int height, QImage &image)
@@ -227,59 +301,5 @@ KyYuvKernels::Kernel KyYuv2Image::pickKernel()
         return pairs ? kernels[0] : kernels[1];
     if (!pairs)
         return Kernel::Libyuv;
-    // The kernel in use is timed first, then the other one is probed.
-    if (recentNs[current] == 0)
-        return kernels[current];
-    if (probe < 0 && (recentNs[1 - current] == 0 || ++framesSinceProbe >= probeInterval)) {
-        framesSinceProbe = 0;
-        probe = 1 - current;
-    }
-    return kernels[probe >= 0 ? probe : current];
-}
-
-void KyYuv2Image::frameTook(KyYuvKernels::Kernel kernel, qint64 ns)
-{
-    using KyYuvKernels::Kernel;
-    const bool switched = lastKernel != int(kernel);
-    lastKernel = int(kernel);
-    int slot = -1;
-    if (kernel == Kernel::Avx512Pairs || kernel == Kernel::Avx2Pairs)
-        slot = 0;
-    else if (kernel == Kernel::Avx512Rows || kernel == Kernel::Avx2Rows)
-        slot = 1;
-    if (slot < 0)
-        return;
-    ns = qMax<qint64>(ns, 1);
-    if (switched) {
-        settleFrames = 0;
-        previousNs = ns;
-        return;
-    }
-    if (settleFrames >= 0) {
-        if (++settleFrames < kSettleMax && ns < previousNs - previousNs / 16) {
-            previousNs = ns;
-            return;
-        }
-        settleFrames = -1;
-        if (slot == probe) {
-            // The probed kernel's time, fresh; it takes over when it is clearly
-            // faster (frame times vary, and each change costs the frames that
-            // settle). The rows-in-turn kernel must be a quarter faster: where it
-            // is the right one (frames not in the cache) it takes half the time,
-            // and a change to it wrongly costs most (the row-pairs kernel's cache
-            // is gone).
-            probe = -1;
-            recentNs[slot] = ns;
-            const qint64 margin = recentNs[current] / (slot == 1 ? 4 : 8);
-            if (ns < recentNs[current] - margin) {
-                current = slot;
-                probeInterval = kProbeFirst;
-            } else {
-                probeInterval = qMin(2 * probeInterval, kProbeLast);
-            }
-            return;
-        }
-    }
-    qint64 &avg = recentNs[slot];
-    avg = avg == 0 ? ns : qMax<qint64>(avg + (ns - avg) / 4, 1);
+    return kernels[picker->next() == KyYuvPicker::kPairs ? 0 : 1];
 }

@@ -7,6 +7,7 @@
 #include "kycommon_export.h"
 
 struct SwsContext;
+class KyYuvPicker;
 namespace KyYuvKernels {
 enum class Kernel;
 }
@@ -43,14 +44,22 @@ private:
     Q_DISABLE_COPY(ConvertInfo)
 };
 
-// I420 -> RGBA8888 conversion of video frames. One converter per frame source: it
-// caches the line sizes of the last frame size and has no lock.
+// I420 -> RGBA8888 conversion of video frames. One converter per frame source (one
+// stream): it caches the line sizes of the last frame size and has no lock.
+//
+// Pictures: a frame goes into the picture passed in when nobody else holds it;
+// otherwise into one of a few pictures of the converter's own that earlier frames
+// went into and that whoever received them has let go. A picture someone still
+// holds is never written: each keeps its pixels until its last holder lets it go.
+// So a stream whose receiver keeps the latest picture and drops the one before
+// converts into the same two or three pictures, frame after frame, instead of
+// faulting in the pages of a new one each time.
 //
 // With AVX-512 or AVX2 the frames go through our own kernels: one that converts two
 // rows side by side (fastest while the frame is in the cache) and one that converts
-// the rows in turn (fastest when it is not); the converter times the recent frames
-// of its stream with each and uses the faster, trying the other now and then.
-// Without either, libyuv converts. New pictures get rows on aligned addresses.
+// the rows in turn (fastest when it is not); the converter times the frames of its
+// stream with each and uses the faster (KyYuvPicker). Without either, libyuv
+// converts. New pictures get rows on aligned addresses.
 class KYCOMMON_EXPORT KyYuv2Image : public QObject
 {
     Q_OBJECT
@@ -58,8 +67,9 @@ public:
     explicit KyYuv2Image(QObject *parent = nullptr);
     ~KyYuv2Image() override;
 
-    // Converts the frame; on success image becomes a new RGBA8888 picture of the
-    // frame's size. A frame whose line sizes cannot hold its width is refused.
+    // Converts the frame; on success image becomes an RGBA8888 picture of the
+    // frame's size holding it. A frame whose line sizes cannot hold its width is
+    // refused.
     bool convertYuvData(ConvertData &frame, QImage &image);
     // One contiguous I420 buffer: Y, then U and V of ((width+1)/2) x ((height+1)/2).
     bool convertYuvData(unsigned char *data, int width, int height, QImage &image);
@@ -79,18 +89,16 @@ public:
     ConvertInfo *info = nullptr;
 
 private:
+    // The pictures of the converter's own that frames went into.
+    static constexpr int kPictures = 4;
+
     KyYuvKernels::Kernel pickKernel();
-    void frameTook(KyYuvKernels::Kernel kernel, qint64 ns);
+    uchar *pictureFor(QImage &image, int w, int h, int &slot, int &stride, bool &fresh);
 
     int forced = -1;
     int lastKernel = -1;
-    // Recent frame times of the row-pairs and the rows-in-turn kernel (nanoseconds,
-    // moving average).
-    qint64 recentNs[2] = {0, 0};
-    int current = 0;          // the kernel in use (0 pairs, 1 rows)
-    int probe = -1;           // the kernel being probed, -1 none
-    int framesSinceProbe = 0;
-    int probeInterval = 32;   // frames between probes
-    int settleFrames = -1;    // frames since a change of kernel while they get faster, -1 settled
-    qint64 previousNs = 0;    // the time of the frame before, while settling
+    KyYuvPicker *picker = nullptr;
+    QImage pictures[kPictures];
+    quint64 lastWritten[kPictures] = {};
+    quint64 frames = 0;
 };

@@ -6,7 +6,6 @@
 AgoraVideoFrameObserver::AgoraVideoFrameObserver(QObject *parent)
     : QObject(parent)
     , m_captureConverter(new KyYuv2Image)
-    , m_renderConverter(new KyYuv2Image)
 {
     qRegisterMetaType<Global::Role>("Global::Role");
 }
@@ -14,7 +13,7 @@ AgoraVideoFrameObserver::AgoraVideoFrameObserver(QObject *parent)
 AgoraVideoFrameObserver::~AgoraVideoFrameObserver()
 {
     delete m_captureConverter;
-    delete m_renderConverter;
+    qDeleteAll(m_renderConverters);
 }
 
 bool AgoraVideoFrameObserver::convert(KyYuv2Image *converter, VideoFrame &frame, QImage &image)
@@ -45,8 +44,11 @@ bool AgoraVideoFrameObserver::onCaptureVideoFrame(VideoFrame &videoFrame)
 
 bool AgoraVideoFrameObserver::onRenderVideoFrame(unsigned int uid, VideoFrame &videoFrame)
 {
+    KyYuv2Image *&converter = m_renderConverters[uid];
+    if (!converter)
+        converter = new KyYuv2Image;
     QImage image;
-    if (!convert(m_renderConverter, videoFrame, image))
+    if (!convert(converter, videoFrame, image))
         return true;
     if (KyUserInfo::instance()->loginInfo.userRole == Global::Assistant)
         emit assistantPlayImageChanged(image, Global::Role(uid));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 
@@ -11,7 +12,10 @@
 class KyYuv2Image;
 
 // The engine's I420 frames as pictures: local camera frames on the capture thread,
-// remote frames on the render thread. Lives in the thread that created it.
+// remote frames on the render thread. Lives in the thread that created it. Each
+// stream (the camera, each remote user) has a converter of its own, which reuses
+// the pictures its receivers have let go and picks its kernel by that stream's
+// frames.
 class KYAGORA_EXPORT AgoraVideoFrameObserver : public QObject, public agora::media::IVideoFrameObserver
 {
     Q_OBJECT
@@ -30,6 +34,6 @@ signals:
 private:
     static bool convert(KyYuv2Image *converter, VideoFrame &frame, QImage &image);
 
-    KyYuv2Image *m_captureConverter = nullptr;  // capture thread
-    KyYuv2Image *m_renderConverter = nullptr;   // render thread, all remote users
+    KyYuv2Image *m_captureConverter = nullptr;            // capture thread
+    QHash<unsigned int, KyYuv2Image *> m_renderConverters; // render thread, by remote uid
 };

@@ -42,6 +42,8 @@ private slots:
     void localPictureKeepsItsColour();
     void remotePictures_data();
     void remotePictures();
+    void picturesAreReused_data();
+    void picturesAreReused();
 
 private:
     // Starts the vendor for the role; with join, waits until the channel is joined.
@@ -362,6 +364,72 @@ void TestAgoraEvents::remotePictures()
     QTest::qWait(200);
     expected.clear();
     QVERIFY(!expected.wait(500));
+}
+
+void TestAgoraEvents::picturesAreReused_data()
+{
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QList<uint>>("uids"); // the remote users; none: the local camera
+    QTest::addRow("local camera") << 1 << QList<uint>{};
+    QTest::addRow("teacher sees uid 2") << 1 << QList<uint>{ 2 };
+    QTest::addRow("assistant sees uids 1 and 2") << 4 << QList<uint>{ 1, 2 };
+}
+
+// A receiver that keeps the latest picture of each stream (as the video widgets do)
+// gets the few pictures it let go back with later frames, not a new picture per
+// frame; the picture it holds keeps its pixels (the test pattern moves) until the
+// next one arrives.
+void TestAgoraEvents::picturesAreReused()
+{
+    QFETCH(int, role);
+    QFETCH(QList<uint>, uids);
+    startVendor(role, 1, true);
+    struct Stream
+    {
+        QImage latest, pixels;
+        QSet<qint64> pictures;
+        int frames = 0;
+        int changed = 0;
+    };
+    QMap<int, Stream> streams;
+    auto take = [&](int id, const QImage &image) {
+        Stream &s = streams[id];
+        if (!s.latest.isNull() && s.latest != s.pixels)
+            ++s.changed;
+        s.latest = image;
+        s.pixels = image.copy();
+        s.pictures.insert(image.cacheKey() >> 32);
+        ++s.frames;
+    };
+    QObject receiver;
+    if (uids.isEmpty())
+        connect(m_media, &KyMediaManager::publishImageChanged, &receiver, [&](const QImage &i) { take(0, i); });
+    else if (role == Global::Assistant)
+        connect(m_media, &KyMediaManager::assistantPlayImageChanged, &receiver,
+                [&](const QImage &i, Global::Role r) { take(int(r), i); });
+    else
+        connect(m_media, &KyMediaManager::playImageChanged, &receiver, [&](const QImage &i) { take(1, i); });
+    for (uint uid : uids)
+        sim::remoteUserJoined(uid);
+    const int wanted = qMax(1, uids.size());
+    constexpr int kFrames = 16;
+    auto allThere = [&] {
+        if (streams.size() < wanted)
+            return false;
+        for (const Stream &s : streams)
+            if (s.frames < kFrames)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allThere(), 20000);
+    for (auto it = streams.cbegin(); it != streams.cend(); ++it) {
+        QCOMPARE(it->changed, 0);
+        // Two or three when the main thread keeps up; a stalled one may hold a few
+        // more in its queue, which then come as new pictures.
+        QVERIFY2(it->pictures.size() <= kFrames / 3,
+                 qPrintable(QStringLiteral("stream %1: %2 pictures for %3 frames")
+                                .arg(it.key()).arg(it->pictures.size()).arg(it->frames)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAgoraEvents)

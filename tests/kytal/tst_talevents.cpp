@@ -37,6 +37,8 @@ private slots:
     void localPicture();
     void remotePictures_data();
     void remotePictures();
+    void picturesAreReused_data();
+    void picturesAreReused();
     void levelConversion_data();
     void levelConversion();
     void levelWindow();
@@ -139,6 +141,75 @@ void TestTalEvents::remotePictures()
     QVERIFY(showsColour(image, kBlue));
     if (assistantSignal)
         QCOMPARE(int(wanted.last().at(1).value<Global::Role>()), sender.toInt());
+}
+
+void TestTalEvents::picturesAreReused_data()
+{
+    QTest::addColumn<int>("ownRole");
+    QTest::addColumn<QStringList>("senders"); // none: the own camera
+    QTest::addRow("own camera") << 1 << QStringList{};
+    QTest::addRow("teacher sees the student") << 1 << QStringList{ "2" };
+    QTest::addRow("assistant sees the teacher and the student") << 4 << QStringList{ "1", "2" };
+}
+
+// A receiver that keeps the latest picture of each stream (as the video widgets do)
+// gets the few pictures it let go back with later frames, not a new picture per
+// frame, each showing its stream's colour; each stream (the camera, each player)
+// has its own, also at different sizes.
+void TestTalEvents::picturesAreReused()
+{
+    QFETCH(int, ownRole);
+    QFETCH(QStringList, senders);
+    qRegisterMetaType<Global::Role>("Global::Role");
+    talsim::setCaptureColour(81, 90, 240);
+    startVendor(ownRole, 1);
+    struct Stream
+    {
+        QImage latest;
+        QSet<qint64> pictures;
+        int frames = 0;
+        int wrong = 0;
+    };
+    QMap<int, Stream> streams;
+    auto take = [&](int id, const QImage &image) {
+        Stream &s = streams[id];
+        s.latest = image;
+        s.pictures.insert(image.cacheKey() >> 32);
+        if (!showsColour(image, id == 0 ? kRed : kBlue))
+            ++s.wrong;
+        ++s.frames;
+    };
+    QObject receiver;
+    if (senders.isEmpty())
+        connect(m_media, &KyMediaManager::publishImageChanged, &receiver, [&](const QImage &i) { take(0, i); });
+    else if (ownRole == Global::Assistant)
+        connect(m_media, &KyMediaManager::assistantPlayImageChanged, &receiver,
+                [&](const QImage &i, Global::Role r) { take(int(r), i); });
+    else
+        connect(m_media, &KyMediaManager::playImageChanged, &receiver, [&](const QImage &i) { take(1, i); });
+    for (int i = 0; i < senders.size(); ++i) {
+        const std::string id = senders.at(i).toStdString();
+        talsim::remoteUserPublish(id, "kaiyo_808_" + id, 41, 240, 110, 250 + 64 * i, 142 + 36 * i);
+    }
+    const int wanted = qMax(1, senders.size());
+    constexpr int kFrames = 16;
+    auto allThere = [&] {
+        if (streams.size() < wanted)
+            return false;
+        for (const Stream &s : streams)
+            if (s.frames < kFrames)
+                return false;
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allThere(), 20000);
+    for (auto it = streams.cbegin(); it != streams.cend(); ++it) {
+        QCOMPARE(it->wrong, 0);
+        // Two or three when the main thread keeps up; a stalled one may hold a few
+        // more in its queue, which then come as new pictures.
+        QVERIFY2(it->pictures.size() <= kFrames / 3,
+                 qPrintable(QStringLiteral("stream %1: %2 pictures for %3 frames")
+                                .arg(it.key()).arg(it->pictures.size()).arg(it->frames)));
+    }
 }
 
 void TestTalEvents::levelConversion_data()

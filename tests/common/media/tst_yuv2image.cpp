@@ -3,8 +3,11 @@
 
 #include "kyyuv2image.h"
 #include "kyyuvkernels_p.h"
+#include "kyyuvpicker_p.h"
 #include "yuvmodel512.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <vector>
 
 using KyYuvKernels::Kernel;
@@ -153,6 +156,126 @@ static bool near(QRgb c, int r, int g, int b, int tolerance = 6)
         && qAlpha(c) == 255;
 }
 
+// The picture of frame n: a grey of its own (Y 16 + 7n, neutral chroma).
+static Frame greyFrame(int n, int w = 64, int h = 48)
+{
+    return Frame(w, h, uint8_t(16 + 7 * (n % 30)), 128, 128);
+}
+
+// Whether every pixel of the picture is the grey of frame n.
+static bool showsFrame(const QImage &picture, int n)
+{
+    Frame f = greyFrame(n, 1, 1);
+    ConvertData d = f.data();
+    KyYuv2Image conv;
+    QImage one;
+    if (!conv.convertYuvData(d, one))
+        return false;
+    const QRgb want = one.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != want)
+                return false;
+    return true;
+}
+
+// Which picture (pixel data) an image is, across copies and reuse.
+static qint64 pictureId(const QImage &image)
+{
+    return image.cacheKey() >> 32;
+}
+
+// The client's way: a thread converts frame after frame and hands each picture by a
+// queued signal to a receiver on the main thread, which keeps the latest few.
+class FrameSource : public QObject
+{
+    Q_OBJECT
+signals:
+    void picture(QImage image, int n);
+};
+
+class Receiver : public QObject
+{
+    Q_OBJECT
+public:
+    int keep = 1;
+    QList<QPair<QImage, int>> held;
+    QSet<qint64> pictures;
+    QStringList faults;
+    int received = 0;
+    QSemaphore taken;
+public slots:
+    void take(QImage image, int n)
+    {
+        // Every picture still held shows its own frame, whatever the source wrote since.
+        for (const auto &p : held)
+            if (!showsFrame(p.first, p.second))
+                faults << QStringLiteral("frame %1 changed while held, at frame %2").arg(p.second).arg(n);
+        if (!showsFrame(image, n))
+            faults << QStringLiteral("frame %1 arrived wrong").arg(n);
+        pictures.insert(pictureId(image));
+        held.append({image, n});
+        while (held.size() > keep)
+            held.removeFirst();
+        ++received;
+        taken.release();
+    }
+};
+
+// Frame times of a stream as the cache makes them, for the picker: each kernel's
+// time on this stream's frames, and how much longer the row-pairs kernel takes on
+// its first frames after the rows-in-turn kernel (its picture back in the cache).
+struct StreamPattern
+{
+    qint64 pairsNs, rowsNs;
+    QVector<double> pairsWarmup;
+    qint64 periodNs; // 0: frames back to back
+    double noise;    // each frame's time varies by up to this fraction
+    // The machine's load: every swingFrames frames, both kernels' times change
+    // between their own and swing times that (0: no swing).
+    int swingFrames = 0;
+    double swing = 1;
+};
+
+Q_DECLARE_METATYPE(StreamPattern)
+
+// Plays a stream's frames to a picker: the kernel it asks for, the time that kernel
+// takes on this pattern (with its warm-up and the frame's noise), and the time the
+// faster kernel alone would have taken on the same frame.
+struct StreamRun
+{
+    qint64 now = 0;
+    int last = -1;
+    int inARow = 0;
+    bool afterRows = false;
+    quint32 seed = 7;
+    int kernel = 0;
+    qint64 took = 0, alone = 0;
+    qint64 frames = 0;
+
+    void frame(KyYuvPicker &picker, const StreamPattern &p)
+    {
+        kernel = picker.next();
+        if (kernel != last) {
+            afterRows = last == KyYuvPicker::kRows;
+            last = kernel;
+            inARow = 0;
+        }
+        seed = seed * 1103515245u + 12345u;
+        double factor = 1.0 + p.noise * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0);
+        if (p.swingFrames && (frames++ / p.swingFrames) % 2)
+            factor *= p.swing;
+        double ns = double(kernel == KyYuvPicker::kPairs ? p.pairsNs : p.rowsNs);
+        if (kernel == KyYuvPicker::kPairs && afterRows && inARow < p.pairsWarmup.size())
+            ns *= p.pairsWarmup.at(inARow);
+        ++inARow;
+        took = qint64(ns * factor);
+        alone = qint64(double(qMin(p.pairsNs, p.rowsNs)) * factor);
+        picker.took(kernel, took);
+        now += qMax(p.periodNs, took);
+    }
+};
+
 class TestYuv2Image : public QObject
 {
     Q_OBJECT
@@ -246,6 +369,170 @@ private slots:
         QVERIFY(conv.convertYuvData(d3, img));
         QCOMPARE(img.constBits(), pixels);
         QVERIFY(near(img.pixel(10, 10), 255, 255, 255));
+    }
+
+    // Frames go into pictures that nobody holds any more, never into one still held,
+    // however many the receiver keeps and whether the caller passes a new picture
+    // or the one it handed out before: a stream whose receiver keeps the latest
+    // picture goes on converting into two.
+    void heldPicturesAreNeverWritten_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<bool>("sameVariable");
+        QTest::addColumn<int>("mostPictures"); // 0: no bound
+        QTest::addRow("receiver keeps the latest") << 1 << false << 2;
+        QTest::addRow("receiver keeps the last three") << 3 << false << 4;
+        QTest::addRow("receiver keeps more than the converter reuses") << 6 << false << 0;
+        QTest::addRow("caller converts into the picture it handed out") << 1 << true << 2;
+    }
+
+    void heldPicturesAreNeverWritten()
+    {
+        QFETCH(int, keep);
+        QFETCH(bool, sameVariable);
+        QFETCH(int, mostPictures);
+        KyYuv2Image conv;
+        QList<QPair<QImage, int>> held;
+        QSet<qint64> pictures;
+        QImage image;
+        for (int n = 0; n < 40; ++n) {
+            Frame f = greyFrame(n);
+            ConvertData d = f.data();
+            if (!sameVariable)
+                image = QImage();
+            QVERIFY(conv.convertYuvData(d, image));
+            QVERIFY(showsFrame(image, n));
+            pictures.insert(pictureId(image));
+            held.append({image, n});
+            while (held.size() > keep)
+                held.removeFirst();
+            for (const auto &p : held)
+                QVERIFY2(showsFrame(p.first, p.second),
+                         qPrintable(QStringLiteral("frame %1 changed while held, at frame %2").arg(p.second).arg(n)));
+        }
+        if (mostPictures)
+            QVERIFY2(pictures.size() <= mostPictures, qPrintable(QStringLiteral("%1 pictures").arg(pictures.size())));
+    }
+
+    // The same with the pictures handed from the converting thread to a receiver on
+    // the main thread by a queued signal, one frame after the receiver took the one
+    // before.
+    void handedAcrossThreads_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<int>("mostPictures");
+        QTest::addRow("receiver keeps the latest") << 1 << 2;
+        QTest::addRow("receiver keeps the last three") << 3 << 4;
+        QTest::addRow("receiver keeps more than the converter reuses") << 6 << 0;
+    }
+
+    void handedAcrossThreads()
+    {
+        QFETCH(int, keep);
+        QFETCH(int, mostPictures);
+        constexpr int kFrames = 40;
+        Receiver receiver;
+        receiver.keep = keep;
+        FrameSource source;
+        connect(&source, &FrameSource::picture, &receiver, &Receiver::take, Qt::QueuedConnection);
+        bool stalled = false;
+        QThread *producer = QThread::create([&] {
+            KyYuv2Image conv;
+            for (int n = 0; n < kFrames; ++n) {
+                Frame f = greyFrame(n);
+                ConvertData d = f.data();
+                QImage image;
+                conv.convertYuvData(d, image);
+                emit source.picture(image, n);
+                image = QImage();
+                if (!receiver.taken.tryAcquire(1, 30000)) {
+                    stalled = true;
+                    return;
+                }
+            }
+        });
+        producer->start();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.received == kFrames || producer->isFinished(), 60000);
+        QVERIFY(producer->wait(30000));
+        delete producer;
+        QVERIFY(!stalled);
+        QCOMPARE(receiver.received, kFrames);
+        QVERIFY2(receiver.faults.isEmpty(), qPrintable(receiver.faults.join(QLatin1String("; "))));
+        if (mostPictures)
+            QVERIFY2(receiver.pictures.size() <= mostPictures,
+                     qPrintable(QStringLiteral("%1 pictures").arg(receiver.pictures.size())));
+    }
+
+    // The picker on streams of known frame times (no clock: the stream says when each
+    // frame began and how long it took). From a few seconds after the start, or after
+    // the stream's pattern changed, it uses the faster kernel, and its frames take at
+    // most 5% longer than the faster kernel's alone would, trials of the other
+    // included. The row-pairs kernel's warm-up after the rows-in-turn kernel is not
+    // monotonic: its second frame is no faster than its first.
+    void pickerSettlesOnTheFasterKernel_data()
+    {
+        QTest::addColumn<StreamPattern>("before");
+        QTest::addColumn<StreamPattern>("after");
+        QTest::addColumn<int>("changeAtS"); // 0: no change
+        const QVector<double> warmup = {1.6, 1.65, 1.3, 1.1};
+        const qint64 us = 1000, ms = 1000 * us;
+        const StreamPattern inCache = {100 * us, 135 * us, warmup, 0, 0.05};
+        const StreamPattern outOfCache = {400 * us, 200 * us, {}, 0, 0.05};
+        const StreamPattern pacedRows = {1000 * us, 800 * us, {1.2, 1.1}, 33 * ms, 0.1};
+        const StreamPattern pacedPairs = {800 * us, 1000 * us, {1.3, 1.3, 1.1}, 33 * ms, 0.1};
+        const StreamPattern pacedSlightlyApart = {800 * us, 880 * us, warmup, 33 * ms, 0.1};
+        const StreamPattern pacedAlike = {1000 * us, 1010 * us, warmup, 33 * ms, 0.1};
+        // The row-pairs kernel twice as slow, and the load of the machine slowing
+        // every frame by half for two seconds out of four.
+        const StreamPattern pacedSwinging = {1500 * us, 800 * us, warmup, 33 * ms, 0.1, 60, 1.5};
+        QTest::addRow("back to back, in the cache") << inCache << inCache << 0;
+        QTest::addRow("back to back, out of the cache") << outOfCache << outOfCache << 0;
+        QTest::addRow("paced, rows in turn faster") << pacedRows << pacedRows << 0;
+        QTest::addRow("paced, row pairs faster") << pacedPairs << pacedPairs << 0;
+        QTest::addRow("paced, row pairs a tenth faster") << pacedSlightlyApart << pacedSlightlyApart << 0;
+        QTest::addRow("paced, both alike") << pacedAlike << pacedAlike << 0;
+        QTest::addRow("paced, the machine's load swinging") << pacedSwinging << pacedSwinging << 0;
+        QTest::addRow("into the cache, then out of it") << inCache << outOfCache << 20;
+        QTest::addRow("out of the cache, then into it") << outOfCache << inCache << 20;
+        QTest::addRow("paced, then back to back in the cache") << pacedRows << inCache << 20;
+        // The rows-in-turn kernel's frames get only a little faster in the cache: the
+        // change shows only when the row-pairs kernel is tried again.
+        const StreamPattern outOfCacheRows = {300 * us, 190 * us, {}, 0, 0.05};
+        const StreamPattern inCacheRows = {100 * us, 165 * us, warmup, 0, 0.05};
+        QTest::addRow("out of the cache, then into it, the rows a little faster")
+            << outOfCacheRows << inCacheRows << 20;
+    }
+
+    void pickerSettlesOnTheFasterKernel()
+    {
+        QFETCH(StreamPattern, before);
+        QFETCH(StreamPattern, after);
+        QFETCH(int, changeAtS);
+        const qint64 second = 1000000000;
+        const qint64 changeAt = changeAtS * second;
+        const qint64 settledFrom = changeAt + 3 * second;
+        const qint64 end = changeAt + 60 * second;
+        KyYuvPicker picker;
+        StreamRun run;
+        double took = 0, alone = 0;
+        int frames = 0, wrong = 0;
+        while (run.now < end) {
+            const StreamPattern &p = run.now < changeAt ? before : after;
+            const qint64 startedAt = run.now;
+            run.frame(picker, p);
+            if (startedAt < settledFrom)
+                continue;
+            ++frames;
+            took += double(run.took);
+            alone += double(run.alone);
+            const bool clear = qMax(p.pairsNs, p.rowsNs) >= qMin(p.pairsNs, p.rowsNs) * 21 / 20;
+            const int faster = p.pairsNs <= p.rowsNs ? KyYuvPicker::kPairs : KyYuvPicker::kRows;
+            if (clear && picker.settled() != faster && wrong++ == 0)
+                qWarning("on the slower kernel at %.3f s", double(startedAt) / double(second));
+        }
+        QVERIFY(frames > 1000);
+        QCOMPARE(wrong, 0);
+        QVERIFY2(took <= 1.05 * alone, qPrintable(QStringLiteral("%1 x the faster kernel alone").arg(took / alone)));
     }
 
     void refused_data()
