@@ -77,7 +77,7 @@ endfunction()
 # A QtTest executable run by ctest through cmake/run-test.sh, which gives it a
 # fresh HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR and LANG=C.UTF-8.
 #  WIDGETS   QT_QPA_PLATFORM=offscreen
-#  XVFB      runs under xvfb-run -a (real X server; for WebEngine and grabs)
+#  XVFB      runs under a virtual X server of its own (real X server; for WebEngine and grabs)
 #  BUNDLE    the test executable runs from MacOS/ of a throw-away copy of the bundle,
 #            so KyOption::getDataPath() points at a private Resources folder.
 #            KY_TEST_BUNDLE names that Contents folder.

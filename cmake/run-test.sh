@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test with a private HOME, XDG folders, locale and session bus, optionally
-# inside a throw-away copy of the application bundle and/or under a virtual X server.
+# inside a throw-away copy of the application bundle and/or under a virtual X server
+# of its own (cmake/xvfb-session.sh).
 #
 # The test's folder goes away when the test ends, however it ends: at its end; on an
 # interrupt or a termination, which are passed on to every process of the test before
@@ -86,7 +87,7 @@ if [ $offscreen = 1 ]; then export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=so
 run=("$exe" "$@")
 if [ $xvfb = 1 ]; then
   unset QT_QPA_PLATFORM
-  run=(xvfb-run -a -s "-screen 0 ${KY_XVFB_SCREEN:-1920x1080x24}" "${run[@]}")
+  run=(bash "$(dirname "${BASH_SOURCE[0]}")/xvfb-session.sh" -s "-screen 0 ${KY_XVFB_SCREEN:-1920x1080x24}" -- "${run[@]}")
 fi
 unset DBUS_SESSION_BUS_ADDRESS
 if [ $xvfb = 1 ] && command -v dbus-run-session > /dev/null; then

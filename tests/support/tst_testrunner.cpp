@@ -3,7 +3,7 @@
 // the runner, or the runner and its processes killed outright the way ctest ends a
 // test past its time-out), the test's folder goes away and no process of the run
 // stays behind; a run under the virtual X server has a session bus of its own, any
-// other run none.
+// other run none. Runs under the X server started side by side have a server each.
 #include "kytest.h"
 
 #include <QDir>
@@ -12,6 +12,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,7 @@ class TestTestRunner : public QObject
 private slots:
     void runLeavesNothing_data();
     void runLeavesNothing();
+    void runsStartedTogetherHaveAnXServerEach();
 };
 
 void TestTestRunner::runLeavesNothing_data()
@@ -128,6 +131,44 @@ void TestTestRunner::runLeavesNothing()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(processesWith(mark), QStringList(), 30000);
+}
+
+// Many runs under the virtual X server started at the same moment, as ctest -j starts
+// them: each one's program reaches an X server that lets it in (its own: another run's
+// server refuses its cookie), and no two share a display.
+void TestTestRunner::runsStartedTogetherHaveAnXServerEach()
+{
+    const int runs = 24;
+    const QString root = KyTest::tempDir() + QStringLiteral("/together");
+    QVERIFY(QDir().mkpath(root));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), root);
+    env.insert(QStringLiteral("KY_XVFB_SCREEN"), QStringLiteral("320x240x24"));
+    env.remove(QStringLiteral("KY_KEEP_TEST_DIR"));
+    // The program draws nothing: it reads the screen, which needs a server that admits it.
+    const QString program = QStringLiteral("xwd -root -silent > /dev/null && printf '%s' \"$DISPLAY\" > \"$0\"");
+    std::vector<std::unique_ptr<QProcess>> runners;
+    for (int i = 0; i < runs; ++i) {
+        auto runner = std::make_unique<QProcess>();
+        runner->setProcessEnvironment(env);
+        runner->setProcessChannelMode(QProcess::MergedChannels);
+        runner->start(QStringLiteral("bash"), {KyTest::sourceDir() + QStringLiteral("/cmake/run-test.sh"),
+                                               QStringLiteral("--xvfb"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                                               QStringLiteral("-c"), program,
+                                               root + QStringLiteral("/display-%1").arg(i)});
+        runners.push_back(std::move(runner));
+    }
+    QSet<QByteArray> displays;
+    for (int i = 0; i < runs; ++i) {
+        QProcess &runner = *runners[size_t(i)];
+        QVERIFY(runner.waitForFinished(120000));
+        QVERIFY2(runner.exitStatus() == QProcess::NormalExit && runner.exitCode() == 0,
+                 qPrintable(QStringLiteral("run %1: %2").arg(i).arg(QString::fromLocal8Bit(runner.readAll()))));
+        const QByteArray display = KyTest::readFile(root + QStringLiteral("/display-%1").arg(i));
+        QVERIFY2(display.startsWith(':'), display.constData());
+        displays.insert(display);
+    }
+    QCOMPARE(displays.size(), runs);
 }
 
 QTEST_GUILESS_MAIN(TestTestRunner)

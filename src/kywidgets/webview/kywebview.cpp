@@ -23,6 +23,11 @@ const int kReplayDelayMs = 100;
 const int kTurnSnapshotDelayMs = 300;
 const int kPendingJumpDelayMs = 500;
 const int kShowSnapshotDelayMs = 1000;
+// A page load with no answer at all (no response, no failure) for this long is started
+// once more: the engine can lose a navigation for good, the page then staying on its way
+// with no request ever sent (seen for the first page of a process, when the switch of
+// the profile's network cache ends while that page is on its way).
+const int kLoadAnswerMs = 10000;
 // The compact page is laid out at the document area's scene size and scaled to the
 // view, within the zoom the engine allows.
 const int kSceneWidth = 800;
@@ -71,6 +76,16 @@ KyWebView::KyWebView(QWidget *parent)
     m_snapshotTimer = new QTimer(this);
     m_snapshotTimer->setInterval(kShowSnapshotDelayMs);
     m_snapshotTimer->setSingleShot(true);
+
+    m_answerTimer = new QTimer(this);
+    m_answerTimer->setInterval(kLoadAnswerMs);
+    m_answerTimer->setSingleShot(true);
+    connect(m_answerTimer, &QTimer::timeout, this, &KyWebView::onNoAnswer);
+    connect(m_page, &QWebEnginePage::loadStarted, m_answerTimer, QOverload<>::of(&QTimer::start));
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int progress) {
+        if (progress > 0)
+            m_answerTimer->stop();
+    });
 
     connect(m_page, QOverload<QUrl>::of(&KyWebPage::openUrl), this, QOverload<QUrl>::of(&KyWebView::onOpenUrl));
     connect(m_page, QOverload<QNetworkRequest>::of(&KyWebPage::openUrl), this,
@@ -172,6 +187,23 @@ void KyWebView::startLoad(const QUrl &url)
 {
     m_loaded = false;
     m_pageThere = false;
+    m_loadRestarted = false;
+    load(url);
+}
+
+void KyWebView::onNoAnswer()
+{
+    const QUrl url = m_page->requestedUrl();
+    const QString shown = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (m_loadRestarted || !url.isValid()) {
+        // Asked for twice: the server is slow or silent, and the engine waits for it.
+        qWarning() << "page load still without an answer:" << shown;
+        return;
+    }
+    qWarning() << "page load without an answer for" << kLoadAnswerMs << "ms, loading it again:" << shown;
+    m_loadRestarted = true;
+    m_stoppedForRestart = true;
+    m_page->triggerAction(QWebEnginePage::Stop);
     load(url);
 }
 
@@ -451,6 +483,14 @@ void KyWebView::onActionChanged()
 
 void KyWebView::onLoadFinished(bool result)
 {
+    // The end of the load that was stopped to be started again is no failure of the page.
+    if (m_stoppedForRestart) {
+        m_stoppedForRestart = false;
+        if (!result)
+            return;
+    }
+    m_answerTimer->stop();
+    m_loadRestarted = false;
     // A new document starts at the engine's own zoom.
     if (m_minimal)
         fitZoom();

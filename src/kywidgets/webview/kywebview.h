@@ -166,6 +166,8 @@ private:
     void startLoad(const QUrl &url);
     void sendDrawing(const QString &script);
     void onRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
+    // A load with no answer in its time: started again, once.
+    void onNoAnswer();
 
     KyWebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
@@ -201,6 +203,9 @@ private:
     bool m_isWhite = false;
     bool m_canDraw = false;
     QTimer *m_snapshotTimer = nullptr;
+    QTimer *m_answerTimer = nullptr;
+    bool m_loadRestarted = false;     // the load under way is the one started again
+    bool m_stoppedForRestart = false; // the stopped load's end is still to come
     bool m_isWord = false;
     bool m_getImage = false;
     QString m_userId;

@@ -1,6 +1,7 @@
 // The evaluation mask with a real page in the web engine: the due rule by the server
-// clock, the place of the form on the screen, closing from the page only, and the
-// box that offers Reload or Skip when the page does not load.
+// clock, the place of the form on the screen, closing from the page only, a load
+// without an answer started once more, and the box that offers Reload or Skip when the
+// page does not load.
 #include "kyservertime.h"
 #include "room/appraise/kyappraiseview.h"
 #include "room/appraise/kyappraisewithmask.h"
@@ -194,6 +195,29 @@ private slots:
         QTRY_VERIFY(!mask.isVisible());
         QTest::qWait(100);
         QCOMPARE(closes.count(), 1);
+    }
+
+    // The engine can lose the form's navigation for good (no request ever sent, the page
+    // on its way forever): a load that gets no answer in its time is started once more.
+    // Here the double keeps the first request unanswered, as if lost, and answers the next.
+    void unansweredLoadIsStartedOnceMore()
+    {
+        QByteArray page = KyTest::readFile(QStringLiteral(SRCDIR "/data/appraise.html"));
+        page.replace("qrc:///qtwebchannel/qwebchannel.js", "/qwebchannel.js");
+        QVERIFY(m_svc.script("GET /silent.html", QJsonObject{{"noAnswer", true}}));
+        QVERIFY(m_svc.script("GET /silent.html",
+                             QJsonObject{{"body", QString::fromUtf8(page)}, {"sticky", true},
+                                         {"headers", QJsonObject{{"Content-Type", "text/html; charset=utf-8"}}}}));
+        KYAppraiseWithMask mask;
+        mask.addAppraiseView(true, g_base + QStringLiteral("/silent.html?lesson=3"));
+        auto *view = mask.findChild<KYAppraiseView *>();
+        QVERIFY(view);
+        QSignalSpy errors(view->webView(), &KyWebView::loadError);
+        mask.show();
+        QVERIFY(WebTest::waitFor(view->webView(), QStringLiteral("window.bridgeReady"), 60000));
+        QCOMPARE(m_svc.requests(QStringLiteral("/silent.html")).size(), 2);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(mask.isVisible());
     }
 
     void failedLoadOffersReloadAndSkip()

@@ -29,13 +29,17 @@ inline QVariant eval(QWebEngineView *view, const QString &script, int timeoutMs 
     return result;
 }
 
-// Waits until a script's value is true.
-inline bool waitFor(QWebEngineView *view, const QString &condition, int timeoutMs = 10000)
+// Waits until a script's value is true. The default leaves room for a first page whose
+// load the view had to start once more (after its answer time, 10 s) on a loaded machine.
+inline bool waitFor(QWebEngineView *view, const QString &condition, int timeoutMs = 30000)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
-        if (eval(view, QStringLiteral("!!(%1)").arg(condition)).toBool())
+        // Each look has a limit of its own, so that one reply lost while the page changes
+        // does not use up the whole wait.
+        const int look = int(qMin<qint64>(5000, qMax<qint64>(1, timeoutMs - t.elapsed())));
+        if (eval(view, QStringLiteral("!!(%1)").arg(condition), look).toBool())
             return true;
         QTest::qWait(20);
     }
