@@ -24,6 +24,8 @@ void KyYuvPicker::reset()
     m_count[0] = m_count[1] = 0;
     m_reference = 0;
     m_inUseNs = 0;
+    m_inUseFast = 0;
+    m_clearlySlower = false;
     m_trialFrames = 0;
     m_interval = kFirstInterval;
     m_untilTrial = 0;
@@ -31,12 +33,26 @@ void KyYuvPicker::reset()
 
 qint64 KyYuvPicker::recentMedian(int kernel, int frames) const
 {
+    return recentRank(kernel, frames, 2);
+}
+
+// What the kernel's recent frames show of its own speed: the machine's other work
+// only ever makes a frame slower, so the faster frames tell it (the fastest alone
+// would follow a lucky one).
+qint64 KyYuvPicker::recentFast(int kernel, int frames) const
+{
+    return recentRank(kernel, frames, 4);
+}
+
+// The value at a 1/part of the way up the last frames' times (2: their median).
+qint64 KyYuvPicker::recentRank(int kernel, int frames, int part) const
+{
     frames = qMin(frames, qMin(m_count[kernel], kRecent));
     qint64 values[kRecent];
     for (int i = 0; i < frames; ++i)
         values[i] = m_times[kernel][(m_count[kernel] - 1 - i) % kRecent];
-    std::nth_element(values, values + frames / 2, values + frames);
-    return values[frames / 2];
+    std::nth_element(values, values + frames / part, values + frames);
+    return values[frames / part];
 }
 
 void KyYuvPicker::took(int kernel, qint64 ns, bool judged)
@@ -70,12 +86,16 @@ void KyYuvPicker::took(int kernel, qint64 ns, bool judged)
                 slower = slower && t > m_inUseNs + m_inUseNs / 4;
                 faster = faster && t < m_inUseNs - m_inUseNs / 4;
             }
-            if (slower || faster)
+            if (slower || faster) {
+                m_clearlySlower = slower;
                 endTrial(faster);
+            }
         } else if (count >= kJudged) {
             // The other kernel takes over when it is clearly faster: frame times
             // vary, and each change costs the frames of the warm-up.
-            endTrial(recentMedian(kernel, kJudged) < m_inUseNs - m_inUseNs / 32);
+            const qint64 tried = recentFast(kernel, kJudged);
+            m_clearlySlower = tried > m_inUseFast + m_inUseFast / 4;
+            endTrial(tried < m_inUseFast - m_inUseFast / 32);
         }
         return;
     }
@@ -102,6 +122,8 @@ void KyYuvPicker::took(int kernel, qint64 ns, bool judged)
 void KyYuvPicker::startTrial()
 {
     m_inUseNs = recentMedian(m_current, kJudged);
+    m_inUseFast = recentFast(m_current, kJudged);
+    m_clearlySlower = false;
     m_kernel = 1 - m_current;
     m_trialFrames = 0;
 }
@@ -117,7 +139,9 @@ void KyYuvPicker::endTrial(bool change)
     } else {
         m_kernel = m_current;
         m_reference = m_inUseNs;
-        m_interval = first ? kFirstInterval : qMin(2 * m_interval, kLastInterval);
+        // A kernel clearly slower on this stream costs its trials (its warm-up
+        // and the frames judged, each far slower): its trials thin out faster.
+        m_interval = first ? kFirstInterval : qMin((m_clearlySlower ? 4 : 2) * m_interval, kLastInterval);
     }
     m_untilTrial = m_interval;
 }

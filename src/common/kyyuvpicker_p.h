@@ -16,13 +16,16 @@
 // new one pays for the cache the other left (after the rows-in-turn kernel, the
 // row-pairs kernel takes a few frames until its picture is back in the cache), so
 // the first frames of a kernel in a row (warmup()) are not judged. A trial of the
-// other kernel compares the median of its next kJudged frames with the median of
-// the kernel in use's last kJudged frames before it; it ends after kEarly frames
-// when each of them is a quarter slower or a quarter faster.
+// other kernel compares its next kJudged frames with the kernel in use's last
+// kJudged frames before it, each by its faster frames (the second fastest of five:
+// other work on the machine only ever slows a frame down, and the tail of a warm-up
+// stays out); it ends after kEarly frames when each of them is a quarter slower or
+// a quarter faster.
 //
 // The first trial follows the stream's first frames; after it the picker tries the
 // other kernel again kFirstInterval frames later, twice as late each time the
-// kernel in use stays (up to kLastInterval frames), kFirstInterval frames after a
+// kernel in use stays (four times when the other was a quarter slower, whose
+// trials cost the most; up to kLastInterval frames), kFirstInterval frames after a
 // change, and sooner when, half an interval after the last trial, the kernel in
 // use's recent frames take half as long again or a third less than when it was
 // last judged (the stream's pattern changed; smaller swings, and swings that come
@@ -64,6 +67,8 @@ public:
 
 private:
     qint64 recentMedian(int kernel, int frames) const;
+    qint64 recentFast(int kernel, int frames) const;
+    qint64 recentRank(int kernel, int frames, int part) const;
     void startTrial();
     void endTrial(bool change);
 
@@ -77,6 +82,8 @@ private:
     int m_count[2] = {0, 0};
     qint64 m_reference = 0;  // the kernel in use's median when it was last judged
     qint64 m_inUseNs = 0;    // its median when the trial began
+    qint64 m_inUseFast = 0;  // and its faster frames' time (recentFast)
+    bool m_clearlySlower = false; // the trial's kernel was a quarter slower
     int m_trialFrames = 0;   // frames of the trial so far
     int m_interval = kFirstInterval;
     int m_untilTrial = 0;    // frames of the kernel in use until the next trial

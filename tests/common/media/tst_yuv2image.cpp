@@ -235,6 +235,9 @@ struct StreamPattern
     // between their own and swing times that (0: no swing).
     int swingFrames = 0;
     double swing = 1;
+    // The machine's other work: this fraction of the frames takes up to a third
+    // longer (a frame is never faster than its kernel's time, only slower).
+    double interrupted = 0;
 };
 
 Q_DECLARE_METATYPE(StreamPattern)
@@ -265,6 +268,12 @@ struct StreamRun
         double factor = 1.0 + p.noise * (double(seed >> 8) / double(1u << 24) * 2.0 - 1.0);
         if (p.swingFrames && (frames++ / p.swingFrames) % 2)
             factor *= p.swing;
+        if (p.interrupted > 0) {
+            seed = seed * 1103515245u + 12345u;
+            const double u = double(seed >> 8) / double(1u << 24);
+            if (u < p.interrupted)
+                factor *= 1.0 + u / p.interrupted / 3.0;
+        }
         double ns = double(kernel == KyYuvPicker::kPairs ? p.pairsNs : p.rowsNs);
         if (kernel == KyYuvPicker::kPairs && afterRows && inARow < p.pairsWarmup.size())
             ns *= p.pairsWarmup.at(inARow);
@@ -487,6 +496,11 @@ private slots:
         const StreamPattern pacedSwinging = {1500 * us, 800 * us, warmup, 33 * ms, 0.1, 60, 1.5};
         QTest::addRow("back to back, in the cache") << inCache << inCache << 0;
         QTest::addRow("back to back, out of the cache") << outOfCache << outOfCache << 0;
+        // A large frame in the cache: the kernels a tenth apart, the row-pairs
+        // kernel's warm-up reaching into the frames after it, and a quarter of the
+        // frames slowed by other work.
+        const StreamPattern largeInCache = {375 * us, 411 * us, {1.85, 1.82, 1.53, 1.37, 1.11, 1.08}, 0, 0.02, 0, 1, 0.25};
+        QTest::addRow("back to back, in the cache, a tenth apart, interrupted") << largeInCache << largeInCache << 0;
         QTest::addRow("paced, rows in turn faster") << pacedRows << pacedRows << 0;
         QTest::addRow("paced, row pairs faster") << pacedPairs << pacedPairs << 0;
         QTest::addRow("paced, row pairs a tenth faster") << pacedSlightlyApart << pacedSlightlyApart << 0;
@@ -531,7 +545,8 @@ private slots:
                 qWarning("on the slower kernel at %.3f s", double(startedAt) / double(second));
         }
         QVERIFY(frames > 1000);
-        QCOMPARE(wrong, 0);
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2 frames on the slower kernel, %3 x the faster kernel alone")
+                                            .arg(wrong).arg(frames).arg(took / alone)));
         QVERIFY2(took <= 1.05 * alone, qPrintable(QStringLiteral("%1 x the faster kernel alone").arg(took / alone)));
     }
 
