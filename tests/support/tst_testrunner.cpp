@@ -6,7 +6,9 @@
 // other run none. Runs under the X server started side by side have a server each.
 #include "kytest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUuid>
 #include <QtTest>
@@ -145,8 +147,14 @@ void TestTestRunner::runsStartedTogetherHaveAnXServerEach()
     env.insert(QStringLiteral("TMPDIR"), root);
     env.insert(QStringLiteral("KY_XVFB_SCREEN"), QStringLiteral("320x240x24"));
     env.remove(QStringLiteral("KY_KEEP_TEST_DIR"));
-    // The program draws nothing: it reads the screen, which needs a server that admits it.
-    const QString program = QStringLiteral("xwd -root -silent > /dev/null && printf '%s' \"$DISPLAY\" > \"$0\"");
+    // The program draws nothing: it reads the screen, which needs a server that admits
+    // it, notes its display, and stays until every run has noted one (so that all the
+    // servers are up at once and none could take another's number after it ended),
+    // then reads the screen once more: the server is still its own.
+    const QString go = root + QStringLiteral("/go");
+    const QString program = QStringLiteral(
+        "xwd -root -silent > /dev/null && printf '%s' \"$DISPLAY\" > \"$0.part\" && mv \"$0.part\" \"$0\" || exit 1;"
+        "while [ ! -e \"$1\" ]; do sleep 0.05; done; xwd -root -silent > /dev/null");
     std::vector<std::unique_ptr<QProcess>> runners;
     for (int i = 0; i < runs; ++i) {
         auto runner = std::make_unique<QProcess>();
@@ -155,20 +163,34 @@ void TestTestRunner::runsStartedTogetherHaveAnXServerEach()
         runner->start(QStringLiteral("bash"), {KyTest::sourceDir() + QStringLiteral("/cmake/run-test.sh"),
                                                QStringLiteral("--xvfb"), QStringLiteral("--"), QStringLiteral("/bin/sh"),
                                                QStringLiteral("-c"), program,
-                                               root + QStringLiteral("/display-%1").arg(i)});
+                                               root + QStringLiteral("/display-%1").arg(i), go});
         runners.push_back(std::move(runner));
     }
+    auto ended = [&runners](int i) {
+        QProcess &runner = *runners[size_t(i)];
+        return QStringLiteral("run %1 ended: %2").arg(i).arg(QString::fromLocal8Bit(runner.readAll()));
+    };
     QSet<QByteArray> displays;
     for (int i = 0; i < runs; ++i) {
-        QProcess &runner = *runners[size_t(i)];
-        QVERIFY(runner.waitForFinished(120000));
-        QVERIFY2(runner.exitStatus() == QProcess::NormalExit && runner.exitCode() == 0,
-                 qPrintable(QStringLiteral("run %1: %2").arg(i).arg(QString::fromLocal8Bit(runner.readAll()))));
-        const QByteArray display = KyTest::readFile(root + QStringLiteral("/display-%1").arg(i));
+        const QString file = root + QStringLiteral("/display-%1").arg(i);
+        QDeadlineTimer deadline(120000);
+        while (!QFileInfo::exists(file) && runners[size_t(i)]->state() != QProcess::NotRunning && !deadline.hasExpired())
+            runners[size_t(i)]->waitForFinished(50);
+        QVERIFY2(QFileInfo::exists(file), qPrintable(ended(i)));
+        const QByteArray display = KyTest::readFile(file);
         QVERIFY2(display.startsWith(':'), display.constData());
         displays.insert(display);
     }
+    // Every run is still up, each on a server of its own.
+    for (int i = 0; i < runs; ++i)
+        QVERIFY2(runners[size_t(i)]->state() != QProcess::NotRunning, qPrintable(ended(i)));
     QCOMPARE(displays.size(), runs);
+    QVERIFY(KyTest::writeFile(go, QByteArray()));
+    for (int i = 0; i < runs; ++i) {
+        QProcess &runner = *runners[size_t(i)];
+        QVERIFY(runner.waitForFinished(120000));
+        QVERIFY2(runner.exitStatus() == QProcess::NormalExit && runner.exitCode() == 0, qPrintable(ended(i)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTestRunner)
