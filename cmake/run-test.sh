@@ -10,7 +10,7 @@
 # once), by a watcher outside the test's processes. KY_KEEP_TEST_DIR keeps it.
 #
 # A test under the virtual X server has a session bus of its own that ends with it
-# (dbus-run-session); any other test has none. Neither uses the caller's bus, and no
+# (dbus-run-session, its socket in the test's folder); any other test has none. Neither uses the caller's bus, and no
 # bus daemon is started by D-Bus autolaunch, which would outlive the test.
 set -u
 xvfb=0; offscreen=0; bundle=""; copies=()
@@ -91,7 +91,9 @@ if [ $xvfb = 1 ]; then
 fi
 unset DBUS_SESSION_BUS_ADDRESS
 if [ $xvfb = 1 ] && command -v dbus-run-session > /dev/null; then
-  run=(dbus-run-session -- "${run[@]}")
+  mkdir -m 700 "$tmp/bus"
+  bash "$(dirname "${BASH_SOURCE[0]}")/session-bus.sh" "$tmp/bus" > "$tmp/bus.conf"
+  run=(dbus-run-session --config-file="$tmp/bus.conf" -- "${run[@]}")
 else
   export DBUS_SESSION_BUS_ADDRESS=disabled:
 fi

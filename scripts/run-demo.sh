@@ -317,7 +317,9 @@ fi
 session=()
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   if command -v dbus-run-session > /dev/null; then
-    session=(dbus-run-session --)
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR/bus"
+    bash "$here/cmake/session-bus.sh" "$XDG_RUNTIME_DIR/bus" > "$XDG_RUNTIME_DIR/bus.conf"
+    session=(dbus-run-session --config-file="$XDG_RUNTIME_DIR/bus.conf" --)
   else
     export DBUS_SESSION_BUS_ADDRESS=disabled:
   fi

@@ -110,7 +110,10 @@ void TestTestRunner::runLeavesNothing()
     QVERIFY2(folder.startsWith(root + QStringLiteral("/kytest.")) && QFileInfo(folder).isDir(), qPrintable(folder));
     const QByteArray bus = noted.at(1);
     if (xvfb) {
-        QVERIFY2(bus.startsWith("unix:"), bus.constData());
+        // Its socket lies in the test's folder, which goes with the test, not in /tmp.
+        QVERIFY2(bus.startsWith("unix:path="), bus.constData());
+        const QByteArray socket = QByteArray::fromPercentEncoding(bus.mid(10, bus.indexOf(',') - 10));
+        QVERIFY2(socket.startsWith(QFile::encodeName(folder) + "/bus/"), bus.constData());
         QVERIFY2(processesWith(mark).filter(QStringLiteral("dbus-daemon ")).size() == 1, qPrintable(processesWith(mark).join(QLatin1Char(','))));
     } else {
         QCOMPARE(bus, QByteArray("disabled:"));
