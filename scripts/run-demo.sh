@@ -27,7 +27,8 @@
 # folder starts that role afresh. The home's NSS database trusts the double's test
 # CA, the way the embedded browser (Chromium) trusts a CA on Linux. The user's own
 # home, configuration, data and cache folders stay as they are; the client's runtime
-# folder is one of the run's own, and without a session bus the client gets one of
+# folder is one of the run's own (the roles' simulated media engines meet in a
+# folder of the user's own in the temporary folder), and without a session bus the client gets one of
 # its own that ends with it. What the demo writes is the user's alone (demo-home,
 # demo-logs and the double's folder are not readable by others), and the double's
 # request log holds no password, secret or token.
@@ -47,14 +48,19 @@ link() {
 # token names, and no client without one): made once for this user, kept in a folder
 # of its own in the temporary folder and given to every double this script starts, so
 # that the links printed before a double starts hold for it.
-room_key() {
-  local d="${TMPDIR:-/tmp}/tekoclient-demo-key-$(id -u)"
+own_folder() {
+  local d="$1"
   (umask 077 && mkdir -p "$d")
   if [ -L "$d" ] || [ ! -d "$d" ] || [ ! -O "$d" ]; then
     echo "run-demo: $d is not a folder of this user" >&2
     exit 1
   fi
   chmod 700 "$d"
+  printf '%s\n' "$d"
+}
+room_key() {
+  local d
+  d="$(own_folder "${TMPDIR:-/tmp}/tekoclient-demo-key-$(id -u)")" || exit 1
   if [ ! -s "$d/room.key" ]; then
     (umask 077 && od -An -tx1 -N32 /dev/urandom | tr -d ' \n' > "$d/room.key.$$" && mv "$d/room.key.$$" "$d/room.key")
   fi
@@ -300,6 +306,11 @@ export HOME="$keep/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 user_runtime="${XDG_RUNTIME_DIR:-}"
 export XDG_RUNTIME_DIR="$demo/runtime"
+# The simulated media engines of the roles find each other (and hear and see each
+# other) through a folder they share: the runtime folder is each run's own.
+media="$(own_folder "${TMPDIR:-/tmp}/tekoclient-demo-media-$(id -u)")" || exit 1
+mkdir -p -m 700 "$media/agora" "$media/pmsdk"
+export AGORA_SIM_LOOPBACK_DIR="${AGORA_SIM_LOOPBACK_DIR:-$media/agora}" PMSDK_SIM_DIR="${PMSDK_SIM_DIR:-$media/pmsdk}"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 if [ -n "$user_runtime" ]; then

@@ -85,6 +85,7 @@ class TestDemo : public QObject
     QString m_root;
     QProcessEnvironment m_env;
     QString m_link;
+    QString m_studentLink;
     // The user's own home, configuration, data, cache and runtime folders.
     QString m_user;
     QStringList m_userState;
@@ -126,13 +127,15 @@ class TestDemo : public QObject
             }
         }
     };
-    bool start(Run &run)
+    // A run of the teacher's link, or of another link driven through a socket of its own.
+    bool start(Run &run, const QString &link = QString(), const QString &driverSocket = QString())
     {
-        run.process.setProcessEnvironment(m_env);
+        const QString socket = driverSocket.isEmpty() ? socketPath() : driverSocket;
+        run.process.setProcessEnvironment(DriverClient::environment(m_env, socket));
         run.process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&run.process, &QProcess::readyReadStandardOutput, &run.process, [&run] { run.output(); });
-        run.process.start(QStringLiteral("bash"), {script(), build(), QStringLiteral("--"), m_link});
-        if (!run.process.waitForStarted() || !run.driver.connectTo(socketPath(), 120000))
+        run.process.start(QStringLiteral("bash"), {script(), build(), QStringLiteral("--"), link.isEmpty() ? m_link : link});
+        if (!run.process.waitForStarted() || !run.driver.connectTo(socket, 120000))
             return false;
         return run.driver.enterClassroom([&run] { return run.running(); }, 120000);
     }
@@ -173,7 +176,6 @@ private slots:
         m_userState = folderState(m_user);
         // No session bus, as on a plain X display (root's, or one over ssh).
         m_env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        m_env = DriverClient::environment(m_env, socketPath());
         QProcess links;
         links.setProcessEnvironment(m_env);
         links.start(QStringLiteral("bash"), {script(), QStringLiteral("--links")});
@@ -181,7 +183,10 @@ private slots:
         for (const QByteArray &line : links.readAllStandardOutput().split('\n'))
             if (line.startsWith("teacher: "))
                 m_link = QString::fromUtf8(line.mid(9));
+            else if (line.startsWith("student: "))
+                m_studentLink = QString::fromUtf8(line.mid(9));
         QVERIFY(m_link.startsWith(QStringLiteral("tekoclient://")));
+        QVERIFY(m_studentLink.startsWith(QStringLiteral("tekoclient://")));
     }
 
     // A screenshot, a note and a camera chosen in one run are there after it, and the
@@ -285,6 +290,41 @@ private slots:
                 QVERIFY2(!text.contains(secret.toUtf8()), qPrintable(secret + QStringLiteral(" in ") + log));
             }
         }
+    }
+
+    // The teacher and the student at once, each run with a runtime folder of its own:
+    // in the lesson, their simulated media engines, which find each other (and hear
+    // and see each other) through the folder where each announces itself in the
+    // lesson's channel, announce themselves in one.
+    void teacherAndStudentMeetInOneChannel()
+    {
+        Run teacher, student;
+        QVERIFY2(start(teacher), teacher.output().constData());
+        QVERIFY2(start(student, m_studentLink, m_root + QStringLiteral("/driver-student.sock")), student.output().constData());
+        // The lesson starts: the teacher publishes, the student follows.
+        const QJsonObject startButton{{"name", "pushButtonStart"}, {"top", "KyMainWindow"}, {"visible", true}};
+        QVERIFY2(teacher.driver.waitFor(startButton, [](const QJsonObject &w) { return w.value(QStringLiteral("enabled")).toBool(); }),
+                 teacher.output().right(3000).constData());
+        QVERIFY(teacher.driver.click(startButton));
+        QVERIFY(student.driver.waitForWidget({{"name", "timeLabel"}, {"top", "KyMainWindow"}, {"visible", true}}));
+        auto channels = [this] {
+            QMap<QString, QStringList> members;
+            for (const QString &f : filesBelow(m_root + QStringLiteral("/tmp"), QStringLiteral("*"))) {
+                const QFileInfo info(f);
+                if (info.dir().dirName() == QLatin1String("880001"))
+                    members[info.absolutePath()] << info.fileName();
+            }
+            QStringList out;
+            for (auto it = members.begin(); it != members.end(); ++it) {
+                it.value().sort();
+                out << it.value().join(QLatin1Char(','));
+            }
+            out.sort();
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(channels(), QStringList{QStringLiteral("1,2")}, 30000);
+        QVERIFY(stop(student));
+        QVERIFY(stop(teacher));
     }
 };
 
