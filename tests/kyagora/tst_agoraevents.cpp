@@ -14,6 +14,7 @@
 #include "agoramedia.h"
 #include "agoramediaeventhandler.h"
 #include "agoramediamanager.h"
+#include "latestpictures.h"
 
 using namespace AgoraTest;
 namespace sim = agora::sim;
@@ -384,52 +385,19 @@ void TestAgoraEvents::picturesAreReused()
     QFETCH(int, role);
     QFETCH(QList<uint>, uids);
     startVendor(role, 1, true);
-    struct Stream
-    {
-        QImage latest, pixels;
-        QSet<qint64> pictures;
-        int frames = 0;
-        int changed = 0;
-    };
-    QMap<int, Stream> streams;
-    auto take = [&](int id, const QImage &image) {
-        Stream &s = streams[id];
-        if (!s.latest.isNull() && s.latest != s.pixels)
-            ++s.changed;
-        s.latest = image;
-        s.pixels = image.copy();
-        s.pictures.insert(image.cacheKey() >> 32);
-        ++s.frames;
-    };
-    QObject receiver;
-    if (uids.isEmpty())
-        connect(m_media, &KyMediaManager::publishImageChanged, &receiver, [&](const QImage &i) { take(0, i); });
-    else if (role == Global::Assistant)
-        connect(m_media, &KyMediaManager::assistantPlayImageChanged, &receiver,
-                [&](const QImage &i, Global::Role r) { take(int(r), i); });
-    else
-        connect(m_media, &KyMediaManager::playImageChanged, &receiver, [&](const QImage &i) { take(1, i); });
+    // The picture a stream held until now still shows what it showed when it came.
+    QMap<int, QImage> copies;
+    LatestPictures received(m_media, uids.isEmpty(), role == Global::Assistant,
+                            [&copies](int stream, const QImage &image, const QImage &before) {
+                                const bool kept = before.isNull() || before == copies.value(stream);
+                                copies[stream] = image.copy();
+                                return kept;
+                            });
     for (uint uid : uids)
         sim::remoteUserJoined(uid);
-    const int wanted = qMax(1, uids.size());
     constexpr int kFrames = 16;
-    auto allThere = [&] {
-        if (streams.size() < wanted)
-            return false;
-        for (const Stream &s : streams)
-            if (s.frames < kFrames)
-                return false;
-        return true;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(allThere(), 20000);
-    for (auto it = streams.cbegin(); it != streams.cend(); ++it) {
-        QCOMPARE(it->changed, 0);
-        // Two or three when the main thread keeps up; a stalled one may hold a few
-        // more in its queue, which then come as new pictures.
-        QVERIFY2(it->pictures.size() <= kFrames / 3,
-                 qPrintable(QStringLiteral("stream %1: %2 pictures for %3 frames")
-                                .arg(it.key()).arg(it->pictures.size()).arg(it->frames)));
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(received.have(qMax(1, uids.size()), kFrames), 20000);
+    LatestPictures::verifyReused(received, kFrames);
 }
 
 QTEST_GUILESS_MAIN(TestAgoraEvents)

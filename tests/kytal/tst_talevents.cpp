@@ -14,6 +14,7 @@
 
 #include "ctalmediacallback.h"
 #include "kytalsignals.h"
+#include "latestpictures.h"
 #include "talfixture.h"
 #include "talmedia.h"
 
@@ -163,53 +164,17 @@ void TestTalEvents::picturesAreReused()
     qRegisterMetaType<Global::Role>("Global::Role");
     talsim::setCaptureColour(81, 90, 240);
     startVendor(ownRole, 1);
-    struct Stream
-    {
-        QImage latest;
-        QSet<qint64> pictures;
-        int frames = 0;
-        int wrong = 0;
-    };
-    QMap<int, Stream> streams;
-    auto take = [&](int id, const QImage &image) {
-        Stream &s = streams[id];
-        s.latest = image;
-        s.pictures.insert(image.cacheKey() >> 32);
-        if (!showsColour(image, id == 0 ? kRed : kBlue))
-            ++s.wrong;
-        ++s.frames;
-    };
-    QObject receiver;
-    if (senders.isEmpty())
-        connect(m_media, &KyMediaManager::publishImageChanged, &receiver, [&](const QImage &i) { take(0, i); });
-    else if (ownRole == Global::Assistant)
-        connect(m_media, &KyMediaManager::assistantPlayImageChanged, &receiver,
-                [&](const QImage &i, Global::Role r) { take(int(r), i); });
-    else
-        connect(m_media, &KyMediaManager::playImageChanged, &receiver, [&](const QImage &i) { take(1, i); });
+    LatestPictures received(m_media, senders.isEmpty(), ownRole == Global::Assistant,
+                            [](int stream, const QImage &image, const QImage &) {
+                                return showsColour(image, stream == 0 ? kRed : kBlue);
+                            });
     for (int i = 0; i < senders.size(); ++i) {
         const std::string id = senders.at(i).toStdString();
         talsim::remoteUserPublish(id, "kaiyo_808_" + id, 41, 240, 110, 250 + 64 * i, 142 + 36 * i);
     }
-    const int wanted = qMax(1, senders.size());
     constexpr int kFrames = 16;
-    auto allThere = [&] {
-        if (streams.size() < wanted)
-            return false;
-        for (const Stream &s : streams)
-            if (s.frames < kFrames)
-                return false;
-        return true;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(allThere(), 20000);
-    for (auto it = streams.cbegin(); it != streams.cend(); ++it) {
-        QCOMPARE(it->wrong, 0);
-        // Two or three when the main thread keeps up; a stalled one may hold a few
-        // more in its queue, which then come as new pictures.
-        QVERIFY2(it->pictures.size() <= kFrames / 3,
-                 qPrintable(QStringLiteral("stream %1: %2 pictures for %3 frames")
-                                .arg(it.key()).arg(it->pictures.size()).arg(it->frames)));
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(received.have(qMax(1, senders.size()), kFrames), 20000);
+    LatestPictures::verifyReused(received, kFrames);
 }
 
 void TestTalEvents::levelConversion_data()
