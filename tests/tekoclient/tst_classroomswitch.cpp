@@ -71,6 +71,7 @@ public:
         data->insert("createTime", sio::int_message::create(0));
         data->insert("deviceCode", sio::int_message::create(0));
         m_socket->emit("join_group_event", sio::message::ptr(data));
+        ++m_sent;
         return QTest::qWaitFor([this] { return m_joined.load(); }, 20000);
     }
     // An event with the given members (texts, or numbers for the keys in numbers).
@@ -84,7 +85,11 @@ public:
                 data->insert(it.key().toStdString(), it.value().toString().toStdString());
         }
         m_socket->emit(event.toStdString(), sio::message::ptr(data));
+        ++m_sent;
     }
+    // Events sent by send() and broadcast() so far, and the connection's session.
+    int sent() const { return m_sent; }
+    QString sessionId() { return QString::fromStdString(m_client.get_sessionid()); }
     void broadcast(const QString &content)
     {
         send(QStringLiteral("general_event"), {{QStringLiteral("content"), content}, {QStringLiteral("liveDuration"), 0}});
@@ -92,6 +97,7 @@ public:
 
 private:
     std::string m_ppId;
+    int m_sent = 0;
     sio::client m_client;
     sio::socket::ptr m_socket;
     std::atomic<bool> m_open{false};
@@ -172,9 +178,23 @@ private:
     // Every broadcast the room relayed to the window before this one has been
     // handled by the window: a marker that no window acts on (a request for line 3,
     // which does not exist) goes through the room from the window's own connection,
-    // the teacher's, and the receiver after the window sees it.
-    bool settled()
+    // the teacher's, and the receiver after the window sees it. What other
+    // connections sent before must have reached the room first: their client sends
+    // on a thread of its own, and the marker could overtake it.
+    bool settled(std::initializer_list<RoomConnection *> senders = {})
     {
+        for (RoomConnection *c : senders) {
+            const QString sid = c->sessionId();
+            const int sent = c->sent();
+            auto arrived = [&] {
+                int n = 0;
+                for (const QJsonValue &v : svc.requests(QStringLiteral("/signal/event")))
+                    n += v.toObject().value(QStringLiteral("sid")).toString() == sid;
+                return n >= sent;
+            };
+            if (!QTest::qWaitFor(arrived, 20000))
+                return false;
+        }
         static int n = 0;
         const QString marker = QStringLiteral("3#%1").arg(++n);
         KySignalHandle::instance()->sendBroadcastRpc(RPC_VENDOR_STUDENT_SWITCH, marker);
@@ -550,7 +570,7 @@ private slots:
         student.broadcast(QStringLiteral("30:0#%1").arg(index + 1));
         student.broadcast(QStringLiteral("28:4#%1").arg(index));
         w->onEnableChangeVendor(index + 3);
-        QVERIFY(settled());
+        QVERIFY(settled({&student}));
         QCOMPARE(w->selectIndex(), index);
         QVERIFY(!w->privateData()->studentResultReceived);
         QCOMPARE(int(GetSwitchMessBoxState()), int(SwitchingBySelf));
@@ -559,7 +579,7 @@ private slots:
         QCOMPARE(w->currentLine(), 4);
         student.broadcast(QStringLiteral("30:1#%1").arg(index));
         student.broadcast(QStringLiteral("28:2#%1").arg(index - 1));
-        QVERIFY(settled());
+        QVERIFY(settled({&student}));
         QCOMPARE(w->currentLine(), 4);
         QCOMPARE(KyMainWindowPrivate::vendorIndex(), 4);
         QVERIFY(!w->privateData()->peerLacksLine);
@@ -731,7 +751,7 @@ private slots:
         student.broadcast(QStringLiteral("30:1#-1"));
         for (int i = 0; i < 50; ++i)
             student.broadcast(QStringLiteral("33:"));
-        QVERIFY(settled());
+        QVERIFY(settled({&student}));
         QCOMPARE(w->findChildren<VendorSwitchMessageTips *>().size(), 1);
         QVERIFY(d->unsupportedLineTips && d->unsupportedLineTips->isVisible());
         QVERIFY(labelTexts(d->unsupportedLineTips).contains(
