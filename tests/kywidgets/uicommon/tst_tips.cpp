@@ -228,7 +228,8 @@ private slots:
         QTest::qWait(2500);
         QVERIFY(!message.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(message.isNull(), 3000);
-        QVERIFY(clock.elapsed() >= 2900);
+        // A coarse timer (Qt's default) may fire up to 5% early.
+        QVERIFY2(clock.elapsed() >= 2850, qPrintable(QString::number(clock.elapsed())));
     }
 
     void tipBarWidthsAndIcons_data()
