@@ -6,7 +6,6 @@
 // other run none. Runs under the X server started side by side have a server each.
 #include "kytest.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -176,9 +175,7 @@ void TestTestRunner::runsStartedTogetherHaveAnXServerEach()
     QSet<QByteArray> displays;
     for (int i = 0; i < runs; ++i) {
         const QString file = root + QStringLiteral("/display-%1").arg(i);
-        QDeadlineTimer deadline(120000);
-        while (!QFileInfo::exists(file) && runners[size_t(i)]->state() != QProcess::NotRunning && !deadline.hasExpired())
-            runners[size_t(i)]->waitForFinished(50);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file) || runners[size_t(i)]->state() == QProcess::NotRunning, 120000);
         QVERIFY2(QFileInfo::exists(file), qPrintable(ended(i)));
         const QByteArray display = KyTest::readFile(file);
         QVERIFY2(display.startsWith(':'), display.constData());
